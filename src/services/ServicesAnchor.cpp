@@ -1,0 +1,1 @@
+namespace clawplay { int servicesAnchor() { return 0; } }

@@ -1,0 +1,1 @@
+namespace clawplay { int widgetsAnchor() { return 0; } }
