@@ -1,0 +1,69 @@
+#include "platform/media/FrameConverter.h"
+
+extern "C" {
+#include <libavutil/frame.h>
+#include <libavutil/pixfmt.h>
+#include <libswscale/swscale.h>
+}
+
+namespace clawplay {
+
+FrameConverter::~FrameConverter()
+{
+    sws_freeContext(m_sws);
+}
+
+QImage &FrameConverter::freeImage(int width, int height)
+{
+    // An image of the pool that only the pool holds may be overwritten; others are still on screen.
+    for (std::size_t i = 0; i < m_pool.size(); ++i) {
+        QImage &image = m_pool[(m_next + i) % m_pool.size()];
+        if (image.isNull() || image.width() != width || image.height() != height) {
+            image = QImage(width, height, QImage::Format_RGB32);
+            m_next = (m_next + i + 1) % m_pool.size();
+            return image;
+        }
+        if (image.isDetached()) {
+            m_next = (m_next + i + 1) % m_pool.size();
+            return image;
+        }
+    }
+    // Every pooled picture is still held elsewhere: replace the oldest slot with a fresh one.
+    QImage &image = m_pool[m_next];
+    image = QImage(width, height, QImage::Format_RGB32);
+    m_next = (m_next + 1) % m_pool.size();
+    return image;
+}
+
+QImage FrameConverter::convert(const AVFrame *frame)
+{
+    if (!frame || frame->width <= 0 || frame->height <= 0)
+        return {};
+    const int range = frame->color_range == AVCOL_RANGE_JPEG || frame->format == AV_PIX_FMT_YUVJ420P ? 1 : 0;
+    if (!m_sws || frame->width != m_srcWidth || frame->height != m_srcHeight || frame->format != m_srcFormat ||
+        range != m_srcRange) {
+        sws_freeContext(m_sws);
+        AVPixelFormat format = static_cast<AVPixelFormat>(frame->format);
+        // The full-range variants are deprecated in swscale; the range is given separately below.
+        if (format == AV_PIX_FMT_YUVJ420P)
+            format = AV_PIX_FMT_YUV420P;
+        m_sws = sws_getContext(frame->width, frame->height, format, frame->width, frame->height,
+                               AV_PIX_FMT_RGB32, SWS_POINT, nullptr, nullptr, nullptr);
+        if (!m_sws)
+            return {};
+        const int *coefficients = sws_getCoefficients(SWS_CS_ITU601);
+        sws_setColorspaceDetails(m_sws, coefficients, range, coefficients, 1, 0, 1 << 16, 1 << 16);
+        m_srcWidth = frame->width;
+        m_srcHeight = frame->height;
+        m_srcFormat = frame->format;
+        m_srcRange = range;
+    }
+    QImage &target = freeImage(frame->width, frame->height);
+    uint8_t *dst[4] = {target.bits(), nullptr, nullptr, nullptr};
+    const int dstStride[4] = {static_cast<int>(target.bytesPerLine()), 0, 0, 0};
+    if (sws_scale(m_sws, frame->data, frame->linesize, 0, frame->height, dst, dstStride) <= 0)
+        return {};
+    return target;
+}
+
+} // namespace clawplay

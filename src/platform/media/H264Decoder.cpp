@@ -1,0 +1,191 @@
+#include "platform/media/H264Decoder.h"
+
+#include "platform/media/FrameConverter.h"
+
+#include <QMutex>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavutil/hwcontext.h>
+#include <libavutil/opt.h>
+#include <libavutil/pixdesc.h>
+}
+
+namespace clawplay {
+
+namespace {
+
+QMutex statusFilterMutex;
+std::function<int(int)> statusFilter;
+
+// The machine's hardware decoding device, probed once; nothing where there is none (the usual case here).
+AVBufferRef *hardwareDevice()
+{
+    static AVBufferRef *device = [] {
+        AVBufferRef *ref = nullptr;
+        if (qEnvironmentVariableIntValue("CLAWPLAY_NO_HWDEC"))
+            return ref;
+        if (av_hwdevice_ctx_create(&ref, AV_HWDEVICE_TYPE_VAAPI, nullptr, nullptr, 0) < 0)
+            ref = nullptr;
+        return ref;
+    }();
+    return device;
+}
+
+AVPixelFormat pickFormat(AVCodecContext *, const AVPixelFormat *formats)
+{
+    for (const AVPixelFormat *f = formats; *f != AV_PIX_FMT_NONE; ++f) {
+        if (*f == AV_PIX_FMT_VAAPI)
+            return *f;
+    }
+    // The stream cannot be decoded in hardware: take the first software format offered.
+    for (const AVPixelFormat *f = formats; *f != AV_PIX_FMT_NONE; ++f) {
+        if (!(av_pix_fmt_desc_get(*f)->flags & AV_PIX_FMT_FLAG_HWACCEL))
+            return *f;
+    }
+    return formats[0];
+}
+
+int mapError(int error)
+{
+    if (error == AVERROR_INVALIDDATA || error == AVERROR_BUG2 || error == AVERROR_PATCHWELCOME)
+        return H264Decoder::kStatusBadData;
+    return H264Decoder::kStatusOther;
+}
+
+} // namespace
+
+H264Decoder::H264Decoder() = default;
+
+H264Decoder::~H264Decoder()
+{
+    invalidate();
+}
+
+QByteArray H264Decoder::avcConfiguration(const QByteArray &sps, const QByteArray &pps)
+{
+    QByteArray record;
+    record.reserve(11 + sps.size() + pps.size());
+    record.append(char(1));
+    record.append(sps.mid(1, 3)); // profile, compatibility, level
+    record.append(char(0xFF));    // 4-byte NAL lengths
+    record.append(char(0xE1));    // one SPS
+    record.append(char((sps.size() >> 8) & 0xFF)).append(char(sps.size() & 0xFF)).append(sps);
+    record.append(char(1)); // one PPS
+    record.append(char((pps.size() >> 8) & 0xFF)).append(char(pps.size() & 0xFF)).append(pps);
+    return record;
+}
+
+std::unique_ptr<H264Decoder> H264Decoder::create(const QByteArray &sps, const QByteArray &pps)
+{
+    if (sps.size() < 4 || pps.size() < 1 || sps.size() > 0xFFFF || pps.size() > 0xFFFF ||
+        (sps.at(0) & 0x1F) != 7 || (pps.at(0) & 0x1F) != 8)
+        return {};
+    const AVCodec *codec = avcodec_find_decoder(AV_CODEC_ID_H264);
+    if (!codec)
+        return {};
+    std::unique_ptr<H264Decoder> decoder(new H264Decoder);
+    AVCodecContext *context = avcodec_alloc_context3(codec);
+    if (!context)
+        return {};
+    decoder->m_context = context;
+    const QByteArray record = avcConfiguration(sps, pps);
+    context->extradata = static_cast<uint8_t *>(av_mallocz(record.size() + AV_INPUT_BUFFER_PADDING_SIZE));
+    if (!context->extradata)
+        return {};
+    memcpy(context->extradata, record.constData(), record.size());
+    context->extradata_size = static_cast<int>(record.size());
+    // Real time: one picture out per unit in, no frame threading, no reordering delay.
+    context->thread_count = 1;
+    context->flags |= AV_CODEC_FLAG_LOW_DELAY;
+    // Damaged data is an error, not something to conceal: the caller falls back to another source.
+    context->err_recognition = AV_EF_EXPLODE;
+    if (AVBufferRef *device = hardwareDevice()) {
+        context->hw_device_ctx = av_buffer_ref(device);
+        context->get_format = pickFormat;
+        decoder->m_hardware = true;
+    }
+    if (avcodec_open2(context, codec, nullptr) < 0)
+        return {};
+    // A parameter set the decoder cannot read leaves it without a picture size.
+    if (context->width <= 0 || context->height <= 0)
+        return {};
+    decoder->m_packet = av_packet_alloc();
+    decoder->m_frame = av_frame_alloc();
+    decoder->m_transfer = av_frame_alloc();
+    decoder->m_converter = std::make_unique<FrameConverter>();
+    if (!decoder->m_packet || !decoder->m_frame || !decoder->m_transfer)
+        return {};
+    return decoder;
+}
+
+int H264Decoder::decode(const uint8_t *data, std::size_t size, QImage *picture)
+{
+    int status = kStatusOk;
+    if (!m_context) {
+        status = kStatusInvalidSession;
+    } else if (data && size > 0) {
+        av_packet_unref(m_packet);
+        // The packet borrows the caller's bytes for the synchronous call; libavcodec copies what it keeps.
+        m_packet->data = const_cast<uint8_t *>(data);
+        m_packet->size = static_cast<int>(size);
+        const int sent = avcodec_send_packet(m_context, m_packet);
+        m_packet->data = nullptr;
+        m_packet->size = 0;
+        if (sent < 0 && sent != AVERROR(EAGAIN))
+            status = mapError(sent);
+        else
+            status = receivePictures(picture);
+    }
+    QMutexLocker locker(&statusFilterMutex);
+    if (statusFilter)
+        status = statusFilter(status);
+    return status;
+}
+
+int H264Decoder::receivePictures(QImage *picture)
+{
+    for (;;) {
+        const int received = avcodec_receive_frame(m_context, m_frame);
+        if (received == AVERROR(EAGAIN) || received == AVERROR_EOF)
+            return kStatusOk;
+        if (received < 0)
+            return mapError(received);
+        const bool corrupt = (m_frame->flags & AV_FRAME_FLAG_CORRUPT) || m_frame->decode_error_flags;
+        const AVFrame *source = m_frame;
+        if (m_frame->format == AV_PIX_FMT_VAAPI) {
+            av_frame_unref(m_transfer);
+            if (av_hwframe_transfer_data(m_transfer, m_frame, 0) < 0) {
+                av_frame_unref(m_frame);
+                return kStatusOther;
+            }
+            m_transfer->color_range = m_frame->color_range;
+            source = m_transfer;
+        }
+        if (picture && !corrupt) {
+            QImage image = m_converter->convert(source);
+            if (!image.isNull())
+                *picture = std::move(image);
+        }
+        av_frame_unref(m_frame);
+        if (corrupt)
+            return kStatusBadData;
+    }
+}
+
+void H264Decoder::invalidate()
+{
+    avcodec_free_context(&m_context);
+    av_packet_free(&m_packet);
+    av_frame_free(&m_frame);
+    av_frame_free(&m_transfer);
+    m_converter.reset();
+}
+
+void H264Decoder::setStatusFilterForTesting(std::function<int(int)> filter)
+{
+    QMutexLocker locker(&statusFilterMutex);
+    statusFilter = std::move(filter);
+}
+
+} // namespace clawplay

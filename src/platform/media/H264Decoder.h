@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+#include <QSize>
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+struct AVCodecContext;
+struct AVFrame;
+struct AVPacket;
+
+namespace clawplay {
+
+class FrameConverter;
+
+// One H.264 decoder session over libavcodec, made from a stream's parameter sets and fed whole access units
+// of length-prefixed NAL units (4-byte big-endian lengths). Decoding is synchronous and not thread-safe: one
+// thread owns a session at a time. A hardware decoder is used through FFmpeg only where the machine has one;
+// otherwise the software decoder. Pictures come out as RGB32 QImages, converted once here.
+class H264Decoder final
+{
+public:
+    // Result codes of decode(); the callers' rules are written against these three classes.
+    static constexpr int kStatusOk = 0;
+    static constexpr int kStatusBadData = -12909;        // the decoder rejected the data
+    static constexpr int kStatusInvalidSession = -12903; // the session is gone (invalidated or failed)
+    static constexpr int kStatusOther = -12911;          // any other failure
+
+    ~H264Decoder();
+    H264Decoder(const H264Decoder &) = delete;
+    H264Decoder &operator=(const H264Decoder &) = delete;
+
+    // `sps` and `pps` are single NAL units without start code or length. Returns nothing when they do not
+    // describe a stream the decoder accepts.
+    static std::unique_ptr<H264Decoder> create(const QByteArray &sps, const QByteArray &pps);
+
+    // Decodes one access unit. Returns one of the status codes; a decoded picture, when the unit gives one,
+    // is stored in `picture` (left alone otherwise).
+    int decode(const uint8_t *data, std::size_t size, QImage *picture);
+    // Ends the session; every later decode answers kStatusInvalidSession.
+    void invalidate();
+    bool isValid() const { return m_context != nullptr; }
+    bool isHardware() const { return m_hardware; }
+
+    // Builds the avcC configuration record (4-byte NAL lengths) from one SPS and one PPS.
+    static QByteArray avcConfiguration(const QByteArray &sps, const QByteArray &pps);
+
+    // For tests only: maps every decode status before it is returned (e.g. to simulate decoder failures).
+    static void setStatusFilterForTesting(std::function<int(int)> filter);
+
+private:
+    H264Decoder();
+    int receivePictures(QImage *picture);
+
+    AVCodecContext *m_context = nullptr;
+    AVPacket *m_packet = nullptr;
+    AVFrame *m_frame = nullptr;
+    AVFrame *m_transfer = nullptr;
+    std::unique_ptr<FrameConverter> m_converter;
+    bool m_hardware = false;
+};
+
+} // namespace clawplay

@@ -1,0 +1,116 @@
+#pragma once
+
+#include "platform/media/VideoSurface.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QUrl>
+#include <QVariantMap>
+
+#include <memory>
+
+namespace clawplay {
+
+// What a live-stream player is created with.
+struct LivePlayerOptions
+{
+    int maxFps = 30;                // pictures handed to the view per second at most
+    bool frameDrop = false;         // the renderer never skips a decoded picture on its own
+    int pictureQueueSize = 3;       // decoded pictures held ahead at most
+    bool hardwareDecoding = true;   // where the machine has a hardware decoder
+    int maxHardwareFrameWidth = 960; // wider pictures are decoded in software
+    bool autoConvert = false;       // no automatic format conversion filters
+    bool reconnect = true;          // the HTTP layer reconnects a dropped stream
+    qint64 timeoutUs = 30'000'000;  // network time-out, microseconds
+    int probeSize = 32;             // bytes read to find the streams
+    QByteArray userAgent = "ClawPlayLive/1.0 (Qt; FFmpeg)";
+    bool debugOverlay = false;
+
+    static LivePlayerOptions defaultOptions() { return {}; }
+};
+
+// A low-latency live-stream player over FFmpeg: FLV over HTTP with H.264 video into a view it owns.
+// A reader thread owns the input (with an interrupt callback: abort flag and deadline) and queues packets,
+// bounded by bytes and duration; a decoder thread decodes and converts pictures and hands the newest one to
+// the main thread. To stay close to live, the reader drops non-key video packets while the queue runs long.
+class LivePlayer final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(LivePlayer)
+public:
+    // Error codes of the playback-error signal ("error" in its user information).
+    enum ErrorCode {
+        ErrorUnknown = 101,
+        ErrorTimedOut = 102,
+        ErrorOutOfMemory = 103,
+        ErrorHttpBadRequest = 105,
+        ErrorHttpNotFound = 106,
+        ErrorHttpUnauthorized = 107,
+        ErrorHttpForbidden = 108,
+        ErrorHttpOther4xx = 109,
+    };
+    // The name under which the playback error is posted.
+    static constexpr const char *kPlaybackErrorNotification = "LivePlayerPlaybackErrorNotification";
+
+    explicit LivePlayer(const QUrl &url, const LivePlayerOptions &options = LivePlayerOptions::defaultOptions(),
+                        QObject *parent = nullptr);
+    ~LivePlayer() override;
+
+    // The view the player draws into; owned by the player until it is given a parent.
+    VideoSurface *view() const { return m_view; }
+    QUrl url() const { return m_url; }
+    const LivePlayerOptions &options() const { return m_options; }
+
+    void setScalingMode(VideoSurface::Scaling scaling);
+    void setShouldAutoplay(bool autoplay) { m_autoplay = autoplay; }
+    bool shouldAutoplay() const { return m_autoplay; }
+
+    // Opens the stream in the background; `prepared` follows, then playback when autoplay is on.
+    void prepareToPlay();
+    // Starts showing pictures; after stop() it opens the stream again.
+    void play();
+    // Ends reading and decoding; the last picture stays on the view.
+    void stop();
+    // Releases the decoder and network resources for good; nothing is signalled afterwards.
+    void shutdown();
+    bool isPlaying() const { return m_playing; }
+    bool isPreparedToPlay() const { return m_prepared; }
+
+    // Counters for tests and measurements.
+    quint64 droppedPackets() const;
+    quint64 decodedFrames() const;
+
+    // Maps an FFmpeg error to one of the error codes.
+    static int errorCodeFor(int averror);
+
+Q_SIGNALS:
+    void prepared();
+    void firstPictureShown();
+    // The playback error, with the player as sender and {"error": code} as user information.
+    void playbackError(LivePlayer *player, const QVariantMap &userInfo);
+
+public:
+    // One opening of the stream (internal; public only for the FFmpeg callbacks).
+    struct Session;
+
+private:
+    void startSession();
+    void endSession();
+    void deliverPicture(quint64 session);
+    void fail(quint64 session, int code);
+    void opened(quint64 session);
+
+    QUrl m_url;
+    LivePlayerOptions m_options;
+    QPointer<VideoSurface> m_view;
+    bool m_autoplay = true;
+    bool m_playing = false;
+    bool m_prepared = false;
+    bool m_shutDown = false;
+    bool m_firstShown = false;
+    quint64 m_sessionId = 0;
+    // The current session's threads and state; owned by the main thread, shared with the threads it runs.
+    std::shared_ptr<Session> m_session;
+};
+
+} // namespace clawplay
