@@ -218,21 +218,12 @@ void LivePlayer::Session::runReader()
         return;
     }
     format->flags |= AVFMT_FLAG_NOBUFFER;
-    armDeadline();
-    result = avformat_find_stream_info(format, nullptr);
-    const int video = result < 0 ? result : av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
-    if (video < 0) {
-        failWith(result < 0 ? result : AVERROR_STREAM_NOT_FOUND);
-        avformat_close_input(&format);
-        return;
-    }
-    const AVStream *stream = format->streams[video];
-    queue.setTimeBase(stream->time_base);
-    post([id = id](LivePlayer *p) { p->opened(id); });
-
-    std::thread decoder([this, parameters = stream->codecpar, timeBase = stream->time_base] {
-        runDecoder(parameters, timeBase);
-    });
+    // No stream probing: the FLV header and the decoder configuration tag give the decoder all it needs, and
+    // probing with buffering off would throw the first key frame away (the picture would wait a whole
+    // key interval). The video stream is the first one a video packet arrives on.
+    int video = -1;
+    AVCodecParameters *parameters = avcodec_parameters_alloc();
+    std::thread decoder;
 
     // Latency rule: a key frame read while 2 s or more are queued starts dropping non-key video packets;
     // a key frame read with less queued, or any packet read with under 1 s queued, stops it.
@@ -242,9 +233,19 @@ void LivePlayer::Session::runReader()
         armDeadline();
         result = av_read_frame(format, packet);
         if (result < 0) {
-            if (result != AVERROR_EOF)
-                failWith(result);
+            if (result != AVERROR_EOF || video < 0)
+                failWith(result == AVERROR_EOF ? AVERROR_INVALIDDATA : result);
             break;
+        }
+        const AVStream *stream = format->streams[packet->stream_index];
+        if (video < 0 && stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO && parameters &&
+            avcodec_parameters_copy(parameters, stream->codecpar) >= 0) {
+            video = packet->stream_index;
+            queue.setTimeBase(stream->time_base);
+            post([id = id](LivePlayer *p) { p->opened(id); });
+            decoder = std::thread([this, parameters, timeBase = stream->time_base] {
+                runDecoder(parameters, timeBase);
+            });
         }
         if (packet->stream_index != video) {
             av_packet_unref(packet);
@@ -272,7 +273,9 @@ void LivePlayer::Session::runReader()
     }
     av_packet_free(&packet);
     queue.finish();
-    decoder.join();
+    if (decoder.joinable())
+        decoder.join();
+    avcodec_parameters_free(&parameters);
     avformat_close_input(&format);
 }
 

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QPointer>
+#include <QSize>
+
+#include <functional>
+
+class QWebSocket;
+
+namespace backend {
+
+class BackendServer;
+class CameraFeed;
+
+// One client of the video WebSocket: waits for the JSON greeting, then sends the camera as H.264 Annex-B in
+// binary frames. Each access unit starts with an access unit delimiter (4-byte start code), its other NAL
+// units carry 3-byte start codes, and the delimiter of the next unit is sent right after a unit: a client
+// that cuts units at frames beginning with 00 00 00 01 can decode each unit as soon as it has arrived.
+class VideoSocketSession final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(VideoSocketSession)
+public:
+    enum class Mode { Normal, NoStartCodes };
+
+    VideoSocketSession(BackendServer &server, QWebSocket *socket, QString machineId, int camera, QSize size,
+                       int fps, int chunkBytes);
+    ~VideoSocketSession() override;
+
+    QString machineId() const { return m_machineId; }
+    int camera() const { return m_camera; }
+    QByteArray greeting() const { return m_greeting; }
+    bool isStreaming() const { return m_feed != nullptr; }
+
+    // Test controls.
+    void closeConnection();
+    void stall(int ms); // 0: until resume()
+    void resume();
+    void sendGarbage(int frames);
+    void setMode(Mode mode);
+
+    // Called with (frame number, steady-clock nanoseconds) whenever a unit has been handed to the socket.
+    std::function<void(quint64, qint64)> onUnitSent;
+
+private:
+    void greeted(const QString &text);
+    void sendUnit(const QByteArray &unit, quint64 frame);
+    void sendJunk();
+
+    BackendServer &m_server;
+    QPointer<QWebSocket> m_socket;
+    QString m_machineId;
+    int m_camera;
+    QSize m_size;
+    int m_fps;
+    int m_chunkBytes;
+    QByteArray m_greeting;
+    CameraFeed *m_feed = nullptr;
+    Mode m_mode = Mode::Normal;
+    bool m_delimiterSent = false;
+    quint32 m_noise = 0x2545F491;
+};
+
+} // namespace backend
