@@ -1,0 +1,480 @@
+#include "room/SocketController.h"
+
+#include "platform/core/Dispatch.h"
+#include "platform/core/NotificationCenter.h"
+#include "platform/media/FrameSlot.h"
+#include "platform/media/H264Decoder.h"
+#include "platform/media/VideoSurface.h"
+#include "platform/net/WebSocketClient.h"
+
+#include <QJsonDocument>
+#include <QtEndian>
+#include <QJsonObject>
+#include <QWidget>
+
+#include <cstring>
+
+#if __has_include("services/TalkingDataManager.h") && __has_include("services/DataUtil.h")
+#include "services/DataUtil.h"
+#include "services/TalkingDataManager.h"
+#define CLAWPLAY_HAVE_ANALYTICS 1
+#endif
+
+namespace clawplay {
+
+const QString SocketController::kStatusConnecting = QStringLiteral("connecting");
+const QString SocketController::kStatusOpen = QStringLiteral("open");
+const QString SocketController::kStatusClosing = QStringLiteral("closing");
+const QString SocketController::kStatusClosed = QStringLiteral("closed");
+const QString SocketController::kStatusUnknown = QStringLiteral("unknown");
+
+namespace {
+
+// Texts of the settings store and the analytics wrapper, in one place.
+QString storedUserId()
+{
+#ifdef CLAWPLAY_HAVE_ANALYTICS
+    return DataUtil::userID();
+#else
+    return {};
+#endif
+}
+
+QString storedSession()
+{
+#ifdef CLAWPLAY_HAVE_ANALYTICS
+    return DataUtil::uuid();
+#else
+    return {};
+#endif
+}
+
+bool startsUnit(const QByteArray &frame)
+{
+    return frame.size() >= 4 && frame.at(0) == 0 && frame.at(1) == 0 && frame.at(2) == 0 && frame.at(3) == 1;
+}
+
+constexpr qsizetype kInitialOutputBytes = 480'000;
+
+} // namespace
+
+void SocketController::ThreadStopper::operator()(QThread *thread) const
+{
+    thread->quit();
+    thread->wait();
+    delete thread;
+}
+
+SocketController &SocketController::share()
+{
+    // Created once, on first use; thread-safe by the language's rule for local statics. It lives for the
+    // whole run, like the application.
+    static SocketController *instance = new SocketController;
+    return *instance;
+}
+
+SocketController::SocketController(QObject *parent)
+    : QObject(parent), m_slot(std::make_unique<FrameSlot>()), m_decodeThread(new QThread)
+{
+    m_decodeThread->setObjectName(QStringLiteral("VideoSocketDecode"));
+    m_decodeContext = new QObject;
+    m_decodeContext->moveToThread(m_decodeThread.get());
+    m_decodeThread->start();
+}
+
+SocketController::~SocketController()
+{
+    if (webSocket) {
+        QObject::disconnect(webSocket, nullptr, this, nullptr);
+        delete webSocket;
+    }
+    m_decodeThread.reset(); // waits for the unit being decoded; later queued units are dropped
+    delete m_decodeContext;
+}
+
+void SocketController::setUrl(const QString &url, const QString &gameId_, const QJsonValue &wawajiId,
+                              const QString &cameraId)
+{
+    addr = url;
+    gameId = gameId_;
+    waId = wawajiId;
+    caId = cameraId;
+}
+
+void SocketController::connect()
+{
+    // The socket belongs to the main thread; opening from there, asynchronously, keeps the caller's order.
+    QMetaObject::invokeMethod(this, &SocketController::initSocket, Qt::QueuedConnection);
+}
+
+void SocketController::replay()
+{
+    QMetaObject::invokeMethod(this, &SocketController::initSocket, Qt::QueuedConnection);
+}
+
+void SocketController::initSocket()
+{
+    data.reset();
+    disConnect();
+    if (m_firstInit) {
+        m_firstInit = false;
+        socketRetryTimes = 0;
+        maxRetryTimes = 2;
+        // decodeFailTimes starts at 30 on the decoding thread.
+    }
+    m_disconnected = false;
+    webSocket = new WebSocketClient(this);
+    QObject::connect(webSocket, &WebSocketClient::opened, this, &SocketController::webSocketDidOpen);
+    QObject::connect(webSocket, &WebSocketClient::binaryMessage, this, &SocketController::webSocketDidReceiveBinary);
+    QObject::connect(webSocket, &WebSocketClient::failed, this, &SocketController::webSocketDidFail);
+    QObject::connect(webSocket, &WebSocketClient::closed, this, &SocketController::webSocketDidClose);
+    // Text frames from the video server mean nothing to the client.
+    webSocket->open(QUrl(addr), kOpenTimeoutMs);
+    reportSocket(QStringLiteral("videoSocketOpen"));
+}
+
+void SocketController::disConnect()
+{
+    if (webSocket) {
+        QObject::disconnect(webSocket, nullptr, this, nullptr);
+        webSocket->close();
+        webSocket->deleteLater();
+        webSocket = nullptr;
+        m_disconnected = true;
+    }
+    ++m_generation;
+    // Queued behind the units already handed over: the session is released only between decodes.
+    QMetaObject::invokeMethod(m_decodeContext, [this] { clearDecoder(); }, Qt::QueuedConnection);
+}
+
+void SocketController::reconnect()
+{
+    QMetaObject::invokeMethod(m_decodeContext, [this] { decodeFailTimes = 30; }, Qt::QueuedConnection);
+    disConnect();
+    initSocket();
+    reportSocket(QStringLiteral("videoSocketReconnect"));
+}
+
+void SocketController::setGLPlayerPresentView(QWidget *view)
+{
+    m_presentView = view;
+}
+
+void SocketController::removeGLlayer()
+{
+    after(1000, this, [this] {
+        if (m_previousLayer) {
+            m_previousLayer->hide();
+            m_previousLayer->deleteLater();
+        }
+        m_previousLayer = nullptr;
+    });
+}
+
+QString SocketController::getConnectStatus() const
+{
+    // Without a connection object: "connecting" before the first one, "closed" once disConnect ended one.
+    const int state = webSocket ? webSocket->readyState() : (m_disconnected ? 3 : 0);
+    switch (state) {
+    case 0: return kStatusConnecting;
+    case 1: return kStatusOpen;
+    case 2: return kStatusClosing;
+    case 3: return kStatusClosed;
+    default: return kStatusUnknown;
+    }
+}
+
+void SocketController::sendMsg(const QString &message)
+{
+    QString error;
+    bool sent = false;
+    if (webSocket) {
+        const WebSocketClient::Result result = webSocket->sendText(message);
+        sent = result.ok();
+        error = result.error();
+    }
+    if (sent)
+        return;
+    // The session token never reaches the analytics service.
+    QJsonObject object = QJsonDocument::fromJson(message.toUtf8()).object();
+    object.remove(QStringLiteral("session_id"));
+    QJsonObject parameters{
+        {QStringLiteral("msg"), object.isEmpty() ? QString() : QString::fromUtf8(QJsonDocument(object).toJson())}};
+    if (!error.isEmpty())
+        parameters.insert(QStringLiteral("error"), error);
+    reportSocket(QStringLiteral("videoSocketSendMsgError"), parameters);
+}
+
+void SocketController::webSocketDidOpen()
+{
+    const QJsonObject greeting{
+        {QStringLiteral("wawaji_id"), waId},
+        {QStringLiteral("cam_id"), caId},
+        {QStringLiteral("uid"), storedUserId()},
+        {QStringLiteral("session_id"), storedSession()},
+        {QStringLiteral("game_id"), gameId},
+    };
+    sendMsg(QString::fromUtf8(QJsonDocument(greeting).toJson(QJsonDocument::Indented)));
+    reportSocket(QStringLiteral("videoSockeConnectSuccess"));
+    removeGLlayer();
+    addDrawingLayer();
+}
+
+void SocketController::addDrawingLayer()
+{
+    if (!m_presentView)
+        return;
+    if (m_previousLayer) // a removal still pending from an earlier switch: that layer is hidden already
+        m_previousLayer->deleteLater();
+    m_previousLayer = m_currentLayer;
+    auto *layer = new VideoSurface(m_presentView);
+    layer->setScaling(VideoSurface::Scaling::AspectFit);
+    layer->setGeometry(0, 0, m_presentView->width(), m_presentView->height());
+    layer->show();
+    layer->raise();
+    m_currentLayer = layer;
+}
+
+void SocketController::webSocketDidReceiveBinary(const QByteArray &frame)
+{
+    socketRetryTimes = 0;
+    if (startsUnit(frame)) {
+        if (data) {
+            const quint64 generation = m_generation;
+            QMetaObject::invokeMethod(
+                m_decodeContext, [this, unit = std::move(*data), generation] { decodeFile(unit, generation); },
+                Qt::QueuedConnection);
+        }
+        data.emplace();
+    }
+    if (!data)
+        return; // before the first unit start of the connection, or after an oversized unit
+    if (data->size() + frame.size() > kMaxUnitBytes) {
+        data.reset();
+        return;
+    }
+    data->append(frame);
+}
+
+void SocketController::webSocketDidFail(const QString &error)
+{
+    reportSocket(QStringLiteral("videoSockeConnectFail"), QJsonObject{{QStringLiteral("error"), error}});
+    afterFailure();
+}
+
+void SocketController::webSocketDidClose(int, const QString &)
+{
+    reportSocket(QStringLiteral("videoSocketClose"));
+    if (webSocket) {
+        QObject::disconnect(webSocket, nullptr, this, nullptr);
+        webSocket->deleteLater();
+        webSocket = nullptr;
+        m_disconnected = true; // the state reads "closed", not "connecting"
+    }
+    afterFailure();
+}
+
+void SocketController::afterFailure()
+{
+    ++socketRetryTimes;
+    if (socketRetryTimes < maxRetryTimes)
+        reconnect();
+    else
+        postSwitchCdn();
+}
+
+void SocketController::postSwitchCdn()
+{
+    NotificationCenter::defaultCenter().post(QString::fromLatin1(kSwitchCdnNotification));
+}
+
+void SocketController::reportSocket(const QString &event, const QJsonObject &parameters)
+{
+#ifdef CLAWPLAY_HAVE_ANALYTICS
+    TalkingDataManager::shareInstance().sendSocketMessage(event, DataUtil::userID(),
+                                                          parameters.isEmpty() ? TalkingDataManager::Parameters()
+                                                                               : parameters);
+#else
+    Q_UNUSED(event);
+    Q_UNUSED(parameters);
+#endif
+}
+
+void SocketController::reportDecoderStatus(int status)
+{
+#ifdef CLAWPLAY_HAVE_ANALYTICS
+    TalkingDataManager::shareInstance().sendDecoderMessage(
+        QStringLiteral("VTDecompressionSessionStatus"), DataUtil::userID(),
+        QJsonObject{{QStringLiteral("status"), QString::number(status)}});
+#else
+    Q_UNUSED(status);
+#endif
+}
+
+void SocketController::deliverPicture()
+{
+    quint64 generation = 0;
+    const QImage picture = m_slot->take(&generation);
+    if (picture.isNull() || generation != m_generation || !m_currentLayer)
+        return;
+    m_currentLayer->setPicture(picture);
+    Q_EMIT pictureShown();
+}
+
+void SocketController::waitForDecoder()
+{
+    QMetaObject::invokeMethod(m_decodeContext, [] {}, Qt::BlockingQueuedConnection);
+}
+
+const uint8_t *SocketController::findNalStartCode(const uint8_t *p, const uint8_t *end)
+{
+    // Offsets instead of pointers, so that nothing points before the buffer on short ranges.
+    const std::ptrdiff_t size = end - p;
+    auto isStart = [p](std::ptrdiff_t i) { return p[i] == 0 && p[i + 1] == 0 && p[i + 2] == 1; };
+    auto result = [p, end](std::ptrdiff_t i) {
+        // A hit after p whose preceding byte is 0 is a 4-byte start code: report its first zero.
+        if (i > 0 && p[i - 1] == 0)
+            return p + i - 1;
+        return p + i;
+    };
+    std::ptrdiff_t i = 0;
+    const std::ptrdiff_t aligned = 4 - std::ptrdiff_t(reinterpret_cast<std::uintptr_t>(p) & 3);
+    for (; i < aligned && i < size - 3; ++i) {
+        if (isStart(i))
+            return result(i);
+    }
+    for (; i < size - 6; i += 4) {
+        uint32_t w;
+        std::memcpy(&w, p + i, 4);
+        w = qFromLittleEndian(w);
+        if ((w - 0x01010101u) & ~w & 0x80808080u) {
+            const uint8_t *b = p + i;
+            if (b[1] == 0) {
+                if (b[0] == 0 && b[2] == 1)
+                    return result(i);
+                if (b[2] == 0 && b[3] == 1)
+                    return result(i + 1);
+            }
+            if (b[3] == 0) {
+                if (b[2] == 0 && b[4] == 1)
+                    return result(i + 2);
+                if (b[4] == 0 && b[5] == 1)
+                    return result(i + 3);
+            }
+        }
+    }
+    for (; i < size - 3; ++i) {
+        if (isStart(i))
+            return result(i);
+    }
+    return end;
+}
+
+SocketController::ConvertedUnit SocketController::convertUnit(const QByteArray &unit)
+{
+    ConvertedUnit out;
+    out.lengthPrefixed.reserve(kInitialOutputBytes);
+    const auto *begin = reinterpret_cast<const uint8_t *>(unit.constData());
+    const uint8_t *end = begin + unit.size();
+    const uint8_t *p = findNalStartCode(begin, end);
+    for (;;) {
+        while (p < end && *p == 0)
+            ++p;
+        if (p < end) // the 01 of the start code
+            ++p;
+        if (p >= end)
+            break;
+        const uint8_t *next = findNalStartCode(p, end);
+        const qsizetype length = next - p;
+        if (length > 0) {
+            const int type = p[0] & 0x1F;
+            if (type == 7) {
+                if (out.sps.isEmpty())
+                    out.sps = QByteArray(reinterpret_cast<const char *>(p), length);
+            } else if (type == 8) {
+                if (out.pps.isEmpty())
+                    out.pps = QByteArray(reinterpret_cast<const char *>(p), length);
+            } else {
+                const quint32 be = qToBigEndian(quint32(length));
+                // QByteArray grows to fit: no unit is ever cut or written past the end.
+                out.lengthPrefixed.append(reinterpret_cast<const char *>(&be), 4);
+                out.lengthPrefixed.append(reinterpret_cast<const char *>(p), length);
+            }
+        }
+        p = next;
+    }
+    return out;
+}
+
+void SocketController::decodeFile(const QByteArray &unit, quint64 generation)
+{
+    if (generation != m_generation)
+        return; // handed over before a disConnect
+    ConvertedUnit converted = convertUnit(unit);
+    _sps = std::move(converted.sps);
+    _pps = std::move(converted.pps);
+    if (initH264Decoder()) {
+        decode(reinterpret_cast<const uint8_t *>(converted.lengthPrefixed.constData()),
+               std::size_t(converted.lengthPrefixed.size()), generation);
+    }
+    // The parameter sets only serve to make a session from the unit that carries them.
+    _sps.clear();
+    _pps.clear();
+    ++m_unitsDecoded;
+}
+
+bool SocketController::initH264Decoder()
+{
+    if (_deocderSession)
+        return true;
+    if (_sps.isEmpty() || _pps.isEmpty())
+        return false;
+    _deocderSession = H264Decoder::create(_sps, _pps);
+    m_hasSession = _deocderSession != nullptr;
+    return m_hasSession;
+}
+
+int SocketController::decode(const uint8_t *buffer, std::size_t size, quint64 generation)
+{
+    if (!buffer || size == 0 || !_deocderSession)
+        return H264Decoder::kStatusOk;
+    QImage picture;
+    const int status = _deocderSession->decode(buffer, size, &picture);
+    if (status == H264Decoder::kStatusOk) {
+        if (!picture.isNull()) {
+            ++m_decodedPictures;
+            if (m_slot->put(std::move(picture), generation))
+                QMetaObject::invokeMethod(this, &SocketController::deliverPicture, Qt::QueuedConnection);
+        }
+        return status;
+    }
+    if (status == H264Decoder::kStatusBadData || status == H264Decoder::kStatusInvalidSession) {
+        QMetaObject::invokeMethod(this, [this, status] {
+            reportDecoderStatus(status);
+            postSwitchCdn();
+        }, Qt::QueuedConnection);
+        return status;
+    }
+    if (decodeFailTimes > 0) {
+        --decodeFailTimes;
+        return status;
+    }
+    // The allowance is used up: drop the session (a unit with both parameter sets makes a new one).
+    _deocderSession.reset();
+    m_hasSession = false;
+    QMetaObject::invokeMethod(this, [this, status] {
+        reportDecoderStatus(status);
+        postSwitchCdn();
+    }, Qt::QueuedConnection);
+    return status;
+}
+
+void SocketController::clearDecoder()
+{
+    _deocderSession.reset();
+    m_hasSession = false;
+    _sps.clear();
+    _pps.clear();
+}
+
+} // namespace clawplay

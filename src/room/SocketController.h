@@ -1,0 +1,152 @@
+#pragma once
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QThread>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+namespace clawplay {
+
+class FrameSlot;
+class H264Decoder;
+class VideoSurface;
+class WebSocketClient;
+
+// The video socket of a game in play: greets the video server, cuts its H.264 Annex-B stream into access
+// units, converts and decodes them and shows every picture on a drawing layer over the presentation view.
+// When the connection cannot be kept or the decoder reports bad data it posts "switchCDN".
+//
+// Threads: the socket, its callbacks, the accumulation and the drawing layers belong to the main thread.
+// Conversion and decoding run on the decoding thread, which alone owns the parameter sets, the decoder
+// session and the decoder-error allowance; units go there and pictures come back by queued calls, so no
+// session is ever released while it decodes and nothing on the main thread waits for a decode.
+class SocketController final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(SocketController)
+public:
+    // The words of getConnectStatus for ready states 0 to 3 and any other value.
+    static const QString kStatusConnecting;
+    static const QString kStatusOpen;
+    static const QString kStatusClosing;
+    static const QString kStatusClosed;
+    static const QString kStatusUnknown;
+    static constexpr const char *kSwitchCdnNotification = "switchCDN";
+    // An access unit that grows past this many bytes without the next unit starting is dropped, with the
+    // frames after it, until a new unit starts: a stream without start codes cannot take all memory.
+    static constexpr qsizetype kMaxUnitBytes = 8 * 1024 * 1024;
+    static constexpr int kOpenTimeoutMs = 3000;
+
+    static SocketController &share();
+    explicit SocketController(QObject *parent = nullptr);
+    ~SocketController() override;
+
+    void setUrl(const QString &url, const QString &gameId, const QJsonValue &wawajiId, const QString &cameraId);
+    void connect();
+    void replay();
+    void initSocket();
+    void disConnect();
+    void reconnect();
+    void setGLPlayerPresentView(QWidget *view);
+    void removeGLlayer();
+    QString getConnectStatus() const;
+    void sendMsg(const QString &message);
+
+    // Start-code scanner over [p, end): the position of the next 00 00 01 (moved back onto the first zero of
+    // a 00 00 00 01), or end.
+    static const uint8_t *findNalStartCode(const uint8_t *p, const uint8_t *end);
+    // Result of converting one access unit: its NAL units as 4-byte big-endian lengths plus bytes, and the
+    // parameter sets it carried (first of each kind).
+    struct ConvertedUnit
+    {
+        QByteArray lengthPrefixed;
+        QByteArray sps;
+        QByteArray pps;
+    };
+    static ConvertedUnit convertUnit(const QByteArray &unit);
+
+    // State for the room and tests (main thread).
+    VideoSurface *currentLayer() const { return m_currentLayer; }
+    VideoSurface *previousLayer() const { return m_previousLayer; }
+    int retryTimes() const { return socketRetryTimes; }
+    int maxRetries() const { return maxRetryTimes; }
+    bool isAccumulating() const { return data.has_value(); }
+    qsizetype accumulatedBytes() const { return data ? data->size() : 0; }
+    // Decoding-thread counters, readable from any thread.
+    int decodeFailAllowance() const { return decodeFailTimes.load(); }
+    bool hasDecoderSession() const { return m_hasSession.load(); }
+    quint64 decodedPictures() const { return m_decodedPictures.load(); }
+    quint64 unitsDecoded() const { return m_unitsDecoded.load(); }
+    // Blocks until every unit handed to the decoding thread so far has been handled (tests, benchmarks).
+    void waitForDecoder();
+    // Hands one binary frame in as if it came from the socket (tests, benchmarks).
+    void receiveFrame(const QByteArray &frame) { webSocketDidReceiveBinary(frame); }
+
+Q_SIGNALS:
+    // A picture was handed to the newest drawing layer.
+    void pictureShown();
+
+private:
+    // WebSocket callbacks (main thread).
+    void webSocketDidOpen();
+    void webSocketDidReceiveBinary(const QByteArray &frame);
+    void webSocketDidFail(const QString &error);
+    void webSocketDidClose(int code, const QString &reason);
+    void afterFailure();
+    void addDrawingLayer();
+    void deliverPicture();
+    void reportSocket(const QString &event, const QJsonObject &parameters = {});
+    void reportDecoderStatus(int status);
+    void postSwitchCdn();
+
+    // Decoding thread.
+    void decodeFile(const QByteArray &unit, quint64 generation);
+    int decode(const uint8_t *buffer, std::size_t size, quint64 generation);
+    bool initH264Decoder();
+    void clearDecoder();
+
+    // Main thread.
+    WebSocketClient *webSocket = nullptr;
+    QString addr;
+    QString gameId;
+    QJsonValue waId;
+    QString caId;
+    std::optional<QByteArray> data; // the unit being accumulated; none before the first unit start
+    int socketRetryTimes = 0;
+    int maxRetryTimes = 2;
+    bool m_firstInit = true;
+    bool m_disconnected = false; // the last connection was ended by disConnect
+    QPointer<QWidget> m_presentView;
+    QPointer<VideoSurface> m_currentLayer;
+    QPointer<VideoSurface> m_previousLayer;
+    // Bumped by every disConnect: units and pictures of an older connection are dropped. Written on the main
+    // thread, read on both.
+    std::atomic<quint64> m_generation{1};
+
+    // Decoding thread (only its queued calls touch these).
+    QByteArray _sps;
+    QByteArray _pps;
+    std::unique_ptr<H264Decoder> _deocderSession;
+    std::atomic<int> decodeFailTimes{30}; // atomic only so tests may read it
+    std::atomic<bool> m_hasSession{false};
+    std::atomic<quint64> m_decodedPictures{0};
+    std::atomic<quint64> m_unitsDecoded{0};
+
+    std::unique_ptr<FrameSlot> m_slot; // decoding thread -> main thread, newest picture wins
+    struct ThreadStopper
+    {
+        void operator()(QThread *thread) const;
+    };
+    std::unique_ptr<QThread, ThreadStopper> m_decodeThread;
+    QObject *m_decodeContext = nullptr; // lives on m_decodeThread; the target of the queued decodes
+};
+
+} // namespace clawplay
