@@ -6,6 +6,7 @@
 
 extern "C" {
 #include <libavcodec/avcodec.h>
+#include <libavcodec/bsf.h>
 #include <libavutil/hwcontext.h>
 #include <libavutil/opt.h>
 #include <libavutil/pixdesc.h>
@@ -46,6 +47,27 @@ AVPixelFormat pickFormat(AVCodecContext *, const AVPixelFormat *formats)
     return formats[0];
 }
 
+// Whether the configuration record holds parameter sets that parse as H.264 syntax. The decoder itself
+// only logs unreadable parameter sets at open, so the stricter bitstream reader of FFmpeg is asked here.
+bool parameterSetsParse(const QByteArray &record)
+{
+    const AVBitStreamFilter *filter = av_bsf_get_by_name("h264_metadata");
+    AVBSFContext *bsf = nullptr;
+    if (!filter || av_bsf_alloc(filter, &bsf) < 0)
+        return true; // nothing to check with: let the decoder judge later
+    bsf->par_in->codec_type = AVMEDIA_TYPE_VIDEO;
+    bsf->par_in->codec_id = AV_CODEC_ID_H264;
+    bsf->par_in->extradata = static_cast<uint8_t *>(av_mallocz(record.size() + AV_INPUT_BUFFER_PADDING_SIZE));
+    bool ok = bsf->par_in->extradata != nullptr;
+    if (ok) {
+        memcpy(bsf->par_in->extradata, record.constData(), record.size());
+        bsf->par_in->extradata_size = int(record.size());
+        ok = av_bsf_init(bsf) >= 0;
+    }
+    av_bsf_free(&bsf);
+    return ok;
+}
+
 int mapError(int error)
 {
     if (error == AVERROR_INVALIDDATA || error == AVERROR_BUG2 || error == AVERROR_PATCHWELCOME)
@@ -84,12 +106,14 @@ std::unique_ptr<H264Decoder> H264Decoder::create(const QByteArray &sps, const QB
     const AVCodec *codec = avcodec_find_decoder(AV_CODEC_ID_H264);
     if (!codec)
         return {};
+    const QByteArray record = avcConfiguration(sps, pps);
+    if (!parameterSetsParse(record))
+        return {};
     std::unique_ptr<H264Decoder> decoder(new H264Decoder);
     AVCodecContext *context = avcodec_alloc_context3(codec);
     if (!context)
         return {};
     decoder->m_context = context;
-    const QByteArray record = avcConfiguration(sps, pps);
     context->extradata = static_cast<uint8_t *>(av_mallocz(record.size() + AV_INPUT_BUFFER_PADDING_SIZE));
     if (!context->extradata)
         return {};
@@ -106,9 +130,6 @@ std::unique_ptr<H264Decoder> H264Decoder::create(const QByteArray &sps, const QB
         decoder->m_hardware = true;
     }
     if (avcodec_open2(context, codec, nullptr) < 0)
-        return {};
-    // A parameter set the decoder cannot read leaves it without a picture size.
-    if (context->width <= 0 || context->height <= 0)
         return {};
     decoder->m_packet = av_packet_alloc();
     decoder->m_frame = av_frame_alloc();

@@ -1,0 +1,148 @@
+#include "platform/media/H264Decoder.h"
+#include "platform/media/VideoSurface.h"
+
+#include "MediaFixture.h"
+
+#include <QDir>
+#include <QtTest>
+
+using namespace clawplay;
+
+class TestMediaDecoder : public QObject
+{
+    Q_OBJECT
+private:
+    QList<QByteArray> m_units;
+    QByteArray m_sps;
+    QByteArray m_pps;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        m_units = media_fixture::annexBUnits(QSize(320, 240), 12, 10);
+        QVERIFY2(m_units.size() == 12, "ffmpeg with libx264 is needed to make the fixture");
+        m_sps = media_fixture::firstNalOfType(m_units.first(), 7);
+        m_pps = media_fixture::firstNalOfType(m_units.first(), 8);
+        QVERIFY(!m_sps.isEmpty() && !m_pps.isEmpty());
+    }
+
+    void sessionFromParameterSetsDecodesUnits()
+    {
+        auto decoder = H264Decoder::create(m_sps, m_pps);
+        QVERIFY(decoder);
+        QVERIFY(decoder->isValid());
+        for (int i = 0; i < m_units.size(); ++i) {
+            const QByteArray input = media_fixture::lengthPrefixed(m_units.at(i));
+            QImage picture;
+            QCOMPARE(decoder->decode(reinterpret_cast<const uint8_t *>(input.constData()), input.size(), &picture),
+                     H264Decoder::kStatusOk);
+            QVERIFY2(!picture.isNull(), qPrintable(QStringLiteral("no picture for unit %1").arg(i)));
+            QCOMPARE(picture.size(), QSize(320, 240));
+            QCOMPARE(picture.format(), QImage::Format_RGB32);
+        }
+    }
+
+    void parameterSetsThatDescribeNoStream_data()
+    {
+        QTest::addColumn<QByteArray>("sps");
+        QTest::addColumn<QByteArray>("pps");
+        QTest::newRow("empty") << QByteArray() << QByteArray();
+        QTest::newRow("swapped") << m_pps << m_sps;
+        QTest::newRow("garbage sps") << QByteArray::fromHex("67ffffffffffff") << m_pps;
+        QTest::newRow("missing pps") << m_sps << QByteArray();
+    }
+    void parameterSetsThatDescribeNoStream()
+    {
+        QFETCH(QByteArray, sps);
+        QFETCH(QByteArray, pps);
+        QVERIFY(!H264Decoder::create(sps, pps));
+    }
+
+    void statusClasses()
+    {
+        auto decoder = H264Decoder::create(m_sps, m_pps);
+        QVERIFY(decoder);
+        // A slice whose header names a picture parameter set that does not exist is bad data.
+        const QByteArray garbage = QByteArray::fromHex("0000000c65ffffffffffffffffffffff");
+        QImage picture;
+        QCOMPARE(decoder->decode(reinterpret_cast<const uint8_t *>(garbage.constData()), garbage.size(), &picture),
+                 H264Decoder::kStatusBadData);
+        decoder->invalidate();
+        const QByteArray input = media_fixture::lengthPrefixed(m_units.first());
+        QCOMPARE(decoder->decode(reinterpret_cast<const uint8_t *>(input.constData()), input.size(), &picture),
+                 H264Decoder::kStatusInvalidSession);
+    }
+
+    void picturesHeldElsewhereAreNeverOverwritten()
+    {
+        auto decoder = H264Decoder::create(m_sps, m_pps);
+        QVERIFY(decoder);
+        QList<QImage> held;
+        QList<QImage> copies;
+        for (const QByteArray &unit : m_units) {
+            const QByteArray input = media_fixture::lengthPrefixed(unit);
+            QImage picture;
+            decoder->decode(reinterpret_cast<const uint8_t *>(input.constData()), input.size(), &picture);
+            held.append(picture);
+            copies.append(picture.copy());
+        }
+        for (int i = 0; i < held.size(); ++i)
+            QCOMPARE(held.at(i), copies.at(i));
+    }
+
+    void surfaceGeometry_data()
+    {
+        QTest::addColumn<QSizeF>("picture");
+        QTest::addColumn<QRectF>("bounds");
+        QTest::addColumn<QRectF>("fitted");
+        QTest::addColumn<QRectF>("fillSource");
+        QTest::newRow("wide into tall") << QSizeF(640, 360) << QRectF(0, 0, 360, 480) << QRectF(0, 138.75, 360, 202.5)
+                                        << QRectF(185, 0, 270, 360);
+        QTest::newRow("same aspect") << QSizeF(640, 360) << QRectF(0, 0, 320, 180) << QRectF(0, 0, 320, 180)
+                                     << QRectF(0, 0, 640, 360);
+        QTest::newRow("tall into wide") << QSizeF(100, 200) << QRectF(0, 0, 400, 100) << QRectF(175, 0, 50, 100)
+                                        << QRectF(0, 87.5, 100, 25);
+    }
+    void surfaceGeometry()
+    {
+        QFETCH(QSizeF, picture);
+        QFETCH(QRectF, bounds);
+        QFETCH(QRectF, fitted);
+        QFETCH(QRectF, fillSource);
+        QCOMPARE(VideoSurface::fittedRect(picture, bounds), fitted);
+        QCOMPARE(VideoSurface::filledSourceRect(picture, bounds.size()), fillSource);
+    }
+
+    void surfaceShowsDecodedPicture()
+    {
+        auto decoder = H264Decoder::create(m_sps, m_pps);
+        QVERIFY(decoder);
+        QImage picture;
+        const QByteArray input = media_fixture::lengthPrefixed(m_units.first());
+        decoder->decode(reinterpret_cast<const uint8_t *>(input.constData()), input.size(), &picture);
+        QVERIFY(!picture.isNull());
+
+        QWidget window;
+        window.resize(363, 482);
+        QPalette palette;
+        palette.setColor(QPalette::Window, Qt::darkGreen);
+        window.setPalette(palette);
+        window.setAutoFillBackground(true);
+        VideoSurface surface(&window);
+        surface.setGeometry(window.rect());
+        window.show();
+        // Nothing drawn before the first picture: the window shows through.
+        QCOMPARE(window.grab().toImage().pixelColor(180, 240), QColor(Qt::darkGreen));
+        surface.setPicture(picture);
+        const QImage shown = window.grab().toImage();
+        QCOMPARE(shown.pixelColor(180, 10), QColor(Qt::black)); // bar above the fitted picture
+        QVERIFY(shown.pixelColor(180, 240) != QColor(Qt::darkGreen));
+        QCOMPARE(surface.picturesShown(), quint64(1));
+        const QString dir = qEnvironmentVariable("CLAWPLAY_SCREENSHOT_DIR", QStringLiteral("screenshots"));
+        QDir().mkpath(dir);
+        QVERIFY(window.grab().save(dir + QStringLiteral("/VideoSurface_fit.png")));
+    }
+};
+
+QTEST_MAIN(TestMediaDecoder)
+#include "tst_media_decoder.moc"
