@@ -1,0 +1,146 @@
+#include "BackendProcess.h"
+
+#include <QEventLoop>
+#include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QTimer>
+
+BackendProcess::BackendProcess(const QString &seedFile) : m_seedFile(seedFile) {}
+
+BackendProcess::~BackendProcess()
+{
+    stop();
+}
+
+bool BackendProcess::start()
+{
+    QStringList arguments{QStringLiteral("--port"), QStringLiteral("0")};
+    if (!m_seedFile.isEmpty())
+        arguments << QStringLiteral("--seed") << m_seedFile;
+    m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_process.start(QStringLiteral(CLAWPLAY_BACKEND_EXE), arguments);
+    if (!m_process.waitForStarted(10000))
+        return false;
+    // The first line the back-end prints is its port.
+    while (!m_process.canReadLine()) {
+        if (!m_process.waitForReadyRead(15000))
+            return false;
+    }
+    m_port = static_cast<quint16>(m_process.readLine().trimmed().toUInt());
+    return m_port != 0;
+}
+
+void BackendProcess::stop()
+{
+    if (m_process.state() == QProcess::NotRunning)
+        return;
+    m_process.terminate();
+    if (!m_process.waitForFinished(3000)) {
+        m_process.kill();
+        m_process.waitForFinished(3000);
+    }
+}
+
+bool BackendProcess::isRunning() const
+{
+    return m_process.state() == QProcess::Running;
+}
+
+QString BackendProcess::httpBase() const
+{
+    return QStringLiteral("http://127.0.0.1:%1").arg(m_port);
+}
+
+QString BackendProcess::gatewayUrl() const
+{
+    return httpBase() + QStringLiteral("/gateway/rest/notice");
+}
+
+QString BackendProcess::apiBase() const
+{
+    return httpBase() + QStringLiteral("/api/");
+}
+
+BackendProcess::Answer BackendProcess::fetch(const QByteArray &method, const QString &url, const QByteArray &body,
+                                             const QByteArray &contentType, int timeoutMs)
+{
+    QNetworkAccessManager manager;
+    QNetworkRequest request{QUrl(url)};
+    request.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
+    request.setTransferTimeout(timeoutMs);
+    QNetworkReply *reply = manager.sendCustomRequest(request, method, body);
+    QEventLoop loop;
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    loop.exec();
+    Answer answer;
+    answer.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    answer.body = reply->readAll();
+    reply->deleteLater();
+    return answer;
+}
+
+QJsonValue BackendProcess::controlValue(const QString &name, const QJsonObject &body)
+{
+    const Answer answer = fetch("POST", httpBase() + QStringLiteral("/__control/") + name,
+                                QJsonDocument(body).toJson(QJsonDocument::Compact));
+    const QJsonDocument doc = QJsonDocument::fromJson(answer.body);
+    if (doc.isArray())
+        return doc.array();
+    return doc.object();
+}
+
+QJsonObject BackendProcess::control(const QString &name, const QJsonObject &body)
+{
+    return controlValue(name, body).toObject();
+}
+
+void BackendProcess::reset()
+{
+    control(QStringLiteral("reset"));
+}
+
+void BackendProcess::setState(const QJsonObject &patch)
+{
+    control(QStringLiteral("state"), patch);
+}
+
+QJsonObject BackendProcess::state()
+{
+    const Answer answer = fetch("GET", httpBase() + QStringLiteral("/__control/state"));
+    return QJsonDocument::fromJson(answer.body).object();
+}
+
+void BackendProcess::setFault(const QString &path, QJsonObject fault, int times)
+{
+    fault.insert(QStringLiteral("path"), path);
+    fault.insert(QStringLiteral("times"), times);
+    control(QStringLiteral("fault"), fault);
+}
+
+void BackendProcess::clearFaults()
+{
+    control(QStringLiteral("clear-faults"));
+}
+
+QJsonArray BackendProcess::requests(bool clear)
+{
+    const Answer answer = fetch(clear ? "DELETE" : "GET", httpBase() + QStringLiteral("/__control/requests"));
+    return QJsonDocument::fromJson(answer.body).array();
+}
+
+QJsonArray BackendProcess::requestsTo(const QString &path)
+{
+    QJsonArray matching;
+    for (const QJsonValue &entry : requests()) {
+        if (entry.toObject().value(QStringLiteral("path")).toString() == path)
+            matching.append(entry);
+    }
+    return matching;
+}
+
+QJsonObject BackendProcess::createSession(const QString &userId)
+{
+    return control(QStringLiteral("session"), QJsonObject{{QStringLiteral("userId"), userId}});
+}

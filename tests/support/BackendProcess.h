@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QProcess>
+#include <QString>
+
+// Starts the real clawplay-backend program on a free loopback port for one test suite and talks to its
+// "/__control/" endpoints. Control calls block on a local event loop: they are for test set-up only.
+class BackendProcess final
+{
+public:
+    explicit BackendProcess(const QString &seedFile = {});
+    ~BackendProcess();
+    BackendProcess(const BackendProcess &) = delete;
+    BackendProcess &operator=(const BackendProcess &) = delete;
+
+    bool start();
+    void stop();
+    bool isRunning() const;
+
+    quint16 port() const { return m_port; }
+    QString httpBase() const;   // "http://127.0.0.1:<port>"
+    QString gatewayUrl() const; // the gateway address to hand to the client
+    QString apiBase() const;    // "serverPath" as the gateway hands it out
+
+    // POST a JSON body to a control path ("fault", "state", "reset", ...); returns the parsed reply.
+    QJsonObject control(const QString &name, const QJsonObject &body = {});
+    QJsonValue controlValue(const QString &name, const QJsonObject &body = {});
+    void reset();
+    void setState(const QJsonObject &patch);
+    QJsonObject state();
+    // Makes the next `times` requests to `path` fail as described (delayMs, status, badJson, drop, ...).
+    void setFault(const QString &path, QJsonObject fault, int times = -1);
+    void clearFaults();
+    // Requests the server saw (method, path, query, contentType, body), optionally clearing the log.
+    QJsonArray requests(bool clear = false);
+    QJsonArray requestsTo(const QString &path);
+    // Opens a session without signing in: {"userId", "uuid"}.
+    QJsonObject createSession(const QString &userId);
+
+    // Plain HTTP helper for tests: method, full URL, body; returns status and body.
+    struct Answer
+    {
+        int status = 0;
+        QByteArray body;
+    };
+    static Answer fetch(const QByteArray &method, const QString &url, const QByteArray &body = {},
+                        const QByteArray &contentType = "application/json", int timeoutMs = 10000);
+
+private:
+    QString m_seedFile;
+    QProcess m_process;
+    quint16 m_port = 0;
+};
