@@ -64,8 +64,9 @@ public:
                 [this](const QString &e) { events << QStringLiteral("failed:") + e; });
         connect(client, &WebSocketClient::textMessage, this,
                 [this](const QString &m) { events << QStringLiteral("text:") + m; });
-        connect(client, &WebSocketClient::binaryMessage, this,
-                [this](const QByteArray &d) { events << QStringLiteral("binary:") + QString::fromLatin1(d.toHex()); });
+        connect(client, &WebSocketClient::binaryMessage, this, [this](const QByteArray &d) {
+            events << QStringLiteral("binary:") + QString::fromLatin1(d.toHex());
+        });
         connect(client, &WebSocketClient::closed, this, [this](int code, const QString &reason) {
             events << QStringLiteral("closed:%1:%2").arg(code).arg(reason);
         });
@@ -113,7 +114,8 @@ void TestWebSocketClient::opensAndExchangesFrames()
     QVERIFY(client.sendText(QStringLiteral("你好 {\"op\":\"NONE\"}")).ok());
     QVERIFY(client.sendBinary(QByteArray("\x00\x01\xff", 3)).ok());
     QTRY_COMPARE(rec.events.size(), 3);
-    QCOMPARE(rec.events.mid(1), (QStringList{QStringLiteral("text:你好 {\"op\":\"NONE\"}"), "binary:0001ff"}));
+    QCOMPARE(rec.events.mid(1),
+             (QStringList{QStringLiteral("text:你好 {\"op\":\"NONE\"}"), "binary:0001ff"}));
 }
 
 void TestWebSocketClient::messagesArriveInOrderOneAtATime()
@@ -198,7 +200,7 @@ void TestWebSocketClient::closeByServerAndByClient()
     QCOMPARE(client.readyState(), int(WebSocketClient::Closed));
     QTest::qWait(50);
     QCOMPARE(rec.events.size(), 2); // one end, nothing after it
-    client.close(); // closing a closed client: nothing
+    client.close();                 // closing a closed client: nothing
     QCOMPARE(rec.events.size(), 2);
 }
 
@@ -212,9 +214,9 @@ void TestWebSocketClient::droppedConnectionEndsOnce()
     client.sendText(QStringLiteral("drop"));
     QTRY_COMPARE(client.readyState(), int(WebSocketClient::Closed));
     QTest::qWait(50);
+    // No close frame: a failure, not a close, and only one end.
     QCOMPARE(rec.events.size(), 2);
-    QVERIFY2(rec.events.at(1).startsWith("failed:") || rec.events.at(1).startsWith("closed:"),
-             qPrintable(rec.events.join('|')));
+    QVERIFY2(rec.events.at(1).startsWith("failed:"), qPrintable(rec.events.join('|')));
 }
 
 void TestWebSocketClient::openTimesOutWhenTheHandshakeNeverAnswers()
@@ -243,8 +245,10 @@ void TestWebSocketClient::openFailures_data()
     QTest::addColumn<QUrl>("url");
     QTest::addColumn<QString>("error");
     QTest::newRow("empty address") << QUrl() << WebSocketClient::InvalidUrlError;
-    QTest::newRow("relative address") << QUrl(QStringLiteral("12/-1/uuid/")) << WebSocketClient::InvalidUrlError;
-    QTest::newRow("http scheme") << QUrl(QStringLiteral("http://127.0.0.1/")) << WebSocketClient::InvalidUrlError;
+    QTest::newRow("relative address")
+        << QUrl(QStringLiteral("12/-1/uuid/")) << WebSocketClient::InvalidUrlError;
+    QTest::newRow("http scheme") << QUrl(QStringLiteral("http://127.0.0.1/"))
+                                 << WebSocketClient::InvalidUrlError;
     QTest::newRow("refused") << QUrl(QStringLiteral("ws://127.0.0.1:1/")) << QString();
 }
 

@@ -42,7 +42,8 @@ void WebSocketClient::open(const QNetworkRequest &request, int timeoutMs)
     m_state = Connecting;
     const QUrl url = request.url();
     const QString scheme = url.scheme().toLower();
-    if (!url.isValid() || url.host().isEmpty() || (scheme != QLatin1String("ws") && scheme != QLatin1String("wss"))) {
+    if (!url.isValid() || url.host().isEmpty() ||
+        (scheme != QLatin1String("ws") && scheme != QLatin1String("wss"))) {
         // Reported later, as every other failure of an open, so the caller's set-up finishes first.
         QMetaObject::invokeMethod(
             this,
@@ -128,7 +129,7 @@ void WebSocketClient::setSslConfiguration(const QSslConfiguration &configuration
 void WebSocketClient::drop()
 {
     m_openTimer.stop();
-    retire(std::exchange(m_socket, nullptr), true);
+    retire(std::exchange(m_socket, nullptr));
     m_state = Closed;
 }
 
@@ -136,22 +137,21 @@ void WebSocketClient::drop()
 void WebSocketClient::finish(std::function<void()> emitter)
 {
     m_openTimer.stop();
-    retire(std::exchange(m_socket, nullptr), false);
+    retire(std::exchange(m_socket, nullptr));
     m_state = Closed;
     deliver(std::move(emitter));
 }
 
-void WebSocketClient::retire(QWebSocket *socket, bool abort)
+void WebSocketClient::retire(QWebSocket *socket)
 {
     if (!socket)
         return;
     disconnect(socket, nullptr, this, nullptr);
     // We may be inside one of the socket's own signals (a handler that drops or deletes this client):
     // the socket must outlive that emission, so it leaves our children and goes on the next event loop
-    // turn, aborted first when it may still be connected.
+    // turn, aborted first in case it is still connected.
     socket->setParent(nullptr);
-    if (abort)
-        QMetaObject::invokeMethod(socket, &QWebSocket::abort, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(socket, &QWebSocket::abort, Qt::QueuedConnection);
     socket->deleteLater();
 }
 

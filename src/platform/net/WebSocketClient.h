@@ -77,13 +77,13 @@ signals:
     void failed(const QString &error);
     void textMessage(const QString &message);
     void binaryMessage(const QByteArray &data);
-    // Closed by either side with the close frame's code and reason (1006 and "" when there was none).
+    // Closed by either side (a closing handshake) with its code and reason (1006 when the socket gives none).
     void closed(int code, const QString &reason);
     void pong(qint64 elapsedMs, const QByteArray &payload);
 
 private:
     void drop();
-    void retire(QWebSocket *socket, bool abort);
+    void retire(QWebSocket *socket);
     void finish(std::function<void()> emitter);
     void deliver(std::function<void()> emitter);
     void onConnected();
