@@ -96,6 +96,7 @@ private slots:
     void openFailures_data();
     void openFailures();
     void reopeningDropsTheOldConnectionSilently();
+    void onlyTheLatestOpenIsReported();
     void noCallbackAfterTheOwnerDeletesIt();
 };
 
@@ -281,6 +282,25 @@ void TestWebSocketClient::reopeningDropsTheOldConnectionSilently()
     QVERIFY(client.sendText(QStringLiteral("still here")).ok());
     QTRY_COMPARE(rec.events.size(), 3);
     QCOMPARE(rec.events.last(), QStringLiteral("text:still here"));
+}
+
+void TestWebSocketClient::onlyTheLatestOpenIsReported()
+{
+    EchoServer server;
+    WebSocketClient client;
+    Recorder rec(&client);
+    client.open(QUrl(), 5000);
+    client.open(QUrl(), 5000);
+    QTRY_COMPARE(rec.events.size(), 1); // one failure for the one open still standing
+    QTest::qWait(20);
+    QCOMPARE(rec.events.size(), 1);
+
+    rec.events.clear();
+    client.open(QUrl(), 5000);
+    client.open(server.url(), 5000); // replaces the bad open before its failure is reported
+    QTRY_COMPARE(rec.events, QStringList{"opened"});
+    QTest::qWait(20);
+    QCOMPARE(rec.events, QStringList{"opened"});
 }
 
 void TestWebSocketClient::noCallbackAfterTheOwnerDeletesIt()

@@ -25,8 +25,6 @@ WebSocketClient::WebSocketClient(QObject *parent) : QObject(parent)
 
 WebSocketClient::~WebSocketClient()
 {
-    // Disconnect first: aborting the socket must not call back into a half-destroyed object.
-    m_pending.clear();
     drop();
 }
 
@@ -47,8 +45,8 @@ void WebSocketClient::open(const QNetworkRequest &request, int timeoutMs)
         // Reported later, as every other failure of an open, so the caller's set-up finishes first.
         QMetaObject::invokeMethod(
             this,
-            [this] {
-                if (m_state == Connecting && !m_socket)
+            [this, attempt = m_attempt] {
+                if (attempt == m_attempt && m_state == Connecting)
                     finish([this] { emit failed(InvalidUrlError); });
             },
             Qt::QueuedConnection);
@@ -126,8 +124,11 @@ void WebSocketClient::setSslConfiguration(const QSslConfiguration &configuration
     m_hasSslConfiguration = true;
 }
 
+// The owner leaves the current connection: nothing more of it is delivered, not even what is waiting.
 void WebSocketClient::drop()
 {
+    ++m_attempt;
+    m_pending.clear();
     m_openTimer.stop();
     retire(std::exchange(m_socket, nullptr));
     m_state = Closed;

@@ -96,6 +96,7 @@ private:
     bool m_hasSslConfiguration = false;
     QTimer m_openTimer;
     ReadyState m_state = Closed;
+    quint64 m_attempt = 0; // counts open() and drop() calls, so stale queued work can tell it is stale
 
     // Events waiting to be emitted, oldest first; m_delivering is set while one is being emitted.
     QQueue<std::function<void()>> m_pending;
