@@ -1,9 +1,15 @@
 #include "platform/net/WebSocketClient.h"
 
+#include "platform/core/AppConfig.h"
+
+#include <QFile>
 #include <QPointer>
+#include <QProcess>
 #include <QSignalSpy>
+#include <QSslKey>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QWebSocket>
 #include <QWebSocketServer>
@@ -98,6 +104,7 @@ private slots:
     void reopeningDropsTheOldConnectionSilently();
     void onlyTheLatestOpenIsReported();
     void noCallbackAfterTheOwnerDeletesIt();
+    void secureConnectionTrustsOnlyTheConfiguredAuthority();
 };
 
 void TestWebSocketClient::opensAndExchangesFrames()
@@ -320,6 +327,53 @@ void TestWebSocketClient::noCallbackAfterTheOwnerDeletesIt()
     QTRY_VERIFY(guard.isNull());
     QTest::qWait(50);
     QCOMPARE(texts, 3);
+}
+
+void TestWebSocketClient::secureConnectionTrustsOnlyTheConfiguredAuthority()
+{
+    // A back-end with a certificate of its own, made for this test.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString certPath = dir.filePath(QStringLiteral("cert.pem"));
+    const QString keyPath = dir.filePath(QStringLiteral("key.pem"));
+    QProcess openssl;
+    openssl.start(QStringLiteral("openssl"),
+                  {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "1", "-subj", "/CN=127.0.0.1",
+                   "-addext", "subjectAltName=IP:127.0.0.1", "-keyout", keyPath, "-out", certPath});
+    if (!openssl.waitForFinished(30000) || openssl.exitCode() != 0)
+        QSKIP("the openssl program is not available to make a certificate");
+    QFile certFile(certPath), keyFile(keyPath);
+    QVERIFY(certFile.open(QIODevice::ReadOnly) && keyFile.open(QIODevice::ReadOnly));
+    QSslConfiguration serverTls = QSslConfiguration::defaultConfiguration();
+    serverTls.setLocalCertificate(QSslCertificate(&certFile, QSsl::Pem));
+    serverTls.setPrivateKey(QSslKey(&keyFile, QSsl::Rsa, QSsl::Pem));
+    serverTls.setPeerVerifyMode(QSslSocket::VerifyNone);
+
+    QWebSocketServer server(QStringLiteral("tls"), QWebSocketServer::SecureMode);
+    server.setSslConfiguration(serverTls);
+    QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+    connect(&server, &QWebSocketServer::newConnection, this, [&server] {
+        while (QWebSocket *socket = server.nextPendingConnection())
+            socket->setParent(&server);
+    });
+    const QUrl url(QStringLiteral("wss://127.0.0.1:%1/").arg(server.serverPort()));
+
+    AppConfig::instance().load({"app"});
+    {
+        WebSocketClient client;
+        Recorder rec(&client);
+        client.open(url, 5000);
+        QTRY_COMPARE(rec.events.size(), 1);
+        QVERIFY2(rec.events.first().startsWith("failed:"), qPrintable(rec.events.first())); // not trusted
+    }
+    AppConfig::instance().setValue(QStringLiteral("tls/caFile"), certPath);
+    {
+        WebSocketClient client;
+        Recorder rec(&client);
+        client.open(url, 5000);
+        QTRY_COMPARE(rec.events, QStringList{"opened"});
+    }
+    AppConfig::instance().load({"app"});
 }
 
 QTEST_GUILESS_MAIN(TestWebSocketClient)

@@ -1,5 +1,7 @@
 #include "platform/net/WebSocketClient.h"
 
+#include "platform/core/AppConfig.h"
+
 #include <QPointer>
 #include <QWebSocket>
 
@@ -54,8 +56,8 @@ void WebSocketClient::open(const QNetworkRequest &request, int timeoutMs)
     }
 
     m_socket = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
-    if (m_hasSslConfiguration)
-        m_socket->setSslConfiguration(m_sslConfiguration);
+    if (scheme == QLatin1String("wss"))
+        m_socket->setSslConfiguration(sslConfiguration());
     connect(m_socket, &QWebSocket::connected, this, &WebSocketClient::onConnected);
     connect(m_socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this,
             &WebSocketClient::onError);
@@ -122,6 +124,20 @@ void WebSocketClient::setSslConfiguration(const QSslConfiguration &configuration
 {
     m_sslConfiguration = configuration;
     m_hasSslConfiguration = true;
+}
+
+QSslConfiguration WebSocketClient::sslConfiguration() const
+{
+    if (m_hasSslConfiguration)
+        return m_sslConfiguration;
+    // The system's authorities plus the one of the setting "tls/caFile" (a back-end with its own
+    // certificate). Peers are always verified.
+    QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+    const QString caFile = AppConfig::instance().value(QStringLiteral("tls/caFile"));
+    if (!caFile.isEmpty() && !configuration.addCaCertificates(caFile, QSsl::Pem) &&
+        !configuration.addCaCertificates(caFile, QSsl::Der))
+        qWarning("WebSocketClient: no certificate in %s", qPrintable(caFile));
+    return configuration;
 }
 
 // The owner leaves the current connection: nothing more of it is delivered, not even what is waiting.

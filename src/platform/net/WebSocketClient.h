@@ -68,8 +68,10 @@ public:
 
     int readyState() const { return m_state; }
     QUrl url() const { return m_request.url(); }
-    // Used by the next open(), e.g. to trust an extra certificate authority.
+    // TLS settings of wss:// connections; by default the system's authorities plus the certificate of the
+    // setting "tls/caFile". Used by the next open().
     void setSslConfiguration(const QSslConfiguration &configuration);
+    QSslConfiguration sslConfiguration() const;
 
 signals:
     void opened();
