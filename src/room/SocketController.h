@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/media/VideoSurface.h"
+
 #include <QByteArray>
 #include <QJsonObject>
 #include <QJsonValue>
@@ -17,7 +19,6 @@ namespace clawplay {
 
 class FrameSlot;
 class H264Decoder;
-class VideoSurface;
 class WebSocketClient;
 
 // The video socket of a game in play: greets the video server, cuts its H.264 Annex-B stream into access

@@ -1,5 +1,6 @@
 #include "platform/media/LivePlayer.h"
 
+#include "platform/core/NotificationCenter.h"
 #include "platform/media/FrameConverter.h"
 #include "platform/media/FrameSlot.h"
 
@@ -471,7 +472,9 @@ void LivePlayer::fail(quint64 session, int code)
     if (!m_session || m_session->id != session || m_shutDown)
         return;
     m_playing = false;
-    Q_EMIT playbackError(this, QVariantMap{{QStringLiteral("error"), code}});
+    const QVariantMap userInfo{{QStringLiteral("error"), code}};
+    Q_EMIT playbackError(this, userInfo);
+    NotificationCenter::defaultCenter().post(QString::fromLatin1(kPlaybackErrorNotification), this, userInfo);
 }
 
 } // namespace clawplay

@@ -86,7 +86,8 @@ public:
 Q_SIGNALS:
     void prepared();
     void firstPictureShown();
-    // The playback error, with the player as sender and {"error": code} as user information.
+    // The playback error, with the player as sender and {"error": code} as user information; also posted to
+    // the notification center as kPlaybackErrorNotification with the player as object.
     void playbackError(LivePlayer *player, const QVariantMap &userInfo);
 
 public:
