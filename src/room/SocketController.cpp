@@ -140,8 +140,8 @@ void SocketController::disConnect()
         webSocket->close();
         webSocket->deleteLater();
         webSocket = nullptr;
-        m_disconnected = true;
     }
+    m_disconnected = true;
     ++m_generation;
     // Queued behind the units already handed over: the session is released only between decodes.
     QMetaObject::invokeMethod(m_decodeContext, [this] { clearDecoder(); }, Qt::QueuedConnection);

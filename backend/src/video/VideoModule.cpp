@@ -130,6 +130,8 @@ void registerVideo(BackendServer &server)
     // Test controls. Body: {"target": "socket"|"stream", "action": ..., "machineId"?, "camera"?, ...}
     //   socket: "close", "stall" {ms}, "resume", "garbage" {frames}, "noStartCodes", "normal"
     //   stream: "close", "stall" {ms, burst}, "resume", "slow" {bytesPerSecond}
+    //   "greeting": the greeting text of the newest video socket that sent one
+    //   "claw" {machineId, x, y, drop, closed}: moves the claw the cameras show
     //   "sent": the (frame, steady-clock ns) pairs of units sent on video sockets since the last ask
     //   "urls" {machineId}: the addresses of a machine's cameras
     server.route(QStringLiteral("/__control/video"), [&server, hub](const Request &request) {
@@ -149,6 +151,15 @@ void registerVideo(BackendServer &server)
                 list.append(QJsonArray{double(frame), QString::number(ns)});
             hub->sent.clear();
             return Reply::json(list);
+        }
+        if (action == QLatin1String("greeting")) {
+            // The greeting of the newest video socket that sent one.
+            matching(hub->sockets, body);
+            for (auto it = hub->sockets.rbegin(); it != hub->sockets.rend(); ++it) {
+                if (!(*it)->greeting().isEmpty())
+                    return Reply::text((*it)->greeting(), 200, "application/json");
+            }
+            return Reply::text({}, 200, "application/json");
         }
         if (action == QLatin1String("claw")) {
             const QString machine = body.value(QStringLiteral("machineId")).toString();
