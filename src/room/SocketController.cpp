@@ -4,6 +4,7 @@
 #include "platform/core/NotificationCenter.h"
 #include "platform/media/FrameSlot.h"
 #include "platform/media/H264Decoder.h"
+#include "platform/media/PictureConverter.h"
 #include "platform/media/VideoSurface.h"
 #include "platform/net/WebSocketClient.h"
 
@@ -80,6 +81,9 @@ SocketController::SocketController(QObject *parent)
     m_decodeContext = new QObject;
     m_decodeContext->moveToThread(m_decodeThread.get());
     m_decodeThread->start();
+    m_converter = std::make_unique<PictureConverter>(*m_slot, [this] {
+        QMetaObject::invokeMethod(this, &SocketController::deliverPicture, Qt::QueuedConnection);
+    });
 }
 
 SocketController::~SocketController()
@@ -90,6 +94,7 @@ SocketController::~SocketController()
     }
     m_decodeThread.reset(); // waits for the unit being decoded; later queued units are dropped
     delete m_decodeContext;
+    m_converter.reset();
 }
 
 void SocketController::setUrl(const QString &url, const QString &gameId_, const QJsonValue &wawajiId,
@@ -324,6 +329,12 @@ void SocketController::deliverPicture()
 void SocketController::waitForDecoder()
 {
     QMetaObject::invokeMethod(m_decodeContext, [] {}, Qt::BlockingQueuedConnection);
+    m_converter->waitIdle();
+}
+
+quint64 SocketController::convertedPictures() const
+{
+    return m_converter->converted();
 }
 
 const uint8_t *SocketController::findNalStartCode(const uint8_t *p, const uint8_t *end)
@@ -373,7 +384,17 @@ const uint8_t *SocketController::findNalStartCode(const uint8_t *p, const uint8_
 SocketController::ConvertedUnit SocketController::convertUnit(const QByteArray &unit)
 {
     ConvertedUnit out;
-    out.lengthPrefixed.reserve(kInitialOutputBytes);
+    convertUnit(unit, out);
+    return out;
+}
+
+void SocketController::convertUnit(const QByteArray &unit, ConvertedUnit &out)
+{
+    out.lengthPrefixed.resize(0); // keeps the capacity
+    out.sps.clear();
+    out.pps.clear();
+    if (out.lengthPrefixed.capacity() < kInitialOutputBytes)
+        out.lengthPrefixed.reserve(kInitialOutputBytes);
     const auto *begin = reinterpret_cast<const uint8_t *>(unit.constData());
     const uint8_t *end = begin + unit.size();
     const uint8_t *p = findNalStartCode(begin, end);
@@ -403,19 +424,18 @@ SocketController::ConvertedUnit SocketController::convertUnit(const QByteArray &
         }
         p = next;
     }
-    return out;
 }
 
 void SocketController::decodeFile(const QByteArray &unit, quint64 generation)
 {
     if (generation != m_generation)
         return; // handed over before a disConnect
-    ConvertedUnit converted = convertUnit(unit);
-    _sps = std::move(converted.sps);
-    _pps = std::move(converted.pps);
+    convertUnit(unit, m_output);
+    _sps = m_output.sps;
+    _pps = m_output.pps;
     if (initH264Decoder()) {
-        decode(reinterpret_cast<const uint8_t *>(converted.lengthPrefixed.constData()),
-               std::size_t(converted.lengthPrefixed.size()), generation);
+        decode(reinterpret_cast<const uint8_t *>(m_output.lengthPrefixed.constData()),
+               std::size_t(m_output.lengthPrefixed.size()), generation);
     }
     // The parameter sets only serve to make a session from the unit that carries them.
     _sps.clear();
@@ -438,16 +458,14 @@ int SocketController::decode(const uint8_t *buffer, std::size_t size, quint64 ge
 {
     if (!buffer || size == 0 || !_deocderSession)
         return H264Decoder::kStatusOk;
-    QImage picture;
-    const int status = _deocderSession->decode(buffer, size, &picture);
-    if (status == H264Decoder::kStatusOk) {
-        if (!picture.isNull()) {
-            ++m_decodedPictures;
-            if (m_slot->put(std::move(picture), generation))
-                QMetaObject::invokeMethod(this, &SocketController::deliverPicture, Qt::QueuedConnection);
-        }
+    // Each decoded frame goes to the converter by reference; it is made displayable there while this
+    // thread decodes the next unit.
+    const int status = _deocderSession->decodeFrames(buffer, size, [this, generation](const AVFrame *frame) {
+        ++m_decodedPictures;
+        m_converter->submit(frame, generation);
+    });
+    if (status == H264Decoder::kStatusOk)
         return status;
-    }
     if (status == H264Decoder::kStatusBadData || status == H264Decoder::kStatusInvalidSession) {
         QMetaObject::invokeMethod(this, [this, status] {
             reportDecoderStatus(status);

@@ -18,6 +18,7 @@
 namespace clawplay {
 
 class FrameSlot;
+class PictureConverter;
 class H264Decoder;
 class WebSocketClient;
 
@@ -73,6 +74,8 @@ public:
         QByteArray pps;
     };
     static ConvertedUnit convertUnit(const QByteArray &unit);
+    // The same into `out`, whose buffers keep their capacity from unit to unit.
+    static void convertUnit(const QByteArray &unit, ConvertedUnit &out);
 
     // State for the room and tests (main thread).
     VideoSurface *currentLayer() const { return m_currentLayer; }
@@ -85,8 +88,10 @@ public:
     int decodeFailAllowance() const { return decodeFailTimes.load(); }
     bool hasDecoderSession() const { return m_hasSession.load(); }
     quint64 decodedPictures() const { return m_decodedPictures.load(); }
+    quint64 convertedPictures() const;
     quint64 unitsDecoded() const { return m_unitsDecoded.load(); }
-    // Blocks until every unit handed to the decoding thread so far has been handled (tests, benchmarks).
+    // Blocks until every unit handed to the decoding thread so far has been decoded and its picture
+    // converted (tests, benchmarks).
     void waitForDecoder();
     // Hands one binary frame in as if it came from the socket (tests, benchmarks).
     void receiveFrame(const QByteArray &frame) { webSocketDidReceiveBinary(frame); }
@@ -135,13 +140,15 @@ private:
     // Decoding thread (only its queued calls touch these).
     QByteArray _sps;
     QByteArray _pps;
+    ConvertedUnit m_output; // the conversion buffer, reused: allocated once at 480,000 bytes, grown as needed
     std::unique_ptr<H264Decoder> _deocderSession;
     std::atomic<int> decodeFailTimes{30}; // atomic only so tests may read it
     std::atomic<bool> m_hasSession{false};
     std::atomic<quint64> m_decodedPictures{0};
     std::atomic<quint64> m_unitsDecoded{0};
 
-    std::unique_ptr<FrameSlot> m_slot; // decoding thread -> main thread, newest picture wins
+    std::unique_ptr<FrameSlot> m_slot; // converter thread -> main thread, newest picture wins
+    std::unique_ptr<PictureConverter> m_converter; // decoding thread -> converter thread
     struct ThreadStopper
     {
         void operator()(QThread *thread) const;

@@ -142,6 +142,17 @@ std::unique_ptr<H264Decoder> H264Decoder::create(const QByteArray &sps, const QB
 
 int H264Decoder::decode(const uint8_t *data, std::size_t size, QImage *picture)
 {
+    return decodeFrames(data, size, [this, picture](const AVFrame *frame) {
+        if (!picture)
+            return;
+        QImage image = m_converter->convert(frame);
+        if (!image.isNull())
+            *picture = std::move(image);
+    });
+}
+
+int H264Decoder::decodeFrames(const uint8_t *data, std::size_t size, const FrameHandler &onFrame)
+{
     int status = kStatusOk;
     if (!m_context) {
         status = kStatusInvalidSession;
@@ -156,7 +167,7 @@ int H264Decoder::decode(const uint8_t *data, std::size_t size, QImage *picture)
         if (sent < 0 && sent != AVERROR(EAGAIN))
             status = mapError(sent);
         else
-            status = receivePictures(picture);
+            status = receivePictures(onFrame);
     }
     QMutexLocker locker(&statusFilterMutex);
     if (statusFilter)
@@ -164,7 +175,7 @@ int H264Decoder::decode(const uint8_t *data, std::size_t size, QImage *picture)
     return status;
 }
 
-int H264Decoder::receivePictures(QImage *picture)
+int H264Decoder::receivePictures(const FrameHandler &onFrame)
 {
     for (;;) {
         const int received = avcodec_receive_frame(m_context, m_frame);
@@ -183,11 +194,8 @@ int H264Decoder::receivePictures(QImage *picture)
             m_transfer->color_range = m_frame->color_range;
             source = m_transfer;
         }
-        if (picture && !corrupt) {
-            QImage image = m_converter->convert(source);
-            if (!image.isNull())
-                *picture = std::move(image);
-        }
+        if (!corrupt)
+            onFrame(source);
         av_frame_unref(m_frame);
         if (corrupt)
             return kStatusBadData;

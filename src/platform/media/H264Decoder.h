@@ -41,6 +41,10 @@ public:
     // Decodes one access unit. Returns one of the status codes; a decoded picture, when the unit gives one,
     // is stored in `picture` (left alone otherwise).
     int decode(const uint8_t *data, std::size_t size, QImage *picture);
+    // The same, handing each decoded frame (software pixels, valid during the call) to `onFrame` instead of
+    // converting it here; for callers that convert on a thread of their own.
+    using FrameHandler = std::function<void(const AVFrame *)>;
+    int decodeFrames(const uint8_t *data, std::size_t size, const FrameHandler &onFrame);
     // Ends the session; every later decode answers kStatusInvalidSession.
     void invalidate();
     bool isValid() const { return m_context != nullptr; }
@@ -54,7 +58,7 @@ public:
 
 private:
     H264Decoder();
-    int receivePictures(QImage *picture);
+    int receivePictures(const FrameHandler &onFrame);
 
     AVCodecContext *m_context = nullptr;
     AVPacket *m_packet = nullptr;
