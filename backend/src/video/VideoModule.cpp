@@ -103,7 +103,8 @@ void registerVideo(BackendServer &server)
             const auto [machine, camera] = parseCameraPath(request.path, kSocketPrefix);
             const int chunk = request.query.queryItemValue(QStringLiteral("chunk")).toInt();
             auto *session = new VideoSocketSession(server, socket, machine, camera, sizeFrom(request.query),
-                                                   fpsFrom(request.query), chunk > 0 ? chunk : 16 * 1024);
+                                                   fpsFrom(request.query), chunk > 0 ? chunk : 16 * 1024,
+                                                   request.query.queryItemValue(QStringLiteral("marker")) != "0");
             session->onUnitSent = [hub](quint64 frame, qint64 ns) {
                 hub->sent.emplace_back(frame, ns);
                 if (hub->sent.size() > 4096)

@@ -29,9 +29,9 @@ qint64 steadyNs()
 } // namespace
 
 VideoSocketSession::VideoSocketSession(BackendServer &server, QWebSocket *socket, QString machineId, int camera,
-                                       QSize size, int fps, int chunkBytes)
+                                       QSize size, int fps, int chunkBytes, bool endMarker)
     : QObject(socket), m_server(server), m_socket(socket), m_machineId(std::move(machineId)), m_camera(camera),
-      m_size(size), m_fps(fps), m_chunkBytes(qMax(64, chunkBytes))
+      m_size(size), m_fps(fps), m_chunkBytes(qMax(64, chunkBytes)), m_endMarker(endMarker)
 {
     connect(socket, &QWebSocket::textMessageReceived, this, &VideoSocketSession::greeted);
     connect(socket, &QWebSocket::disconnected, socket, &QObject::deleteLater);
@@ -65,6 +65,13 @@ void VideoSocketSession::sendUnit(const QByteArray &unit, quint64 frame)
         return;
     if (m_mode == Mode::NoStartCodes) {
         sendJunk();
+        return;
+    }
+    if (!m_endMarker) {
+        for (qsizetype at = 0; at < unit.size(); at += m_chunkBytes)
+            m_socket->sendBinaryMessage(unit.mid(at, m_chunkBytes));
+        if (onUnitSent)
+            onUnitSent(frame, steadyNs());
         return;
     }
     QByteArray body;

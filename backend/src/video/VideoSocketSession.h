@@ -25,8 +25,10 @@ class VideoSocketSession final : public QObject
 public:
     enum class Mode { Normal, NoStartCodes };
 
+    // Without `endMarker` a unit's frames are sent as the encoder made them (4-byte start code first) and
+    // nothing follows a unit: the client then sees a unit end only when the next one begins.
     VideoSocketSession(BackendServer &server, QWebSocket *socket, QString machineId, int camera, QSize size,
-                       int fps, int chunkBytes);
+                       int fps, int chunkBytes, bool endMarker = true);
     ~VideoSocketSession() override;
 
     QString machineId() const { return m_machineId; }
@@ -60,6 +62,7 @@ private:
     CameraFeed *m_feed = nullptr;
     Mode m_mode = Mode::Normal;
     bool m_delimiterSent = false;
+    bool m_endMarker = true;
     quint32 m_noise = 0x2545F491;
 };
 
