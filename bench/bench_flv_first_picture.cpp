@@ -65,18 +65,19 @@ int main(int argc, char *argv[])
                 }
                 player.push_back(timer.nsecsElapsed() / 1e6);
             }
-            cli.push_back(cliMs({QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"),
-                                 QStringLiteral("-fflags"), QStringLiteral("nobuffer"), QStringLiteral("-flags"),
-                                 QStringLiteral("low_delay"), QStringLiteral("-probesize"), QStringLiteral("32"),
-                                 QStringLiteral("-analyzeduration"), QStringLiteral("0"), QStringLiteral("-i"), url,
-                                 QStringLiteral("-frames:v"), QStringLiteral("1"), QStringLiteral("-f"),
-                                 QStringLiteral("null"), QStringLiteral("-")}));
-            buffered.push_back(cliMs({QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"),
-                                      QStringLiteral("error"), QStringLiteral("-flags"), QStringLiteral("low_delay"),
-                                      QStringLiteral("-probesize"), QStringLiteral("32"),
-                                      QStringLiteral("-analyzeduration"), QStringLiteral("0"), QStringLiteral("-i"), url,
-                                      QStringLiteral("-frames:v"), QStringLiteral("1"), QStringLiteral("-f"),
-                                      QStringLiteral("null"), QStringLiteral("-")}));
+            cli.push_back(
+                cliMs({QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"),
+                       QStringLiteral("-fflags"), QStringLiteral("nobuffer"), QStringLiteral("-flags"),
+                       QStringLiteral("low_delay"), QStringLiteral("-probesize"), QStringLiteral("32"),
+                       QStringLiteral("-analyzeduration"), QStringLiteral("0"), QStringLiteral("-i"), url,
+                       QStringLiteral("-frames:v"), QStringLiteral("1"), QStringLiteral("-f"),
+                       QStringLiteral("null"), QStringLiteral("-")}));
+            buffered.push_back(
+                cliMs({QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"),
+                       QStringLiteral("-flags"), QStringLiteral("low_delay"), QStringLiteral("-probesize"),
+                       QStringLiteral("32"), QStringLiteral("-analyzeduration"), QStringLiteral("0"),
+                       QStringLiteral("-i"), url, QStringLiteral("-frames:v"), QStringLiteral("1"),
+                       QStringLiteral("-f"), QStringLiteral("null"), QStringLiteral("-")}));
             startup.push_back(cliMs({QStringLiteral("-hide_banner"), QStringLiteral("-version")}));
         }
         const double p = median(player);
@@ -85,8 +86,9 @@ int main(int argc, char *argv[])
         std::printf("%s: player %.1f ms; ffmpeg CLI %.1f ms (%.1f ms without its %.1f ms start-up); "
                     "ratio player/CLI %.3f, vs CLI without start-up %.3f (target <= 1) %s\n",
                     qPrintable(size), p, c, c - s, s, p / c, p / (c - s), p <= c - s ? "OK" : "MISSED");
-        std::printf("%s: for reference, the CLI without -fflags nobuffer: %.1f ms (%.1f ms without start-up)\n",
-                    qPrintable(size), median(buffered), median(buffered) - s);
+        std::printf(
+            "%s: for reference, the CLI without -fflags nobuffer: %.1f ms (%.1f ms without start-up)\n",
+            qPrintable(size), median(buffered), median(buffered) - s);
     }
     return 0;
 }

@@ -33,8 +33,9 @@ long statusKb(const QString &pid, const char *field)
 
 long ffmpegPeakKb(const QStringList &urls, bool oneThread)
 {
-    QStringList arguments{QStringLiteral("-f"), QStringLiteral("%M"), QStringLiteral("ffmpeg"),
-                          QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error")};
+    QStringList arguments{QStringLiteral("-f"),        QStringLiteral("%M"),
+                          QStringLiteral("ffmpeg"),    QStringLiteral("-hide_banner"),
+                          QStringLiteral("-loglevel"), QStringLiteral("error")};
     if (oneThread)
         arguments << QStringLiteral("-threads") << QStringLiteral("1");
     for (const QString &url : urls) {
@@ -44,7 +45,8 @@ long ffmpegPeakKb(const QStringList &urls, bool oneThread)
     }
     for (int i = 0; i < urls.size(); ++i)
         arguments << QStringLiteral("-map") << QStringLiteral("%1:v").arg(i) << QStringLiteral("-t")
-                  << QStringLiteral("8") << QStringLiteral("-f") << QStringLiteral("null") << QStringLiteral("-");
+                  << QStringLiteral("8") << QStringLiteral("-f") << QStringLiteral("null")
+                  << QStringLiteral("-");
     QProcess process;
     process.start(QStringLiteral("/usr/bin/time"), arguments);
     if (!process.waitForFinished(30000))
@@ -64,8 +66,9 @@ int main(int argc, char *argv[])
         return 1;
     }
     backend.setState({{QStringLiteral("videoOpenAccess"), true}});
-    const QJsonObject urls = backend.control(QStringLiteral("video"), {{QStringLiteral("action"), QStringLiteral("urls")},
-                                                                       {QStringLiteral("machineId"), QStringLiteral("m1")}});
+    const QJsonObject urls =
+        backend.control(QStringLiteral("video"), {{QStringLiteral("action"), QStringLiteral("urls")},
+                                                  {QStringLiteral("machineId"), QStringLiteral("m1")}});
     const QJsonArray cdn = urls.value(QStringLiteral("cdnPullAddress")).toArray();
     const QString socketUrl = urls.value(QStringLiteral("mediaPullAddress")).toArray().at(0).toString();
 
@@ -81,7 +84,8 @@ int main(int argc, char *argv[])
         socketView.show();
         clawplay::SocketController controller;
         controller.setGLPlayerPresentView(&socketView);
-        controller.setUrl(socketUrl, QStringLiteral("1"), QJsonValue(QStringLiteral("m1")), QStringLiteral("1"));
+        controller.setUrl(socketUrl, QStringLiteral("1"), QJsonValue(QStringLiteral("m1")),
+                          QStringLiteral("1"));
         controller.connect();
         clawplay::LivePlayer player1{QUrl(cdn.at(0).toString())};
         clawplay::LivePlayer player2{QUrl(cdn.at(1).toString())};
@@ -112,8 +116,8 @@ int main(int argc, char *argv[])
     const long cliOneThread = ffmpegPeakKb(three, true);
     std::printf("ClawPlay process peak %.1f MB (idle Qt process %.1f MB, growth %.1f MB)\n", peak / 1024.0,
                 idle / 1024.0, (peak - idle) / 1024.0);
-    std::printf("ffmpeg CLI, three streams: peak %.1f MB (default threads), %.1f MB (-threads 1)\n", cli / 1024.0,
-                cliOneThread / 1024.0);
+    std::printf("ffmpeg CLI, three streams: peak %.1f MB (default threads), %.1f MB (-threads 1)\n",
+                cli / 1024.0, cliOneThread / 1024.0);
     std::printf("ratio ClawPlay growth / ffmpeg -threads 1: %.2f; whole process / ffmpeg default: %.2f\n",
                 double(peak - idle) / cliOneThread, double(peak) / cli);
     return 0;

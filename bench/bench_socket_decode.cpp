@@ -90,10 +90,11 @@ int main(int argc, char *argv[])
         }
         const double ratio = ours / bare;
         ok = ok && ratio <= 1.15;
-        std::printf("%dx%d: bare %.1f ms (%.0f fps), socket path %.1f ms (%.0f fps, %llu of 300 pictures converted), "
-                    "ratio %.3f (target <= 1.15) %s\n",
-                    size.width(), size.height(), bare, 300000.0 / bare, ours, 300000.0 / ours,
-                    (unsigned long long)lastConverted, ratio, ratio <= 1.15 ? "OK" : "MISSED");
+        std::printf(
+            "%dx%d: bare %.1f ms (%.0f fps), socket path %.1f ms (%.0f fps, %llu of 300 pictures converted), "
+            "ratio %.3f (target <= 1.15) %s\n",
+            size.width(), size.height(), bare, 300000.0 / bare, ours, 300000.0 / ours,
+            (unsigned long long)lastConverted, ratio, ratio <= 1.15 ? "OK" : "MISSED");
     }
     return 0;
 }

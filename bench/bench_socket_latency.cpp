@@ -45,7 +45,8 @@ double decodeMs()
     for (const QByteArray &unit : units) {
         const QByteArray input = media_fixture::lengthPrefixed(unit);
         QImage picture;
-        decoder->decode(reinterpret_cast<const uint8_t *>(input.constData()), std::size_t(input.size()), &picture);
+        decoder->decode(reinterpret_cast<const uint8_t *>(input.constData()), std::size_t(input.size()),
+                        &picture);
     }
     return timer.nsecsElapsed() / 1e6 / units.size();
 }
@@ -72,8 +73,7 @@ void measure(BackendProcess &backend, const QString &url, const char *name, doub
             shownAt.insert(frame, now);
     });
     controller.setGLPlayerPresentView(&view);
-    controller.setUrl(url, QStringLiteral("1"),
-                      QJsonValue(QStringLiteral("m1")), QStringLiteral("1"));
+    controller.setUrl(url, QStringLiteral("1"), QJsonValue(QStringLiteral("m1")), QStringLiteral("1"));
     controller.connect();
     QElapsedTimer run;
     run.start();
@@ -101,8 +101,8 @@ void measure(BackendProcess &backend, const QString &url, const char *name, doub
     const double p99 = percentile(latencies, 0.99);
     std::printf("%s: %d frames sent, %zu measured; latency median %.2f ms, p99 %.2f ms, min %.2f ms; "
                 "target median < %.2f ms (decode + 33.3) %s\n",
-                name, sentFrames, latencies.size(), med, p99, percentile(latencies, 0.0), decode + 1000.0 / 30,
-                med < decode + 1000.0 / 30 ? "OK" : "MISSED");
+                name, sentFrames, latencies.size(), med, p99, percentile(latencies, 0.0),
+                decode + 1000.0 / 30, med < decode + 1000.0 / 30 ? "OK" : "MISSED");
 }
 
 } // namespace
@@ -118,15 +118,20 @@ int main(int argc, char *argv[])
     backend.setState({{QStringLiteral("videoOpenAccess"), true}});
     const double decode = decodeMs();
 
-    const QJsonArray urls = backend.control(QStringLiteral("video"), {{QStringLiteral("action"), QStringLiteral("urls")},
-                                                                      {QStringLiteral("machineId"), QStringLiteral("m1")}})
-                                .value(QStringLiteral("mediaPullAddress"))
-                                .toArray();
-    std::printf("== bench_socket_latency: 640x360 at 30 fps over the video socket, decode+convert per unit %.2f ms ==\n",
+    const QJsonArray urls =
+        backend
+            .control(QStringLiteral("video"), {{QStringLiteral("action"), QStringLiteral("urls")},
+                                               {QStringLiteral("machineId"), QStringLiteral("m1")}})
+            .value(QStringLiteral("mediaPullAddress"))
+            .toArray();
+    std::printf("== bench_socket_latency: 640x360 at 30 fps over the video socket, decode+convert per unit "
+                "%.2f ms ==\n",
                 decode);
     // With the back-end's end-of-unit marker (what it sends by default), and without it (plain framing).
     for (const bool marker : {true, false})
-        measure(backend, urls.at(0).toString() + (marker ? QStringLiteral("?fps=30") : QStringLiteral("?fps=30&marker=0")),
+        measure(backend,
+                urls.at(0).toString() +
+                    (marker ? QStringLiteral("?fps=30") : QStringLiteral("?fps=30&marker=0")),
                 marker ? "end marker" : "plain framing", decode);
     return 0;
 }

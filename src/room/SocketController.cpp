@@ -9,9 +9,9 @@
 #include "platform/net/WebSocketClient.h"
 
 #include <QJsonDocument>
-#include <QtEndian>
 #include <QJsonObject>
 #include <QWidget>
+#include <QtEndian>
 
 #include <cstring>
 
@@ -130,7 +130,8 @@ void SocketController::initSocket()
     m_disconnected = false;
     webSocket = new WebSocketClient(this);
     QObject::connect(webSocket, &WebSocketClient::opened, this, &SocketController::webSocketDidOpen);
-    QObject::connect(webSocket, &WebSocketClient::binaryMessage, this, &SocketController::webSocketDidReceiveBinary);
+    QObject::connect(webSocket, &WebSocketClient::binaryMessage, this,
+                     &SocketController::webSocketDidReceiveBinary);
     QObject::connect(webSocket, &WebSocketClient::failed, this, &SocketController::webSocketDidFail);
     QObject::connect(webSocket, &WebSocketClient::closed, this, &SocketController::webSocketDidClose);
     // Text frames from the video server mean nothing to the client.
@@ -149,12 +150,14 @@ void SocketController::disConnect()
     m_disconnected = true;
     ++m_generation;
     // Queued behind the units already handed over: the session is released only between decodes.
-    QMetaObject::invokeMethod(m_decodeContext, [this] { clearDecoder(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        m_decodeContext, [this] { clearDecoder(); }, Qt::QueuedConnection);
 }
 
 void SocketController::reconnect()
 {
-    QMetaObject::invokeMethod(m_decodeContext, [this] { decodeFailTimes = 30; }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        m_decodeContext, [this] { decodeFailTimes = 30; }, Qt::QueuedConnection);
     disConnect();
     initSocket();
     reportSocket(QStringLiteral("videoSocketReconnect"));
@@ -181,11 +184,16 @@ QString SocketController::getConnectStatus() const
     // Without a connection object: "connecting" before the first one, "closed" once disConnect ended one.
     const int state = webSocket ? webSocket->readyState() : (m_disconnected ? 3 : 0);
     switch (state) {
-    case 0: return kStatusConnecting;
-    case 1: return kStatusOpen;
-    case 2: return kStatusClosing;
-    case 3: return kStatusClosed;
-    default: return kStatusUnknown;
+    case 0:
+        return kStatusConnecting;
+    case 1:
+        return kStatusOpen;
+    case 2:
+        return kStatusClosing;
+    case 3:
+        return kStatusClosed;
+    default:
+        return kStatusUnknown;
     }
 }
 
@@ -203,8 +211,9 @@ void SocketController::sendMsg(const QString &message)
     // The session token never reaches the analytics service.
     QJsonObject object = QJsonDocument::fromJson(message.toUtf8()).object();
     object.remove(QStringLiteral("session_id"));
-    QJsonObject parameters{
-        {QStringLiteral("msg"), object.isEmpty() ? QString() : QString::fromUtf8(QJsonDocument(object).toJson())}};
+    QJsonObject parameters{{QStringLiteral("msg"), object.isEmpty()
+                                                       ? QString()
+                                                       : QString::fromUtf8(QJsonDocument(object).toJson())}};
     if (!error.isEmpty())
         parameters.insert(QStringLiteral("error"), error);
     reportSocket(QStringLiteral("videoSocketSendMsgError"), parameters);
@@ -213,10 +222,8 @@ void SocketController::sendMsg(const QString &message)
 void SocketController::webSocketDidOpen()
 {
     const QJsonObject greeting{
-        {QStringLiteral("wawaji_id"), waId},
-        {QStringLiteral("cam_id"), caId},
-        {QStringLiteral("uid"), storedUserId()},
-        {QStringLiteral("session_id"), storedSession()},
+        {QStringLiteral("wawaji_id"), waId},     {QStringLiteral("cam_id"), caId},
+        {QStringLiteral("uid"), storedUserId()}, {QStringLiteral("session_id"), storedSession()},
         {QStringLiteral("game_id"), gameId},
     };
     sendMsg(QString::fromUtf8(QJsonDocument(greeting).toJson(QJsonDocument::Indented)));
@@ -247,7 +254,8 @@ void SocketController::webSocketDidReceiveBinary(const QByteArray &frame)
         if (data) {
             const quint64 generation = m_generation;
             QMetaObject::invokeMethod(
-                m_decodeContext, [this, unit = std::move(*data), generation] { decodeFile(unit, generation); },
+                m_decodeContext,
+                [this, unit = std::move(*data), generation] { decodeFile(unit, generation); },
                 Qt::QueuedConnection);
         }
         data.emplace();
@@ -296,9 +304,8 @@ void SocketController::postSwitchCdn()
 void SocketController::reportSocket(const QString &event, const QJsonObject &parameters)
 {
 #ifdef CLAWPLAY_HAVE_ANALYTICS
-    TalkingDataManager::shareInstance().sendSocketMessage(event, DataUtil::userID(),
-                                                          parameters.isEmpty() ? TalkingDataManager::Parameters()
-                                                                               : parameters);
+    TalkingDataManager::shareInstance().sendSocketMessage(
+        event, DataUtil::userID(), parameters.isEmpty() ? TalkingDataManager::Parameters() : parameters);
 #else
     Q_UNUSED(event);
     Q_UNUSED(parameters);
@@ -328,7 +335,8 @@ void SocketController::deliverPicture()
 
 void SocketController::waitForDecoder()
 {
-    QMetaObject::invokeMethod(m_decodeContext, [] {}, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        m_decodeContext, [] {}, Qt::BlockingQueuedConnection);
     m_converter->waitIdle();
 }
 
@@ -467,10 +475,13 @@ int SocketController::decode(const uint8_t *buffer, std::size_t size, quint64 ge
     if (status == H264Decoder::kStatusOk)
         return status;
     if (status == H264Decoder::kStatusBadData || status == H264Decoder::kStatusInvalidSession) {
-        QMetaObject::invokeMethod(this, [this, status] {
-            reportDecoderStatus(status);
-            postSwitchCdn();
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this,
+            [this, status] {
+                reportDecoderStatus(status);
+                postSwitchCdn();
+            },
+            Qt::QueuedConnection);
         return status;
     }
     if (decodeFailTimes > 0) {
@@ -480,10 +491,13 @@ int SocketController::decode(const uint8_t *buffer, std::size_t size, quint64 ge
     // The allowance is used up: drop the session (a unit with both parameter sets makes a new one).
     _deocderSession.reset();
     m_hasSession = false;
-    QMetaObject::invokeMethod(this, [this, status] {
-        reportDecoderStatus(status);
-        postSwitchCdn();
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this,
+        [this, status] {
+            reportDecoderStatus(status);
+            postSwitchCdn();
+        },
+        Qt::QueuedConnection);
     return status;
 }
 

@@ -51,7 +51,8 @@ public:
     explicit SocketController(QObject *parent = nullptr);
     ~SocketController() override;
 
-    void setUrl(const QString &url, const QString &gameId, const QJsonValue &wawajiId, const QString &cameraId);
+    void setUrl(const QString &url, const QString &gameId, const QJsonValue &wawajiId,
+                const QString &cameraId);
     void connect();
     void replay();
     void initSocket();
@@ -147,7 +148,7 @@ private:
     std::atomic<quint64> m_decodedPictures{0};
     std::atomic<quint64> m_unitsDecoded{0};
 
-    std::unique_ptr<FrameSlot> m_slot; // converter thread -> main thread, newest picture wins
+    std::unique_ptr<FrameSlot> m_slot;             // converter thread -> main thread, newest picture wins
     std::unique_ptr<PictureConverter> m_converter; // decoding thread -> converter thread
     struct ThreadStopper
     {

@@ -34,8 +34,9 @@ private Q_SLOTS:
         for (int i = 0; i < m_units.size(); ++i) {
             const QByteArray input = media_fixture::lengthPrefixed(m_units.at(i));
             QImage picture;
-            QCOMPARE(decoder->decode(reinterpret_cast<const uint8_t *>(input.constData()), input.size(), &picture),
-                     H264Decoder::kStatusOk);
+            QCOMPARE(
+                decoder->decode(reinterpret_cast<const uint8_t *>(input.constData()), input.size(), &picture),
+                H264Decoder::kStatusOk);
             QVERIFY2(!picture.isNull(), qPrintable(QStringLiteral("no picture for unit %1").arg(i)));
             QCOMPARE(picture.size(), QSize(320, 240));
             QCOMPARE(picture.format(), QImage::Format_RGB32);
@@ -65,12 +66,14 @@ private Q_SLOTS:
         // A slice whose header names a picture parameter set that does not exist is bad data.
         const QByteArray garbage = QByteArray::fromHex("0000000c65ffffffffffffffffffffff");
         QImage picture;
-        QCOMPARE(decoder->decode(reinterpret_cast<const uint8_t *>(garbage.constData()), garbage.size(), &picture),
-                 H264Decoder::kStatusBadData);
+        QCOMPARE(
+            decoder->decode(reinterpret_cast<const uint8_t *>(garbage.constData()), garbage.size(), &picture),
+            H264Decoder::kStatusBadData);
         decoder->invalidate();
         const QByteArray input = media_fixture::lengthPrefixed(m_units.first());
-        QCOMPARE(decoder->decode(reinterpret_cast<const uint8_t *>(input.constData()), input.size(), &picture),
-                 H264Decoder::kStatusInvalidSession);
+        QCOMPARE(
+            decoder->decode(reinterpret_cast<const uint8_t *>(input.constData()), input.size(), &picture),
+            H264Decoder::kStatusInvalidSession);
     }
 
     void picturesHeldElsewhereAreNeverOverwritten()
@@ -96,12 +99,12 @@ private Q_SLOTS:
         QTest::addColumn<QRectF>("bounds");
         QTest::addColumn<QRectF>("fitted");
         QTest::addColumn<QRectF>("fillSource");
-        QTest::newRow("wide into tall") << QSizeF(640, 360) << QRectF(0, 0, 360, 480) << QRectF(0, 138.75, 360, 202.5)
-                                        << QRectF(185, 0, 270, 360);
+        QTest::newRow("wide into tall") << QSizeF(640, 360) << QRectF(0, 0, 360, 480)
+                                        << QRectF(0, 138.75, 360, 202.5) << QRectF(185, 0, 270, 360);
         QTest::newRow("same aspect") << QSizeF(640, 360) << QRectF(0, 0, 320, 180) << QRectF(0, 0, 320, 180)
                                      << QRectF(0, 0, 640, 360);
-        QTest::newRow("tall into wide") << QSizeF(100, 200) << QRectF(0, 0, 400, 100) << QRectF(175, 0, 50, 100)
-                                        << QRectF(0, 87.5, 100, 25);
+        QTest::newRow("tall into wide") << QSizeF(100, 200) << QRectF(0, 0, 400, 100)
+                                        << QRectF(175, 0, 50, 100) << QRectF(0, 87.5, 100, 25);
     }
     void surfaceGeometry()
     {

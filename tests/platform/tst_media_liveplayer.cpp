@@ -66,7 +66,8 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(player.view()->picturesShown() > shown + 10, 5000);
         // Aspect fill: the picture covers the whole view, no bars.
         const QImage grabbed = player.view()->grab().toImage();
-        QVERIFY(grabbed.pixelColor(180, 5) != QColor(Qt::black) || grabbed.pixelColor(180, 475) != QColor(Qt::black));
+        QVERIFY(grabbed.pixelColor(180, 5) != QColor(Qt::black) ||
+                grabbed.pixelColor(180, 475) != QColor(Qt::black));
         const QString dir = qEnvironmentVariable("CLAWPLAY_SCREENSHOT_DIR", QStringLiteral("screenshots"));
         QDir().mkpath(dir);
         QVERIFY(window.grab().save(dir + QStringLiteral("/LivePlayer_fill.png")));
@@ -130,7 +131,8 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(first.size(), 1, 10000);
         streamControl({{QStringLiteral("action"), QStringLiteral("stall")}, {QStringLiteral("ms"), 0}});
         QTRY_COMPARE_WITH_TIMEOUT(errors.size(), 1, 10000);
-        QCOMPARE(errors.at(0).at(1).toMap().value(QStringLiteral("error")).toInt(), int(LivePlayer::ErrorTimedOut));
+        QCOMPARE(errors.at(0).at(1).toMap().value(QStringLiteral("error")).toInt(),
+                 int(LivePlayer::ErrorTimedOut));
     }
 
     void dropsNonKeyPacketsWhenTheStreamFallsBehind()
@@ -144,7 +146,8 @@ private Q_SLOTS:
         QTest::qWait(1500);
         QCOMPARE(player.droppedPackets(), quint64(0));
         // Five seconds held back, then delivered at once: the queue runs long and non-key packets go.
-        streamControl({{QStringLiteral("action"), QStringLiteral("stall")}, {QStringLiteral("ms"), 5000},
+        streamControl({{QStringLiteral("action"), QStringLiteral("stall")},
+                       {QStringLiteral("ms"), 5000},
                        {QStringLiteral("burst"), true}});
         QTRY_VERIFY_WITH_TIMEOUT(player.droppedPackets() > 0, 15000);
         // Back near the live edge, dropping stops: the count settles while pictures keep coming.
@@ -156,7 +159,6 @@ private Q_SLOTS:
         QVERIFY(player.view()->picturesShown() > shown + 20);
         QCOMPARE(errors.size(), 0);
     }
-
 };
 
 QTEST_MAIN(TestMediaLivePlayer)

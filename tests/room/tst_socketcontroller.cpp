@@ -52,8 +52,8 @@ private Q_SLOTS:
         QTest::newRow("4-byte at start") << hex("0000000165ffffffff") << 0;
         QTest::newRow("3-byte after data") << hex("ffffffffff00000165") << 5;
         QTest::newRow("4-byte after data") << hex("ffffffffff0000000165") << 5;
-        QTest::newRow("3-byte in the word scan") << hex("ffffffffffffffffffffffffffffffff000001ffffffffffffffff")
-                                                 << 16;
+        QTest::newRow("3-byte in the word scan")
+            << hex("ffffffffffffffffffffffffffffffff000001ffffffffffffffff") << 16;
         QTest::newRow("4-byte in the word scan")
             << hex("ffffffffffffffffffffffffffffffff00000001ffffffffffffff") << 16;
         QTest::newRow("odd offsets in the word scan")
@@ -83,12 +83,27 @@ private Q_SLOTS:
     {
         // A 3-byte start code inside, a 4-byte one elsewhere: the zero before the 4-byte code is not part of
         // the NAL unit before it. SPS and PPS are taken out (first of each kind), not written.
-        const QByteArray unit = hex("00000001" "6701020304" "00000001" "68aa" "000001" "6809" "00000001" "41aabb"
-                                    "000001" "41cc" "00000001" "41ddeeff");
+        const QByteArray unit = hex("00000001"
+                                    "6701020304"
+                                    "00000001"
+                                    "68aa"
+                                    "000001"
+                                    "6809"
+                                    "00000001"
+                                    "41aabb"
+                                    "000001"
+                                    "41cc"
+                                    "00000001"
+                                    "41ddeeff");
         const SocketController::ConvertedUnit out = SocketController::convertUnit(unit);
         QCOMPARE(out.sps, hex("6701020304"));
         QCOMPARE(out.pps, hex("68aa"));
-        QCOMPARE(out.lengthPrefixed, hex("00000003" "41aabb" "00000002" "41cc" "00000004" "41ddeeff"));
+        QCOMPARE(out.lengthPrefixed, hex("00000003"
+                                         "41aabb"
+                                         "00000002"
+                                         "41cc"
+                                         "00000004"
+                                         "41ddeeff"));
     }
 
     void convertsUnitsLargerThanTheInitialBuffer()

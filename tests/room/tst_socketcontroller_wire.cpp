@@ -21,11 +21,12 @@ private:
 
     QString socketUrl(int camera) const
     {
-        const QJsonArray urls = const_cast<BackendProcess &>(m_backend)
-                                    .control(QStringLiteral("video"), {{QStringLiteral("action"), QStringLiteral("urls")},
-                                                                       {QStringLiteral("machineId"), QStringLiteral("m1")}})
-                                    .value(QStringLiteral("mediaPullAddress"))
-                                    .toArray();
+        const QJsonArray urls =
+            const_cast<BackendProcess &>(m_backend)
+                .control(QStringLiteral("video"), {{QStringLiteral("action"), QStringLiteral("urls")},
+                                                   {QStringLiteral("machineId"), QStringLiteral("m1")}})
+                .value(QStringLiteral("mediaPullAddress"))
+                .toArray();
         return urls.at(camera - 1).toString();
     }
     QJsonObject socketControl(const QString &action, QJsonObject body = {})
@@ -103,7 +104,8 @@ private Q_SLOTS:
         startPlaying(controller, view, 1);
         QTRY_VERIFY_WITH_TIMEOUT(pictures.size() > 3, 10000);
         QPointer<VideoSurface> first = controller.currentLayer();
-        controller.setUrl(socketUrl(2), QStringLiteral("777"), QJsonValue(QStringLiteral("m1")), QStringLiteral("2"));
+        controller.setUrl(socketUrl(2), QStringLiteral("777"), QJsonValue(QStringLiteral("m1")),
+                          QStringLiteral("2"));
         controller.replay();
         QTRY_VERIFY_WITH_TIMEOUT(controller.currentLayer() != first, 5000);
         QCOMPARE(controller.previousLayer(), first.data());

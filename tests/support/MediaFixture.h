@@ -16,15 +16,30 @@ inline QList<QByteArray> annexBUnits(QSize size, int frames, int keyInterval = 3
 {
     QProcess ffmpeg;
     ffmpeg.start(QStringLiteral("ffmpeg"),
-                 {QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"),
-                  QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                 {QStringLiteral("-hide_banner"),
+                  QStringLiteral("-loglevel"),
+                  QStringLiteral("error"),
+                  QStringLiteral("-f"),
+                  QStringLiteral("lavfi"),
+                  QStringLiteral("-i"),
                   QStringLiteral("testsrc2=size=%1x%2:rate=%3").arg(size.width()).arg(size.height()).arg(fps),
-                  QStringLiteral("-frames:v"), QString::number(frames), QStringLiteral("-c:v"),
-                  QStringLiteral("libx264"), QStringLiteral("-preset"), QStringLiteral("ultrafast"),
-                  QStringLiteral("-tune"), QStringLiteral("zerolatency"), QStringLiteral("-profile:v"),
-                  QStringLiteral("baseline"), QStringLiteral("-g"), QString::number(keyInterval),
-                  QStringLiteral("-x264-params"), QStringLiteral("aud=1:scenecut=0"), QStringLiteral("-f"),
-                  QStringLiteral("h264"), QStringLiteral("-")});
+                  QStringLiteral("-frames:v"),
+                  QString::number(frames),
+                  QStringLiteral("-c:v"),
+                  QStringLiteral("libx264"),
+                  QStringLiteral("-preset"),
+                  QStringLiteral("ultrafast"),
+                  QStringLiteral("-tune"),
+                  QStringLiteral("zerolatency"),
+                  QStringLiteral("-profile:v"),
+                  QStringLiteral("baseline"),
+                  QStringLiteral("-g"),
+                  QString::number(keyInterval),
+                  QStringLiteral("-x264-params"),
+                  QStringLiteral("aud=1:scenecut=0"),
+                  QStringLiteral("-f"),
+                  QStringLiteral("h264"),
+                  QStringLiteral("-")});
     if (!ffmpeg.waitForFinished(60000) || ffmpeg.exitCode() != 0)
         return {};
     const QByteArray stream = ffmpeg.readAllStandardOutput();

@@ -4,7 +4,8 @@
 
 namespace backend {
 
-CameraFeed::CameraFeed(MachineScene &scene, QString machineId, int camera, QSize size, int fps, QObject *parent)
+CameraFeed::CameraFeed(MachineScene &scene, QString machineId, int camera, QSize size, int fps,
+                       QObject *parent)
     : QObject(parent), m_scene(scene), m_machineId(std::move(machineId)), m_camera(camera),
       m_fps(qBound(1, fps, 60)), m_picture(size, QImage::Format_RGB32)
 {

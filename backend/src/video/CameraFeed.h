@@ -17,7 +17,8 @@ class CameraFeed final : public QObject
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(CameraFeed)
 public:
-    CameraFeed(MachineScene &scene, QString machineId, int camera, QSize size, int fps, QObject *parent = nullptr);
+    CameraFeed(MachineScene &scene, QString machineId, int camera, QSize size, int fps,
+               QObject *parent = nullptr);
     ~CameraFeed() override;
 
     bool start();

@@ -35,8 +35,8 @@ QByteArray avcRecord(const QByteArray &sps, const QByteArray &pps)
 
 FlvStreamSession::FlvStreamSession(BackendServer &server, QTcpSocket *socket, QString machineId, int camera,
                                    QSize size, int fps)
-    : QObject(socket), m_socket(socket), m_server(server), m_machineId(std::move(machineId)), m_camera(camera),
-      m_size(size), m_fps(fps)
+    : QObject(socket), m_socket(socket), m_server(server), m_machineId(std::move(machineId)),
+      m_camera(camera), m_size(size), m_fps(fps)
 {
     m_pump.setInterval(20);
     connect(&m_pump, &QTimer::timeout, this, &FlvStreamSession::pump);
@@ -61,7 +61,8 @@ bool FlvStreamSession::start()
     m_pending = "HTTP/1.1 200 OK\r\nContent-Type: video/x-flv\r\nCache-Control: no-cache\r\n"
                 "Connection: close\r\n\r\n";
     // FLV header (video only) and the first "previous tag size".
-    m_pending.append(QByteArray::fromHex("464c56010100000009""00000000"));
+    m_pending.append(QByteArray::fromHex("464c56010100000009"
+                                         "00000000"));
     pump();
     m_pump.start();
     return true;

@@ -14,13 +14,15 @@ class BackendServer;
 class CameraFeed;
 
 // One viewer of a camera stream: FLV over HTTP carrying H.264, written live as the camera encodes, until the
-// viewer goes. Test controls hold the output back (stall, optionally releasing it as one burst) or slow it down.
+// viewer goes. Test controls hold the output back (stall, optionally releasing it as one burst) or slow it
+// down.
 class FlvStreamSession final : public QObject
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(FlvStreamSession)
 public:
-    FlvStreamSession(BackendServer &server, QTcpSocket *socket, QString machineId, int camera, QSize size, int fps);
+    FlvStreamSession(BackendServer &server, QTcpSocket *socket, QString machineId, int camera, QSize size,
+                     int fps);
     ~FlvStreamSession() override;
 
     bool start();

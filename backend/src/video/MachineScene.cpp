@@ -19,7 +19,8 @@ MachineScene::MachineScene(QObject *parent) : QObject(parent)
 
 MachineScene &MachineScene::of(BackendServer &server)
 {
-    if (auto *scene = server.findChild<MachineScene *>(QStringLiteral("machineScene"), Qt::FindDirectChildrenOnly))
+    if (auto *scene =
+            server.findChild<MachineScene *>(QStringLiteral("machineScene"), Qt::FindDirectChildrenOnly))
         return *scene;
     return *new MachineScene(&server);
 }
@@ -41,8 +42,9 @@ void MachineScene::render(const QString &machineId, int camera, quint64 frame, Q
     // Floor with the prizes.
     const QRectF floor(0, h * 0.72, w, h * 0.28);
     p.fillRect(floor, camera == 1 ? QColor(0x8E, 0x44, 0xAD) : QColor(0x34, 0x49, 0x5E));
-    static const QColor prizes[] = {QColor(0xF1, 0xC4, 0x0F), QColor(0x2E, 0xCC, 0x71), QColor(0xE7, 0x4C, 0x3C),
-                                    QColor(0x1A, 0xBC, 0x9C), QColor(0xE6, 0x7E, 0x22), QColor(0xEC, 0xF0, 0xF1)};
+    static const QColor prizes[] = {QColor(0xF1, 0xC4, 0x0F), QColor(0x2E, 0xCC, 0x71),
+                                    QColor(0xE7, 0x4C, 0x3C), QColor(0x1A, 0xBC, 0x9C),
+                                    QColor(0xE6, 0x7E, 0x22), QColor(0xEC, 0xF0, 0xF1)};
     for (int i = 0; i < 9; ++i) {
         const qreal px = w * (0.08 + 0.1 * i) + (camera == 2 ? w * 0.03 * (i % 3) : 0);
         const qreal r = h * (0.07 + 0.01 * (i % 3));

@@ -62,8 +62,7 @@ struct VideoHub
     std::deque<std::pair<quint64, qint64>> sent; // (frame, steady ns) of the video sockets' units
 };
 
-template<typename T>
-std::vector<T *> matching(std::vector<QPointer<T>> &list, const QJsonObject &body)
+template <typename T> std::vector<T *> matching(std::vector<QPointer<T>> &list, const QJsonObject &body)
 {
     const QString machine = body.value(QStringLiteral("machineId")).toString();
     const int camera = body.value(QStringLiteral("camera")).toInt();
@@ -102,9 +101,9 @@ void registerVideo(BackendServer &server)
         [&server, hub](QWebSocket *socket, const Request &request) {
             const auto [machine, camera] = parseCameraPath(request.path, kSocketPrefix);
             const int chunk = request.query.queryItemValue(QStringLiteral("chunk")).toInt();
-            auto *session = new VideoSocketSession(server, socket, machine, camera, sizeFrom(request.query),
-                                                   fpsFrom(request.query), chunk > 0 ? chunk : 16 * 1024,
-                                                   request.query.queryItemValue(QStringLiteral("marker")) != "0");
+            auto *session = new VideoSocketSession(
+                server, socket, machine, camera, sizeFrom(request.query), fpsFrom(request.query),
+                chunk > 0 ? chunk : 16 * 1024, request.query.queryItemValue(QStringLiteral("marker")) != "0");
             session->onUnitSent = [hub](quint64 frame, qint64 ns) {
                 hub->sent.emplace_back(frame, ns);
                 if (hub->sent.size() > 4096)
@@ -143,8 +142,9 @@ void registerVideo(BackendServer &server)
         int affected = 0;
         if (action == QLatin1String("urls")) {
             const QString machine = body.value(QStringLiteral("machineId")).toString();
-            return Reply::json(QJsonObject{{QStringLiteral("mediaPullAddress"), mediaPullAddresses(server, machine)},
-                                           {QStringLiteral("cdnPullAddress"), cdnPullAddresses(server, machine)}});
+            return Reply::json(
+                QJsonObject{{QStringLiteral("mediaPullAddress"), mediaPullAddresses(server, machine)},
+                            {QStringLiteral("cdnPullAddress"), cdnPullAddresses(server, machine)}});
         }
         if (action == QLatin1String("sent")) {
             QJsonArray list;

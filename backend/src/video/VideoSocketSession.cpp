@@ -28,10 +28,10 @@ qint64 steadyNs()
 
 } // namespace
 
-VideoSocketSession::VideoSocketSession(BackendServer &server, QWebSocket *socket, QString machineId, int camera,
-                                       QSize size, int fps, int chunkBytes, bool endMarker)
-    : QObject(socket), m_server(server), m_socket(socket), m_machineId(std::move(machineId)), m_camera(camera),
-      m_size(size), m_fps(fps), m_chunkBytes(qMax(64, chunkBytes)), m_endMarker(endMarker)
+VideoSocketSession::VideoSocketSession(BackendServer &server, QWebSocket *socket, QString machineId,
+                                       int camera, QSize size, int fps, int chunkBytes, bool endMarker)
+    : QObject(socket), m_server(server), m_socket(socket), m_machineId(std::move(machineId)),
+      m_camera(camera), m_size(size), m_fps(fps), m_chunkBytes(qMax(64, chunkBytes)), m_endMarker(endMarker)
 {
     connect(socket, &QWebSocket::textMessageReceived, this, &VideoSocketSession::greeted);
     connect(socket, &QWebSocket::disconnected, socket, &QObject::deleteLater);

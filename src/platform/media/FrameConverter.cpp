@@ -40,8 +40,8 @@ QImage FrameConverter::convert(const AVFrame *frame)
     if (!frame || frame->width <= 0 || frame->height <= 0)
         return {};
     const int range = frame->color_range == AVCOL_RANGE_JPEG || frame->format == AV_PIX_FMT_YUVJ420P ? 1 : 0;
-    if (!m_sws || frame->width != m_srcWidth || frame->height != m_srcHeight || frame->format != m_srcFormat ||
-        range != m_srcRange) {
+    if (!m_sws || frame->width != m_srcWidth || frame->height != m_srcHeight ||
+        frame->format != m_srcFormat || range != m_srcRange) {
         sws_freeContext(m_sws);
         AVPixelFormat format = static_cast<AVPixelFormat>(frame->format);
         // The full-range variants are deprecated in swscale; the range is given separately below.

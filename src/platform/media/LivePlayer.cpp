@@ -51,9 +51,8 @@ public:
     bool push(AVPacket *packet)
     {
         std::unique_lock lock(m_mutex);
-        m_changed.wait(lock, [this] {
-            return m_aborted || (m_bytes < kMaxBytes && durationLocked() < kMaxDurationMs);
-        });
+        m_changed.wait(
+            lock, [this] { return m_aborted || (m_bytes < kMaxBytes && durationLocked() < kMaxDurationMs); });
         if (m_aborted) {
             av_packet_free(&packet);
             return false;
@@ -164,8 +163,8 @@ struct LivePlayer::Session
     void post(std::function<void(LivePlayer *)> work)
     {
         LivePlayer *target = player;
-        QMetaObject::invokeMethod(target, [target, work = std::move(work)] { work(target); },
-                                  Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            target, [target, work = std::move(work)] { work(target); }, Qt::QueuedConnection);
     }
     void runReader();
     void runDecoder(const AVCodecParameters *parameters, AVRational timeBase);
@@ -205,8 +204,8 @@ void LivePlayer::Session::runReader()
     av_dict_set_int(&dict, "reconnect", options.reconnect ? 1 : 0, 0);
     av_dict_set_int(&dict, "rw_timeout", options.timeoutUs, 0);
     armDeadline();
-    int result = avformat_open_input(&format, url.toString(QUrl::FullyEncoded).toUtf8().constData(), nullptr,
-                                     &dict);
+    int result =
+        avformat_open_input(&format, url.toString(QUrl::FullyEncoded).toUtf8().constData(), nullptr, &dict);
     av_dict_free(&dict);
     auto failWith = [this](int error) {
         if (abort)
@@ -244,9 +243,8 @@ void LivePlayer::Session::runReader()
             video = packet->stream_index;
             queue.setTimeBase(stream->time_base);
             post([id = id](LivePlayer *p) { p->opened(id); });
-            decoder = std::thread([this, parameters, timeBase = stream->time_base] {
-                runDecoder(parameters, timeBase);
-            });
+            decoder = std::thread(
+                [this, parameters, timeBase = stream->time_base] { runDecoder(parameters, timeBase); });
         }
         if (packet->stream_index != video) {
             av_packet_unref(packet);
@@ -324,7 +322,8 @@ void LivePlayer::Session::runDecoder(const AVCodecParameters *parameters, AVRati
                 } else {
                     auto target = anchorWall + std::chrono::milliseconds(ptsMs - anchorPtsMs);
                     target = std::max(target, lastShown + minInterval);
-                    if (target > now + std::chrono::seconds(1) || target < now - std::chrono::milliseconds(500)) {
+                    if (target > now + std::chrono::seconds(1) ||
+                        target < now - std::chrono::milliseconds(500)) {
                         anchorPtsMs = ptsMs;
                         anchorWall = now;
                     } else if (target > now && !queue.sleepUntil(target)) {
@@ -409,14 +408,22 @@ quint64 LivePlayer::decodedFrames() const
 int LivePlayer::errorCodeFor(int averror)
 {
     switch (averror) {
-    case AVERROR_HTTP_BAD_REQUEST: return ErrorHttpBadRequest;
-    case AVERROR_HTTP_NOT_FOUND: return ErrorHttpNotFound;
-    case AVERROR_HTTP_UNAUTHORIZED: return ErrorHttpUnauthorized;
-    case AVERROR_HTTP_FORBIDDEN: return ErrorHttpForbidden;
-    case AVERROR_HTTP_OTHER_4XX: return ErrorHttpOther4xx;
-    case AVERROR(ETIMEDOUT): return ErrorTimedOut;
-    case AVERROR(ENOMEM): return ErrorOutOfMemory;
-    default: return ErrorUnknown;
+    case AVERROR_HTTP_BAD_REQUEST:
+        return ErrorHttpBadRequest;
+    case AVERROR_HTTP_NOT_FOUND:
+        return ErrorHttpNotFound;
+    case AVERROR_HTTP_UNAUTHORIZED:
+        return ErrorHttpUnauthorized;
+    case AVERROR_HTTP_FORBIDDEN:
+        return ErrorHttpForbidden;
+    case AVERROR_HTTP_OTHER_4XX:
+        return ErrorHttpOther4xx;
+    case AVERROR(ETIMEDOUT):
+        return ErrorTimedOut;
+    case AVERROR(ENOMEM):
+        return ErrorOutOfMemory;
+    default:
+        return ErrorUnknown;
     }
 }
 

@@ -14,15 +14,15 @@ namespace clawplay {
 // What a live-stream player is created with.
 struct LivePlayerOptions
 {
-    int maxFps = 30;                // pictures handed to the view per second at most
-    bool frameDrop = false;         // the renderer never skips a decoded picture on its own
-    int pictureQueueSize = 3;       // decoded pictures held ahead at most
-    bool hardwareDecoding = true;   // where the machine has a hardware decoder
+    int maxFps = 30;                 // pictures handed to the view per second at most
+    bool frameDrop = false;          // the renderer never skips a decoded picture on its own
+    int pictureQueueSize = 3;        // decoded pictures held ahead at most
+    bool hardwareDecoding = true;    // where the machine has a hardware decoder
     int maxHardwareFrameWidth = 960; // wider pictures are decoded in software
-    bool autoConvert = false;       // no automatic format conversion filters
-    bool reconnect = true;          // the HTTP layer reconnects a dropped stream
-    qint64 timeoutUs = 30'000'000;  // network time-out, microseconds
-    int probeSize = 32;             // bytes read to find the streams
+    bool autoConvert = false;        // no automatic format conversion filters
+    bool reconnect = true;           // the HTTP layer reconnects a dropped stream
+    qint64 timeoutUs = 30'000'000;   // network time-out, microseconds
+    int probeSize = 32;              // bytes read to find the streams
     QByteArray userAgent = "ClawPlayLive/1.0 (Qt; FFmpeg)";
     bool debugOverlay = false;
 
@@ -52,7 +52,8 @@ public:
     // The name under which the playback error is posted.
     static constexpr const char *kPlaybackErrorNotification = "LivePlayerPlaybackErrorNotification";
 
-    explicit LivePlayer(const QUrl &url, const LivePlayerOptions &options = LivePlayerOptions::defaultOptions(),
+    explicit LivePlayer(const QUrl &url,
+                        const LivePlayerOptions &options = LivePlayerOptions::defaultOptions(),
                         QObject *parent = nullptr);
     ~LivePlayer() override;
 

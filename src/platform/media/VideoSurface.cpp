@@ -33,8 +33,8 @@ QRectF VideoSurface::fittedRect(const QSizeF &pictureSize, const QRectF &bounds)
     if (pictureSize.isEmpty() || bounds.isEmpty())
         return {};
     const QSizeF size = pictureSize.scaled(bounds.size(), Qt::KeepAspectRatio);
-    return {bounds.x() + (bounds.width() - size.width()) / 2, bounds.y() + (bounds.height() - size.height()) / 2,
-            size.width(), size.height()};
+    return {bounds.x() + (bounds.width() - size.width()) / 2,
+            bounds.y() + (bounds.height() - size.height()) / 2, size.width(), size.height()};
 }
 
 QRectF VideoSurface::filledSourceRect(const QSizeF &pictureSize, const QSizeF &bounds)
@@ -43,8 +43,8 @@ QRectF VideoSurface::filledSourceRect(const QSizeF &pictureSize, const QSizeF &b
         return {};
     // The largest part of the picture with the bounds' aspect ratio, centred.
     const QSizeF size = bounds.scaled(pictureSize, Qt::KeepAspectRatio);
-    return {(pictureSize.width() - size.width()) / 2, (pictureSize.height() - size.height()) / 2, size.width(),
-            size.height()};
+    return {(pictureSize.width() - size.width()) / 2, (pictureSize.height() - size.height()) / 2,
+            size.width(), size.height()};
 }
 
 void VideoSurface::paintEvent(QPaintEvent *)
