@@ -74,7 +74,7 @@ double socketPathMs(const QList<QByteArray> &units)
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    std::printf("== bench_socket_decode: socket path vs bare libavcodec loop (300 frames, best of 5) ==\n");
+    std::printf("== bench_socket_decode: socket path vs bare libavcodec loop (300 frames, best of 7) ==\n");
     bool ok = true;
     for (const QSize size : {QSize(960, 540), QSize(1280, 720)}) {
         const QList<QByteArray> units = media_fixture::annexBUnits(size, 300, 30);
@@ -84,7 +84,7 @@ int main(int argc, char *argv[])
         }
         double bare = 1e18;
         double ours = 1e18;
-        for (int run = 0; run < 5; ++run) {
+        for (int run = 0; run < 7; ++run) {
             bare = std::min(bare, bareLoopMs(units));
             ours = std::min(ours, socketPathMs(units));
         }
