@@ -1,6 +1,7 @@
 #include "platform/media/H264Decoder.h"
 
 #include "platform/media/FrameConverter.h"
+#include "platform/media/HardwareDecoding.h"
 
 #include <QMutex>
 
@@ -18,34 +19,6 @@ namespace {
 
 QMutex statusFilterMutex;
 std::function<int(int)> statusFilter;
-
-// The machine's hardware decoding device, probed once; nothing where there is none (the usual case here).
-AVBufferRef *hardwareDevice()
-{
-    static AVBufferRef *device = [] {
-        AVBufferRef *ref = nullptr;
-        if (qEnvironmentVariableIntValue("CLAWPLAY_NO_HWDEC"))
-            return ref;
-        if (av_hwdevice_ctx_create(&ref, AV_HWDEVICE_TYPE_VAAPI, nullptr, nullptr, 0) < 0)
-            ref = nullptr;
-        return ref;
-    }();
-    return device;
-}
-
-AVPixelFormat pickFormat(AVCodecContext *, const AVPixelFormat *formats)
-{
-    for (const AVPixelFormat *f = formats; *f != AV_PIX_FMT_NONE; ++f) {
-        if (*f == AV_PIX_FMT_VAAPI)
-            return *f;
-    }
-    // The stream cannot be decoded in hardware: take the first software format offered.
-    for (const AVPixelFormat *f = formats; *f != AV_PIX_FMT_NONE; ++f) {
-        if (!(av_pix_fmt_desc_get(*f)->flags & AV_PIX_FMT_FLAG_HWACCEL))
-            return *f;
-    }
-    return formats[0];
-}
 
 // Whether the configuration record holds parameter sets that parse as H.264 syntax. The decoder itself
 // only logs unreadable parameter sets at open, so the stricter bitstream reader of FFmpeg is asked here.
@@ -124,9 +97,9 @@ std::unique_ptr<H264Decoder> H264Decoder::create(const QByteArray &sps, const QB
     context->flags |= AV_CODEC_FLAG_LOW_DELAY;
     // Damaged data is an error, not something to conceal: the caller falls back to another source.
     context->err_recognition = AV_EF_EXPLODE;
-    if (AVBufferRef *device = hardwareDevice()) {
+    if (AVBufferRef *device = hardwareDecodingDevice()) {
         context->hw_device_ctx = av_buffer_ref(device);
-        context->get_format = pickFormat;
+        context->get_format = pickHardwareFormat;
         decoder->m_hardware = true;
     }
     if (avcodec_open2(context, codec, nullptr) < 0)

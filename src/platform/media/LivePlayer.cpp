@@ -3,6 +3,7 @@
 #include "platform/core/NotificationCenter.h"
 #include "platform/media/FrameConverter.h"
 #include "platform/media/FrameSlot.h"
+#include "platform/media/HardwareDecoding.h"
 
 #include <QMetaObject>
 
@@ -19,6 +20,7 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/dict.h>
+#include <libavutil/hwcontext.h>
 }
 
 namespace clawplay {
@@ -290,6 +292,13 @@ void LivePlayer::Session::runDecoder(const AVCodecParameters *parameters, AVRati
     }
     context->flags |= AV_CODEC_FLAG_LOW_DELAY;
     context->thread_count = 1; // frame threads would add a frame of delay each
+    AVBufferRef *device = options.hardwareDecoding && parameters->width <= options.maxHardwareFrameWidth
+                              ? hardwareDecodingDevice()
+                              : nullptr;
+    if (device) {
+        context->hw_device_ctx = av_buffer_ref(device);
+        context->get_format = pickHardwareFormat;
+    }
     if (avcodec_open2(context, codec, nullptr) < 0) {
         avcodec_free_context(&context);
         post([id = id](LivePlayer *p) { p->fail(id, ErrorUnknown); });
@@ -297,6 +306,7 @@ void LivePlayer::Session::runDecoder(const AVCodecParameters *parameters, AVRati
     }
     FrameConverter converter;
     AVFrame *frame = av_frame_alloc();
+    AVFrame *software = av_frame_alloc();
     bool anchored = false;
     qint64 anchorPtsMs = 0;
     Clock::time_point anchorWall;
@@ -332,7 +342,12 @@ void LivePlayer::Session::runDecoder(const AVCodecParameters *parameters, AVRati
                 }
             }
             lastShown = Clock::now();
-            QImage picture = converter.convert(frame);
+            const AVFrame *pixels = frame;
+            if (frame->format == AV_PIX_FMT_VAAPI) {
+                av_frame_unref(software);
+                pixels = software && av_hwframe_transfer_data(software, frame, 0) >= 0 ? software : nullptr;
+            }
+            QImage picture = pixels ? converter.convert(pixels) : QImage();
             av_frame_unref(frame);
             if (picture.isNull() || !showing)
                 continue;
@@ -343,6 +358,7 @@ void LivePlayer::Session::runDecoder(const AVCodecParameters *parameters, AVRati
             break;
     }
     av_frame_free(&frame);
+    av_frame_free(&software);
     avcodec_free_context(&context);
 }
 
