@@ -9,6 +9,13 @@
 #include <QJsonDocument>
 #include <QtTest>
 
+#if __has_include("platform/sdk/FakeAnalyticsSdk.h") && __has_include("services/TalkingDataManager.h")
+#include "platform/sdk/FakeAnalyticsSdk.h"
+#include "services/DataUtil.h"
+#include "services/TalkingDataManager.h"
+#define CLAWPLAY_TEST_ANALYTICS 1
+#endif
+
 using namespace clawplay;
 
 // The video socket against the back-end's video WebSocket: greeting, pictures, layers, retry and fallback.
@@ -164,6 +171,53 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(m_switchCdn >= 1, 10000);
         QCOMPARE(controller.getConnectStatus(), SocketController::kStatusOpen); // the room decides
     }
+
+#ifdef CLAWPLAY_TEST_ANALYTICS
+    void reportsSocketAndDecoderEventsWithoutTheSessionToken()
+    {
+        auto sdk = std::make_shared<FakeAnalyticsSdk>();
+        TalkingDataManager::shareInstance().setSdk(sdk);
+        // A real session this time: the server checks the greeting's user and token.
+        m_backend.setState({{QStringLiteral("videoOpenAccess"), false}});
+        const QJsonObject session = m_backend.createSession(QStringLiteral("10001"));
+        const QString token = session.value(QStringLiteral("uuid")).toString();
+        DataUtil::setUserID(QStringLiteral("10001"));
+        DataUtil::setUuid(token);
+
+        SocketController controller;
+        QWidget view;
+        QSignalSpy pictures(&controller, &SocketController::pictureShown);
+        startPlaying(controller, view);
+        QTRY_VERIFY_WITH_TIMEOUT(pictures.size() > 3, 10000);
+        socketControl(QStringLiteral("close"));
+        const qsizetype before = pictures.size();
+        QTRY_VERIFY_WITH_TIMEOUT(pictures.size() > before + 3, 10000);
+        socketControl(QStringLiteral("garbage"), {{QStringLiteral("frames"), 3}});
+        QTRY_VERIFY_WITH_TIMEOUT(m_switchCdn >= 1, 10000);
+        auto names = [&sdk] {
+            QStringList list;
+            for (const auto &event : sdk->events())
+                list.append(event.name);
+            return list;
+        };
+        // The decoder event reaches the library half a second later.
+        QTRY_VERIFY_WITH_TIMEOUT(names().contains(QStringLiteral("VTDecompressionSessionStatus")), 5000);
+        const QStringList expected{QStringLiteral("videoSocketOpen"), QStringLiteral("videoSockeConnectSuccess"),
+                                   QStringLiteral("videoSocketClose"), QStringLiteral("videoSocketOpen"),
+                                   QStringLiteral("videoSocketReconnect"),
+                                   QStringLiteral("videoSockeConnectSuccess")};
+        QCOMPARE(names().mid(0, expected.size()), expected);
+        for (const auto &event : sdk->events()) {
+            QCOMPARE(event.label.value_or(QString()), QStringLiteral("10001"));
+            const QByteArray parameters = QJsonDocument(event.parameters.value_or(QJsonObject())).toJson();
+            QVERIFY2(!parameters.contains(token.toUtf8()), parameters.constData());
+            if (event.name == QLatin1String("VTDecompressionSessionStatus"))
+                QCOMPARE(event.parameters->value(QStringLiteral("status")).toString(), QStringLiteral("-12909"));
+        }
+        controller.disConnect();
+        TalkingDataManager::shareInstance().setSdk(nullptr);
+    }
+#endif
 
     void aStreamWithoutStartCodesCannotTakeAllMemory()
     {
