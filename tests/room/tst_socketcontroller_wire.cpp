@@ -172,9 +172,11 @@ private Q_SLOTS:
         QCOMPARE(controller.getConnectStatus(), SocketController::kStatusOpen); // the room decides
     }
 
-#ifdef CLAWPLAY_TEST_ANALYTICS
     void reportsSocketAndDecoderEventsWithoutTheSessionToken()
     {
+#ifndef CLAWPLAY_TEST_ANALYTICS
+        QSKIP("the analytics wrapper is not part of this build");
+#else
         auto sdk = std::make_shared<FakeAnalyticsSdk>();
         TalkingDataManager::shareInstance().setSdk(sdk);
         // A real session this time: the server checks the greeting's user and token.
@@ -216,8 +218,8 @@ private Q_SLOTS:
         }
         controller.disConnect();
         TalkingDataManager::shareInstance().setSdk(nullptr);
-    }
 #endif
+    }
 
     void aStreamWithoutStartCodesCannotTakeAllMemory()
     {

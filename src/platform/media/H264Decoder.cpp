@@ -9,6 +9,7 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavcodec/bsf.h>
 #include <libavutil/hwcontext.h>
+#include <libavutil/log.h>
 #include <libavutil/opt.h>
 #include <libavutil/pixdesc.h>
 }
@@ -73,6 +74,8 @@ QByteArray H264Decoder::avcConfiguration(const QByteArray &sps, const QByteArray
 
 std::unique_ptr<H264Decoder> H264Decoder::create(const QByteArray &sps, const QByteArray &pps)
 {
+    // FFmpeg's own messages would be a second log beside the analytics events; failures come back as status.
+    av_log_set_level(AV_LOG_FATAL);
     if (sps.size() < 4 || pps.size() < 1 || sps.size() > 0xFFFF || pps.size() > 0xFFFF ||
         (sps.at(0) & 0x1F) != 7 || (pps.at(0) & 0x1F) != 8)
         return {};

@@ -21,6 +21,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 #include <libavutil/dict.h>
 #include <libavutil/hwcontext.h>
+#include <libavutil/log.h>
 }
 
 namespace clawplay {
@@ -366,6 +367,8 @@ LivePlayer::LivePlayer(const QUrl &url, const LivePlayerOptions &options, QObjec
     : QObject(parent), m_url(url), m_options(options), m_view(new VideoSurface)
 {
     m_view->setScaling(VideoSurface::Scaling::AspectFill);
+    // FFmpeg's own messages would be a second log beside the analytics events; failures come back as codes.
+    av_log_set_level(AV_LOG_FATAL);
 }
 
 LivePlayer::~LivePlayer()
