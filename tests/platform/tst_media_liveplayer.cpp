@@ -120,6 +120,19 @@ private Q_SLOTS:
         QVERIFY(!player.isPlaying());
     }
 
+    void playAfterAnErrorOpensAgain()
+    {
+        m_backend.setFault(QStringLiteral("/live/m1/2.flv"), QJsonObject{{QStringLiteral("status"), 404}}, 1);
+        LivePlayer player(QUrl(streamUrl(2)));
+        QSignalSpy errors(&player, &LivePlayer::playbackError);
+        QSignalSpy first(&player, &LivePlayer::firstPictureShown);
+        player.prepareToPlay();
+        QTRY_COMPARE_WITH_TIMEOUT(errors.size(), 1, 10000);
+        player.play();
+        QTRY_COMPARE_WITH_TIMEOUT(first.size(), 1, 10000);
+        QVERIFY(player.isPlaying());
+    }
+
     void stalledStreamTimesOut()
     {
         LivePlayerOptions options;

@@ -497,7 +497,10 @@ void LivePlayer::fail(quint64 session, int code)
 {
     if (!m_session || m_session->id != session || m_shutDown)
         return;
+    // The failed opening is over: its threads end here, and play() opens the stream anew.
+    endSession();
     m_playing = false;
+    m_prepared = false;
     const QVariantMap userInfo{{QStringLiteral("error"), code}};
     Q_EMIT playbackError(this, userInfo);
     NotificationCenter::defaultCenter().post(QString::fromLatin1(kPlaybackErrorNotification), this, userInfo);

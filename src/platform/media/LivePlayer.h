@@ -68,7 +68,7 @@ public:
 
     // Opens the stream in the background; `prepared` follows, then playback when autoplay is on.
     void prepareToPlay();
-    // Starts showing pictures; after stop() it opens the stream again.
+    // Starts showing pictures; after stop() or a playback error it opens the stream again.
     void play();
     // Ends reading and decoding; the last picture stays on the view.
     void stop();
