@@ -31,8 +31,8 @@ public:
     static bool isSecureKey(const QString &key);
     static QStringList secureKeys();
 
-#define CLAWPLAY_DATAUTIL_DECLARE(getter, setter, key)                                                      \
-    static QString getter();                                                                                \
+#define CLAWPLAY_DATAUTIL_DECLARE(getter, setter, key)                                                       \
+    static QString getter();                                                                                 \
     static void setter(const QString &value);
     CLAWPLAY_DATAUTIL_PLAIN_KEYS(CLAWPLAY_DATAUTIL_DECLARE)
     CLAWPLAY_DATAUTIL_SECURE_KEYS(CLAWPLAY_DATAUTIL_DECLARE)

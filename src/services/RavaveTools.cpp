@@ -7,9 +7,9 @@
 #include "services/DataUtil.h"
 #include "services/TalkingDataManager.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDate>
-#include <QApplication>
 #include <QDateTime>
 #include <QGuiApplication>
 #include <QHostAddress>
@@ -73,7 +73,8 @@ bool RavaveTools::isBlankString(const QString &object)
     if (object.isNull())
         return true;
     QString trimmed = object;
-    while (!trimmed.isEmpty() && (trimmed.front() == QLatin1Char(' ') || trimmed.front() == QLatin1Char('\t')))
+    while (!trimmed.isEmpty() &&
+           (trimmed.front() == QLatin1Char(' ') || trimmed.front() == QLatin1Char('\t')))
         trimmed.remove(0, 1);
     while (!trimmed.isEmpty() && (trimmed.back() == QLatin1Char(' ') || trimmed.back() == QLatin1Char('\t')))
         trimmed.chop(1);
@@ -122,10 +123,10 @@ bool RavaveTools::JudgeTheillegalCharacter(const QString &text)
 bool RavaveTools::isMobileNumber(const QString &text)
 {
     static const QStringList patterns{
-        QStringLiteral("1(3[0-9]|5[0-35-9]|8[025-9])\\d{8}"),    // any mobile number
+        QStringLiteral("1(3[0-9]|5[0-35-9]|8[025-9])\\d{8}"),           // any mobile number
         QStringLiteral("1(34[0-8]|(3[5-9]|5[017-9]|8[278])\\d)\\d{7}"), // China Mobile
-        QStringLiteral("1(3[0-2]|5[256]|8[56])\\d{8}"),         // China Unicom
-        QStringLiteral("1((33|53|8[09])[0-9]|349)\\d{7}"),       // China Telecom
+        QStringLiteral("1(3[0-2]|5[256]|8[56])\\d{8}"),                 // China Unicom
+        QStringLiteral("1((33|53|8[09])[0-9]|349)\\d{7}"),              // China Telecom
     };
     for (const QString &pattern : patterns) {
         if (matchesWhole(pattern, text))
@@ -194,8 +195,9 @@ QJsonObject RavaveTools::objToDic(const QObject *object)
         const QVariant value = property.read(object);
         if (!value.isValid())
             continue;
-        const QJsonValue json = value.metaType() == QMetaType::fromType<QJsonValue>() ? value.value<QJsonValue>()
-                                                                                      : QJsonValue::fromVariant(value);
+        const QJsonValue json = value.metaType() == QMetaType::fromType<QJsonValue>()
+                                    ? value.value<QJsonValue>()
+                                    : QJsonValue::fromVariant(value);
         if (json.isUndefined())
             continue;
         dictionary.insert(QString::fromLatin1(property.name()), json);

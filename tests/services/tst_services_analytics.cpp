@@ -49,7 +49,7 @@ private Q_SLOTS:
     {
         TalkingDataManager::shareInstance().initTalkingData();
         QCOMPARE(m_sdk->calls(), (QStringList{"startSession", "setLogEnabled", "setExceptionReportEnabled",
-                                               "setSignalReportEnabled"}));
+                                              "setSignalReportEnabled"}));
         QCOMPARE(m_sdk->channel(), QStringLiteral("appstore"));
         QVERIFY(!m_sdk->logEnabled());
         QVERIFY(m_sdk->exceptionReportEnabled());
@@ -127,12 +127,12 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("key");
         QTest::addColumn<bool>("kept");
-        for (const char *key : {"uuid", "password", "passWord", "inputPassWord", "accessToken", "refreshToken",
-                                "access_token", "deviceToken", "secret", "wxAppKey", "WXKEY", "sign", "paySign",
-                                "signature", "autoLoginMsg", "easemobPassword", "userPwd"})
+        for (const char *key : {"uuid", "password", "passWord", "inputPassWord", "accessToken",
+                                "refreshToken", "access_token", "deviceToken", "secret", "wxAppKey", "WXKEY",
+                                "sign", "paySign", "signature", "autoLoginMsg", "easemobPassword", "userPwd"})
             QTest::newRow(key) << QString::fromLatin1(key) << false;
-        for (const char *key : {"userId", "loginName", "roomId", "urlstring", "error", "errorMessage", "openid",
-                                "keyDown", "deviceId", "channel"})
+        for (const char *key : {"userId", "loginName", "roomId", "urlstring", "error", "errorMessage",
+                                "openid", "keyDown", "deviceId", "channel"})
             QTest::newRow(key) << QString::fromLatin1(key) << true;
     }
     void credentialsAreStripped()
@@ -143,7 +143,8 @@ private Q_SLOTS:
                                                            QJsonObject{{key, "value"}});
         QCOMPARE(m_sdk->events().value(0).parameters->contains(key), kept);
         m_sdk->clear();
-        TalkingDataManager::shareInstance().sendBaseMessage(QStringLiteral("base"), Label(), QJsonObject{{key, "v"}});
+        TalkingDataManager::shareInstance().sendBaseMessage(QStringLiteral("base"), Label(),
+                                                            QJsonObject{{key, "v"}});
         QCOMPARE(m_sdk->events().value(0).parameters->contains(key), kept);
     }
 
@@ -152,7 +153,8 @@ private Q_SLOTS:
         QElapsedTimer clock;
         clock.start();
         QThread *worker = QThread::create([] {
-            TalkingDataManager::shareInstance().sendDecoderMessage(QStringLiteral("decoderError"), Label("-12909"));
+            TalkingDataManager::shareInstance().sendDecoderMessage(QStringLiteral("decoderError"),
+                                                                   Label("-12909"));
         });
         worker->start();
         QVERIFY(worker->wait(5000));
@@ -168,7 +170,8 @@ private Q_SLOTS:
     {
         DataUtil::setWealthLevel(QStringLiteral("3"));
         RavaveTools::SetTalkingDataGA(1);
-        QCOMPARE(m_sdk->gameAccount(), (QJsonObject{{"id", "10086"}, {"type", 1}, {"name", "Momo"}, {"level", 3}}));
+        QCOMPARE(m_sdk->gameAccount(),
+                 (QJsonObject{{"id", "10086"}, {"type", 1}, {"name", "Momo"}, {"level", 3}}));
     }
 
     void desktopSinkPostsBatchesToTheCollector()
@@ -190,7 +193,8 @@ private Q_SLOTS:
         QCOMPARE(sent.first().at(0).toInt(), 3); // one batch for all three
         QCOMPARE(sent.first().at(1).toBool(), true);
 
-        const auto answer = BackendProcess::fetch("GET", backend.httpBase() + QStringLiteral("/__control/analytics"));
+        const auto answer =
+            BackendProcess::fetch("GET", backend.httpBase() + QStringLiteral("/__control/analytics"));
         const QJsonObject collected = QJsonDocument::fromJson(answer.body).object();
         QCOMPARE(collected.value("batches").toArray().size(), 1);
         const QJsonArray events = collected.value("events").toArray();

@@ -73,10 +73,16 @@ private Q_SLOTS:
         QTest::addColumn<QString>("orderId");
         QTest::addColumn<QString>("userId");
         QTest::addColumn<QString>("chooseEnv");
-        QTest::newRow("no receipt") << QString() << "o" << "u" << "1";
-        QTest::newRow("no order") << "r" << QString() << "u" << "1";
-        QTest::newRow("no user") << "r" << "o" << QString() << "1";
-        QTest::newRow("no environment") << "r" << "o" << "u" << QString();
+        QTest::newRow("no receipt") << QString() << "o"
+                                    << "u"
+                                    << "1";
+        QTest::newRow("no order") << "r" << QString() << "u"
+                                  << "1";
+        QTest::newRow("no user") << "r"
+                                 << "o" << QString() << "1";
+        QTest::newRow("no environment") << "r"
+                                        << "o"
+                                        << "u" << QString();
     }
     void failedInsertIsReported()
     {
@@ -128,13 +134,16 @@ private Q_SLOTS:
     void tableStatementsAreTheFixedOnes()
     {
         const QString fileName = m_dir.filePath(QStringLiteral("schema.db"));
-        { DataServerSqlite store(fileName); }
+        {
+            DataServerSqlite store(fileName);
+        }
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("schema"));
         db.setDatabaseName(fileName);
         QVERIFY(db.open());
         {
             QSqlQuery query(db);
-            QVERIFY(query.exec(QStringLiteral("SELECT sql FROM sqlite_master WHERE type='table' ORDER BY name")));
+            QVERIFY(
+                query.exec(QStringLiteral("SELECT sql FROM sqlite_master WHERE type='table' ORDER BY name")));
             QStringList statements;
             while (query.next())
                 statements << query.value(0).toString();

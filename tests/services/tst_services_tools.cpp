@@ -162,7 +162,9 @@ private Q_SLOTS:
     void currentDateUsesTheDayClock()
     {
         const QString date = RavaveTools::getCurrentDate();
-        QVERIFY2(QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d$")).match(date).hasMatch(),
+        QVERIFY2(QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d$"))
+                     .match(date)
+                     .hasMatch(),
                  qPrintable(date));
         const int hour = date.mid(11, 2).toInt();
         const int now = QTime::currentTime().hour(); // not folded to 12 hours
