@@ -116,7 +116,7 @@ QString DataUtil::easemobUserName()
 
 void DataUtil::setEasemobUserName(const QString &value)
 {
-    const QString prefix = AppConfig::instance().value(QStringLiteral("easemob/channelPrefix"), QString());
+    const QString prefix = AppConfig::instance().value(QStringLiteral("kefu/channelPrefix"), QString());
     storeObjectWithKey(kEasemobUserNameKey, QStringLiteral("%1%2").arg(prefix, value));
 }
 

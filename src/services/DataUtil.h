@@ -39,7 +39,7 @@ public:
 #undef CLAWPLAY_DATAUTIL_DECLARE
 
     // "easemobUsername": stored with the customer-service channel-account prefix (setting
-    // "easemob/channelPrefix") in front of the given name.
+    // "kefu/channelPrefix") in front of the given name.
     static QString easemobUserName();
     static void setEasemobUserName(const QString &value);
 

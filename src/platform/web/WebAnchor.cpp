@@ -1,0 +1,1 @@
+namespace clawplay { int webAnchor() { return 0; } }
