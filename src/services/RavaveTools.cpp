@@ -338,10 +338,14 @@ QString RavaveTools::getIPAddressByHostName(const QString &hostName)
 QString RavaveTools::getCurrentNetStatus()
 {
     switch (currentReachability()) {
-    case Reachability::NotReachable: return kNetNotReachable;
-    case Reachability::ReachableViaMobile: return kNetViaWWAN;
-    case Reachability::ReachableViaWiFi: return kNetViaWiFi;
-    default: return kNetUnknown;
+    case Reachability::NotReachable:
+        return kNetNotReachable;
+    case Reachability::ReachableViaMobile:
+        return kNetViaWWAN;
+    case Reachability::ReachableViaWiFi:
+        return kNetViaWiFi;
+    default:
+        return kNetUnknown;
     }
 }
 

@@ -3,6 +3,7 @@
 #include "ServicesTestHome.h"
 
 #include "BackendProcess.h"
+#include "platform/core/AppConfig.h"
 #include "platform/sdk/FakeAnalyticsSdk.h"
 #include "platform/sdk/HttpAnalyticsSdk.h"
 #include "services/DataUtil.h"
@@ -204,6 +205,44 @@ private Q_SLOTS:
         QCOMPARE(events[1]["label"].toString(), QStringLiteral("label"));
         QCOMPARE(events[2]["parameters"]["k"].toInt(), 1);
         QCOMPARE(collected.value("batches")[0]["appId"].toString(), QStringLiteral("app-id"));
+    }
+
+    void defaultSinkSendsToTheConfiguredCollector()
+    {
+        BackendProcess backend;
+        QVERIFY(backend.start());
+        AppConfig::instance().setValue(QStringLiteral("analytics/url"),
+                                       backend.httpBase() + QStringLiteral("/analytics/collect"));
+        AppConfig::instance().setValue(QStringLiteral("analytics/appId"), QStringLiteral("analytics-app"));
+        auto &manager = TalkingDataManager::shareInstance();
+        manager.setSdk(nullptr); // the program's own sink, made from the settings
+        manager.initTalkingData();
+        manager.sendAFNMessage(QStringLiteral("networkFail"), Label("10086"),
+                               QJsonObject{{"loginName", "13800138000"},
+                                           {"password", "RSA-CIPHER"},
+                                           {"uuid", "SESSION-TOKEN"},
+                                           {"refreshToken", "R"}});
+        QJsonArray events;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (events =
+                 QJsonDocument::fromJson(
+                     BackendProcess::fetch("GET", backend.httpBase() + QStringLiteral("/__control/analytics"))
+                         .body)
+                     .object()
+                     .value("events")
+                     .toArray(),
+             events.size() == 1),
+            5000);
+        const QJsonObject event = events.first().toObject();
+        QCOMPARE(event["name"].toString(), QStringLiteral("networkFail"));
+        QCOMPARE(event["label"].toString(), QStringLiteral("10086"));
+        QCOMPARE(event["parameters"]["loginName"].toString(), QStringLiteral("13800138000"));
+        const QByteArray everything =
+            BackendProcess::fetch("GET", backend.httpBase() + QStringLiteral("/__control/analytics")).body;
+        QVERIFY(!everything.contains("RSA-CIPHER"));
+        QVERIFY(!everything.contains("SESSION-TOKEN"));
+        QVERIFY(everything.contains("analytics-app"));
+        manager.setSdk(m_sdk);
     }
 
 private:

@@ -59,8 +59,7 @@ private Q_SLOTS:
 
     void easemobUserNameCarriesThePrefix()
     {
-        const QString prefix =
-            AppConfig::instance().value(QStringLiteral("kefu/channelPrefix"), QString());
+        const QString prefix = AppConfig::instance().value(QStringLiteral("kefu/channelPrefix"), QString());
         DataUtil::setEasemobUserName(QStringLiteral("abc"));
         QCOMPARE(DataUtil::easemobUserName(), prefix + QStringLiteral("abc"));
     }
