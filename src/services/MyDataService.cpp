@@ -96,17 +96,23 @@ QString acceptLanguage()
     return parts.join(QStringLiteral(", "));
 }
 
+// Main thread only (requests are made there).
 QSslConfiguration sslConfiguration()
 {
-    static const QSslConfiguration configuration = [] {
-        QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
-        // A local or private back-end may bring its own certificate authority; peers are always verified.
-        const QString caFile = AppConfig::instance().value(QStringLiteral("tls/caFile"), QString());
+    static QString loadedCaFile;
+    static QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+    // A local or private back-end may bring its own certificate authority; peers are always verified.
+    const QString caFile = AppConfig::instance().value(QStringLiteral("tls/caFile"), QString());
+    if (caFile != loadedCaFile) {
+        loadedCaFile = caFile;
+        configuration = QSslConfiguration::defaultConfiguration();
         if (!caFile.isEmpty())
-            ssl.addCaCertificates(QSslCertificate::fromPath(caFile));
-        ssl.setPeerVerifyMode(QSslSocket::VerifyPeer);
-        return ssl;
-    }();
+            configuration.addCaCertificates(QSslCertificate::fromPath(caFile));
+        // Open connections keep the trust they were made with.
+        if (g_manager)
+            g_manager->clearConnectionCache();
+    }
+    configuration.setPeerVerifyMode(QSslSocket::VerifyPeer);
     return configuration;
 }
 

@@ -3,13 +3,17 @@
 #include "ServicesTestHome.h"
 
 #include "BackendProcess.h"
+#include "platform/core/AppConfig.h"
 #include "platform/sdk/FakeAnalyticsSdk.h"
 #include "services/DataUtil.h"
 #include "services/MyDataService.h"
 #include "services/RavaveTools.h"
 #include "services/TalkingDataManager.h"
 
+#include <QFile>
 #include <QJsonArray>
+#include <QSslKey>
+#include <QSslServer>
 #include <QTcpServer>
 #include <QTest>
 #include <QThread>
@@ -360,6 +364,49 @@ private Q_SLOTS:
         const QJsonObject query = withQuery.reply["data"]["query"].toObject();
         QCOMPARE(query["page"].toString(), QStringLiteral("2"));
         QCOMPARE(query["channel"].toString(), QStringLiteral("appstore"));
+    }
+
+    void tlsPeersAreVerified()
+    {
+        // A small HTTPS peer whose certificate comes from a test authority the system does not know.
+        QSslConfiguration serverSsl = QSslConfiguration::defaultConfiguration();
+        serverSsl.setLocalCertificate(
+            QSslCertificate::fromPath(QStringLiteral(CLAWPLAY_TLS_FIXTURES "/server.pem")).value(0));
+        QFile keyFile(QStringLiteral(CLAWPLAY_TLS_FIXTURES "/server.key"));
+        QVERIFY(keyFile.open(QIODevice::ReadOnly));
+        serverSsl.setPrivateKey(QSslKey(keyFile.readAll(), QSsl::Rsa));
+        QSslServer server;
+        server.setSslConfiguration(serverSsl);
+        QObject::connect(&server, &QTcpServer::pendingConnectionAvailable, &server, [&server] {
+            while (QTcpSocket *socket = server.nextPendingConnection()) {
+                QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket] {
+                    if (!socket->readAll().contains("\r\n\r\n"))
+                        return;
+                    socket->write(
+                        "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 15\r\n"
+                        "Connection: close\r\n\r\n{\"status\":\"OK\"}");
+                    socket->disconnectFromHost();
+                });
+            }
+        });
+        QVERIFY(server.listen(QHostAddress::LocalHost));
+        const QString https = QStringLiteral("https://127.0.0.1:%1/api/test").arg(server.serverPort());
+
+        AppConfig::instance().setValue(QStringLiteral("tls/caFile"), QString());
+        Outcome refused;
+        MyDataService::requestAFURL(https, "POST", {}, std::nullopt, refused.completion(), refused.failure());
+        QTRY_COMPARE_WITH_TIMEOUT(refused.calls(), 1, 5000);
+        QCOMPARE(refused.failures, 1);
+        QCOMPARE(refused.error.networkError, QNetworkReply::SslHandshakeFailedError);
+
+        AppConfig::instance().setValue(QStringLiteral("tls/caFile"),
+                                       QStringLiteral(CLAWPLAY_TLS_FIXTURES "/ca.pem"));
+        Outcome trusted;
+        MyDataService::requestAFURL(https, "POST", {}, std::nullopt, trusted.completion(), trusted.failure());
+        QTRY_COMPARE_WITH_TIMEOUT(trusted.calls(), 1, 5000);
+        QVERIFY2(trusted.completions == 1, qPrintable(trusted.error.description));
+        QCOMPARE(trusted.reply["status"].toString(), QStringLiteral("OK"));
+        AppConfig::instance().setValue(QStringLiteral("tls/caFile"), QString());
     }
 
 private:
