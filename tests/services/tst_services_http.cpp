@@ -257,6 +257,30 @@ private Q_SLOTS:
         m_backend.clearFaults();
     }
 
+    void acceptedContentTypes_data()
+    {
+        QTest::addColumn<QString>("contentType");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("application/json") << QString("application/json;charset=UTF-8") << true;
+        QTest::newRow("text/json") << QString("text/json") << true;
+        QTest::newRow("text/javascript") << QString("text/javascript") << true;
+        QTest::newRow("text/plain") << QString("text/plain; charset=utf-8") << true;
+        QTest::newRow("text/html") << QString("text/html") << false;
+        QTest::newRow("octet-stream") << QString("application/octet-stream") << false;
+    }
+    void acceptedContentTypes()
+    {
+        QFETCH(QString, contentType);
+        QFETCH(bool, accepted);
+        m_backend.setFault(QStringLiteral("/api/test/echo"), {{"contentType", contentType}}, 1);
+        Outcome out;
+        MyDataService::requestAFURL(url("test/echo"), "POST", {}, std::nullopt, out.completion(), out.failure());
+        QTRY_COMPARE(out.calls(), 1);
+        QCOMPARE(out.completions, accepted ? 1 : 0);
+        if (accepted)
+            QCOMPARE(out.reply["status"].toString(), QStringLiteral("OK"));
+    }
+
     void refusedConnectionFailsAtOnce()
     {
         DataUtil::setUserID(QStringLiteral(""));
