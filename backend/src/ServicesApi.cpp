@@ -65,6 +65,17 @@ void registerServicesApi(BackendServer &server)
         return Reply::json(QJsonArray{1, QStringLiteral("two"), QJsonValue::Null});
     });
 
+    // Stream reports re-sent by the client's report store: kept for tests under "streamReports".
+    server.api(QStringLiteral("manage/streamstatus"), [&server](const Request &request) {
+        const QJsonObject body = request.json();
+        if (body.value(QStringLiteral("message")).toString().isEmpty())
+            return Reply::fail(QStringLiteral("message missing"));
+        QJsonArray reports = server.state().value(QStringLiteral("streamReports")).toArray();
+        reports.append(body.value(QStringLiteral("message")));
+        server.state().insert(QStringLiteral("streamReports"), reports);
+        return Reply::ok();
+    });
+
     // The analytics collector: batches of events as the client's analytics library posts them.
     server.route(QStringLiteral("/analytics/collect"), [&server](const Request &request) {
         if (request.method != "POST")

@@ -274,7 +274,8 @@ private Q_SLOTS:
         QFETCH(bool, accepted);
         m_backend.setFault(QStringLiteral("/api/test/echo"), {{"contentType", contentType}}, 1);
         Outcome out;
-        MyDataService::requestAFURL(url("test/echo"), "POST", {}, std::nullopt, out.completion(), out.failure());
+        MyDataService::requestAFURL(url("test/echo"), "POST", {}, std::nullopt, out.completion(),
+                                    out.failure());
         QTRY_COMPARE(out.calls(), 1);
         QCOMPARE(out.completions, accepted ? 1 : 0);
         if (accepted)

@@ -1,10 +1,14 @@
 // The local receipt store: rows in and out, no session token on disk, failures reported.
 #include "ServicesTestHome.h"
 
+#include "BackendProcess.h"
 #include "services/DataServerSqlite.h"
+#include "services/DataUtil.h"
+#include "services/StreamInfoManager.h"
 #include "services/StreamServerSqlite.h"
 
 #include <QFile>
+#include <QJsonArray>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -153,6 +157,27 @@ private Q_SLOTS:
         db.close();
         db = QSqlDatabase();
         QSqlDatabase::removeDatabase(QStringLiteral("schema"));
+    }
+
+    void storedStreamReportsAreResent()
+    {
+        BackendProcess backend;
+        QVERIFY(backend.start());
+        DataUtil::setServerPath(backend.apiBase());
+        StreamServerSqlite store(m_dir.filePath(QStringLiteral("resend.db")));
+        QVERIFY(store.insertStreamlogInfo(QStringLiteral("stream 7 stalled")));
+        QVERIFY(store.insertStreamlogInfo(QStringLiteral("stream 8 stalled")));
+        {
+            StreamInfoManager manager(store);
+            // The oldest report goes first and leaves the store once the back-end took it.
+            QTRY_COMPARE_WITH_TIMEOUT(store.selectList().size(), size_t(1), 5000);
+        }
+        QCOMPARE(store.selectList().front()->streamInfoMsg().toString(), QStringLiteral("stream 8 stalled"));
+        const QJsonArray reports = backend.state().value(QStringLiteral("streamReports")).toArray();
+        QCOMPARE(reports, QJsonArray{QStringLiteral("stream 7 stalled")});
+        const QJsonObject sent =
+            backend.requestsTo(QStringLiteral("/api/manage/streamstatus")).first()["body"].toObject();
+        QVERIFY(sent["timestamp"].toString().contains(QLatin1Char('.')));
     }
 
 private:
