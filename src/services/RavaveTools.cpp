@@ -6,6 +6,11 @@
 #include "platform/core/Reachability.h"
 #include "platform/store/SecureStore.h"
 #include "platform/store/SettingsStore.h"
+#include "platform/ui/LocalizedStrings.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/ScreenRegistry.h"
+#include "platform/ui/ViewController.h"
+#include "platform/ui/Window.h"
 #include "services/DataUtil.h"
 #include "services/TalkingDataManager.h"
 
@@ -402,12 +407,47 @@ bool RavaveTools::isAppFirstRun()
 
 void RavaveTools::showTipAlert(const QString &title, const QString &content)
 {
-    auto *box = new QMessageBox(QMessageBox::NoIcon, title, content, QMessageBox::NoButton,
-                                QApplication::activeWindow());
-    box->setTextFormat(Qt::PlainText);
-    box->addButton(QStringLiteral("确定"), QMessageBox::AcceptRole);
+    QWidget *parent = Window::keyWindow();
+    if (!parent)
+        parent = QApplication::activeWindow();
+    auto *box = new QMessageBox(QMessageBox::NoIcon, title, content, QMessageBox::NoButton, parent);
+    box->setObjectName(QStringLiteral("tipAlert"));
+    box->setTextFormat(Qt::PlainText); // server text is never rich text
+    box->addButton(localizedString(QStringLiteral("ok")), QMessageBox::AcceptRole);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->open();
+}
+
+ViewController *RavaveTools::theTopviewControler()
+{
+    return Window::topViewController();
+}
+
+ViewController *RavaveTools::goToSelectLoginCtrl(ViewController *controller, const QString &msg,
+                                                 bool isShowTip)
+{
+    Q_UNUSED(msg); // callers pass the server's message; the sign-in choice screen does not show it
+    if (!controller)
+        return nullptr;
+    ViewController *screen = ScreenRegistry::instance().create(QStringLiteral("SelectLoginCtrl"));
+    if (!screen)
+        return nullptr;
+    // The screen declares "isShowTip" as a property; otherwise it is kept as a dynamic one.
+    screen->setProperty("isShowTip", isShowTip);
+    NavigationController *stack = nullptr;
+    if (ViewController *made =
+            ScreenRegistry::instance().create(QStringLiteral("ScreenRotationViewController"))) {
+        stack = qobject_cast<NavigationController *>(made);
+        if (!stack)
+            delete made;
+    }
+    if (stack)
+        stack->setViewControllers({screen});
+    else
+        stack = new NavigationController(screen);
+    stack->setNavigationBarHidden(true);
+    controller->presentViewController(stack, true);
+    return stack;
 }
 
 void RavaveTools::animationShowWithView(QWidget *view, double duration)
