@@ -60,11 +60,16 @@ ChatSocketController::~ChatSocketController()
 QString ChatSocketController::connectStatusWord(int readyState)
 {
     switch (readyState) {
-    case WebSocketClient::Connecting: return QStringLiteral("connecting");
-    case WebSocketClient::Open: return QStringLiteral("open");
-    case WebSocketClient::Closing: return QStringLiteral("closing");
-    case WebSocketClient::Closed: return QStringLiteral("closed");
-    default: return QStringLiteral("unknown");
+    case WebSocketClient::Connecting:
+        return QStringLiteral("connecting");
+    case WebSocketClient::Open:
+        return QStringLiteral("open");
+    case WebSocketClient::Closing:
+        return QStringLiteral("closing");
+    case WebSocketClient::Closed:
+        return QStringLiteral("closed");
+    default:
+        return QStringLiteral("unknown");
     }
 }
 
@@ -109,7 +114,8 @@ void ChatSocketController::initSocket()
 
 QString ChatSocketController::address() const
 {
-    return QStringLiteral("%1%2/%3/%4/").arg(DataUtil::socketPath(), DataUtil::userID(), m_roomId, DataUtil::uuid());
+    return QStringLiteral("%1%2/%3/%4/")
+        .arg(DataUtil::socketPath(), DataUtil::userID(), m_roomId, DataUtil::uuid());
 }
 
 void ChatSocketController::disConnect()

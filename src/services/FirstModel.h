@@ -30,7 +30,8 @@ class FirstModel final : public BaseModel
     Q_PROPERTY(QJsonValue socketLostTime READ socketLostTime WRITE setSocketLostTime)
     Q_PROPERTY(QJsonValue urlSharing READ urlSharing WRITE setUrlSharing)
     Q_PROPERTY(QJsonValue gameTimeout READ gameTimeout WRITE setGameTimeout)
-    Q_PROPERTY(QJsonValue waitingForAppointmentTimeout READ waitingForAppointmentTimeout WRITE setWaitingForAppointmentTimeout)
+    Q_PROPERTY(QJsonValue waitingForAppointmentTimeout READ waitingForAppointmentTimeout WRITE
+                   setWaitingForAppointmentTimeout)
     Q_PROPERTY(QJsonValue waitingForUserTimeout READ waitingForUserTimeout WRITE setWaitingForUserTimeout)
     Q_PROPERTY(QJsonValue data READ data WRITE setData)
     Q_PROPERTY(QJsonValue csEnable READ csEnable WRITE setCsEnable)
