@@ -2,6 +2,7 @@
 
 #include "BackendServer.h"
 #include "RoomSocketServer.h"
+#include "ServicesApi.h"
 
 namespace backend {
 
@@ -10,6 +11,7 @@ void registerModules(BackendServer &server)
     // Each feature module adds one line here.
     Q_UNUSED(server);
     registerRoomSocket(server);
+    registerServicesApi(server);
 }
 
 } // namespace backend
