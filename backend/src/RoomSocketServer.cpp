@@ -459,15 +459,34 @@ void RoomSocketServer::installControls()
             if (matches(body, connection) && connection.socket && connection.socket->isValid())
                 targets.append(connection.socket);
         }
+        // "repeat": n sends n frames at once; a message's "data" object then carries "seq" 0 .. n-1.
+        const int repeat = qMax(1, body.value(QStringLiteral("repeat")).toInt(1));
+        QStringList frames;
+        for (int seq = 0; seq < repeat; ++seq) {
+            if (raw) {
+                frames.append(body.value(QStringLiteral("raw")).toString());
+            } else if (!binary) {
+                QJsonObject numbered = msg;
+                if (repeat > 1 && numbered.value(QStringLiteral("data")).isObject()) {
+                    QJsonObject data = numbered.value(QStringLiteral("data")).toObject();
+                    data.insert(QStringLiteral("seq"), seq);
+                    numbered.insert(QStringLiteral("data"), data);
+                }
+                frames.append(compact(numbered));
+            }
+        }
+        const QByteArray bytes =
+            QByteArray::fromBase64(body.value(QStringLiteral("binary")).toString().toLatin1());
         int sent = 0;
         for (const QPointer<QWebSocket> &socket : targets) {
             if (!socket)
                 continue;
-            if (binary)
-                socket->sendBinaryMessage(
-                    QByteArray::fromBase64(body.value(QStringLiteral("binary")).toString().toLatin1()));
-            else
-                socket->sendTextMessage(raw ? body.value(QStringLiteral("raw")).toString() : compact(msg));
+            for (int seq = 0; seq < repeat; ++seq) {
+                if (binary)
+                    socket->sendBinaryMessage(bytes);
+                else
+                    socket->sendTextMessage(frames.at(seq));
+            }
             ++sent;
         }
         return Reply::ok(QJsonObject{{QStringLiteral("sent"), sent}});
