@@ -27,9 +27,11 @@ const QStringList &secureKeyList()
     return keys;
 }
 
+// Getters never hand out a null text: nothing reads as the empty text.
 QString textOf(const QVariant &value)
 {
-    return DataUtil::cleanNil(value).toString();
+    const QString text = DataUtil::cleanNil(value).toString();
+    return text.isNull() ? QStringLiteral("") : text;
 }
 
 } // namespace
@@ -80,7 +82,7 @@ QVariant DataUtil::objectOfKey(const QString &key)
 QVariant DataUtil::cleanNil(const QVariant &object)
 {
     if (!object.isValid() || object.isNull())
-        return QString();
+        return QStringLiteral("");
     return object;
 }
 
