@@ -169,6 +169,16 @@ private Q_SLOTS:
         QCOMPARE(eventsNamed("chatSocketConnectFail").size() + eventsNamed("chatSocketClose").size(), 1);
     }
 
+    void invalidAddressIsAFailedOpen()
+    {
+        // No socket base yet (the gateway has not answered): a failed open, then the reconnect rule.
+        DataUtil::setSocketPath(QString());
+        m_socket->initSocket();
+        waitUntilSettled();
+        QCOMPARE(eventsNamed("chatSocketConnectFail").size(), 2); // the open and the one retry
+        QCOMPARE(attempts().size(), 0);
+    }
+
     void clientMessageBodies_data()
     {
         QTest::addColumn<QString>("kind");
