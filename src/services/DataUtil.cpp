@@ -96,9 +96,15 @@ QStringList DataUtil::secureKeys()
     return secureKeyList();
 }
 
-#define CLAWPLAY_DATAUTIL_DEFINE(getter, setter, key)                                                       \
-    QString DataUtil::getter() { return textOf(objectOfKey(QStringLiteral(key))); }                        \
-    void DataUtil::setter(const QString &value) { storeObjectWithKey(QStringLiteral(key), value); }
+#define CLAWPLAY_DATAUTIL_DEFINE(getter, setter, key)                                                        \
+    QString DataUtil::getter()                                                                               \
+    {                                                                                                        \
+        return textOf(objectOfKey(QStringLiteral(key)));                                                     \
+    }                                                                                                        \
+    void DataUtil::setter(const QString &value)                                                              \
+    {                                                                                                        \
+        storeObjectWithKey(QStringLiteral(key), value);                                                      \
+    }
 CLAWPLAY_DATAUTIL_PLAIN_KEYS(CLAWPLAY_DATAUTIL_DEFINE)
 CLAWPLAY_DATAUTIL_SECURE_KEYS(CLAWPLAY_DATAUTIL_DEFINE)
 #undef CLAWPLAY_DATAUTIL_DEFINE
@@ -110,7 +116,7 @@ QString DataUtil::easemobUserName()
 
 void DataUtil::setEasemobUserName(const QString &value)
 {
-    const QString prefix = AppConfig::instance().value(QStringLiteral("easemob/channelPrefix"), QString());
+    const QString prefix = AppConfig::instance().value(QStringLiteral("kefu/channelPrefix"), QString());
     storeObjectWithKey(kEasemobUserNameKey, QStringLiteral("%1%2").arg(prefix, value));
 }
 

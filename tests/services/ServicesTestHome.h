@@ -11,7 +11,8 @@ inline QString prepareServicesTestHome()
 {
     QString home = qEnvironmentVariable("CLAWPLAY_TEST_HOME");
     if (home.isEmpty())
-        home = QDir::tempPath() + QStringLiteral("/clawplay-test-home-") + QCoreApplication::applicationName();
+        home =
+            QDir::tempPath() + QStringLiteral("/clawplay-test-home-") + QCoreApplication::applicationName();
     QDir(home).removeRecursively();
     QDir().mkpath(home);
     qputenv("HOME", home.toUtf8());

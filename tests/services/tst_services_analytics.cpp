@@ -3,6 +3,7 @@
 #include "ServicesTestHome.h"
 
 #include "BackendProcess.h"
+#include "platform/core/AppConfig.h"
 #include "platform/sdk/FakeAnalyticsSdk.h"
 #include "platform/sdk/HttpAnalyticsSdk.h"
 #include "services/DataUtil.h"
@@ -49,7 +50,7 @@ private Q_SLOTS:
     {
         TalkingDataManager::shareInstance().initTalkingData();
         QCOMPARE(m_sdk->calls(), (QStringList{"startSession", "setLogEnabled", "setExceptionReportEnabled",
-                                               "setSignalReportEnabled"}));
+                                              "setSignalReportEnabled"}));
         QCOMPARE(m_sdk->channel(), QStringLiteral("appstore"));
         QVERIFY(!m_sdk->logEnabled());
         QVERIFY(m_sdk->exceptionReportEnabled());
@@ -127,12 +128,12 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("key");
         QTest::addColumn<bool>("kept");
-        for (const char *key : {"uuid", "password", "passWord", "inputPassWord", "accessToken", "refreshToken",
-                                "access_token", "deviceToken", "secret", "wxAppKey", "WXKEY", "sign", "paySign",
-                                "signature", "autoLoginMsg", "easemobPassword", "userPwd"})
+        for (const char *key : {"uuid", "password", "passWord", "inputPassWord", "accessToken",
+                                "refreshToken", "access_token", "deviceToken", "secret", "wxAppKey", "WXKEY",
+                                "sign", "paySign", "signature", "autoLoginMsg", "easemobPassword", "userPwd"})
             QTest::newRow(key) << QString::fromLatin1(key) << false;
-        for (const char *key : {"userId", "loginName", "roomId", "urlstring", "error", "errorMessage", "openid",
-                                "keyDown", "deviceId", "channel"})
+        for (const char *key : {"userId", "loginName", "roomId", "urlstring", "error", "errorMessage",
+                                "openid", "keyDown", "deviceId", "channel"})
             QTest::newRow(key) << QString::fromLatin1(key) << true;
     }
     void credentialsAreStripped()
@@ -143,7 +144,8 @@ private Q_SLOTS:
                                                            QJsonObject{{key, "value"}});
         QCOMPARE(m_sdk->events().value(0).parameters->contains(key), kept);
         m_sdk->clear();
-        TalkingDataManager::shareInstance().sendBaseMessage(QStringLiteral("base"), Label(), QJsonObject{{key, "v"}});
+        TalkingDataManager::shareInstance().sendBaseMessage(QStringLiteral("base"), Label(),
+                                                            QJsonObject{{key, "v"}});
         QCOMPARE(m_sdk->events().value(0).parameters->contains(key), kept);
     }
 
@@ -152,7 +154,8 @@ private Q_SLOTS:
         QElapsedTimer clock;
         clock.start();
         QThread *worker = QThread::create([] {
-            TalkingDataManager::shareInstance().sendDecoderMessage(QStringLiteral("decoderError"), Label("-12909"));
+            TalkingDataManager::shareInstance().sendDecoderMessage(QStringLiteral("decoderError"),
+                                                                   Label("-12909"));
         });
         worker->start();
         QVERIFY(worker->wait(5000));
@@ -168,7 +171,8 @@ private Q_SLOTS:
     {
         DataUtil::setWealthLevel(QStringLiteral("3"));
         RavaveTools::SetTalkingDataGA(1);
-        QCOMPARE(m_sdk->gameAccount(), (QJsonObject{{"id", "10086"}, {"type", 1}, {"name", "Momo"}, {"level", 3}}));
+        QCOMPARE(m_sdk->gameAccount(),
+                 (QJsonObject{{"id", "10086"}, {"type", 1}, {"name", "Momo"}, {"level", 3}}));
     }
 
     void desktopSinkPostsBatchesToTheCollector()
@@ -190,7 +194,8 @@ private Q_SLOTS:
         QCOMPARE(sent.first().at(0).toInt(), 3); // one batch for all three
         QCOMPARE(sent.first().at(1).toBool(), true);
 
-        const auto answer = BackendProcess::fetch("GET", backend.httpBase() + QStringLiteral("/__control/analytics"));
+        const auto answer =
+            BackendProcess::fetch("GET", backend.httpBase() + QStringLiteral("/__control/analytics"));
         const QJsonObject collected = QJsonDocument::fromJson(answer.body).object();
         QCOMPARE(collected.value("batches").toArray().size(), 1);
         const QJsonArray events = collected.value("events").toArray();
@@ -200,6 +205,44 @@ private Q_SLOTS:
         QCOMPARE(events[1]["label"].toString(), QStringLiteral("label"));
         QCOMPARE(events[2]["parameters"]["k"].toInt(), 1);
         QCOMPARE(collected.value("batches")[0]["appId"].toString(), QStringLiteral("app-id"));
+    }
+
+    void defaultSinkSendsToTheConfiguredCollector()
+    {
+        BackendProcess backend;
+        QVERIFY(backend.start());
+        AppConfig::instance().setValue(QStringLiteral("analytics/url"),
+                                       backend.httpBase() + QStringLiteral("/analytics/collect"));
+        AppConfig::instance().setValue(QStringLiteral("analytics/appId"), QStringLiteral("analytics-app"));
+        auto &manager = TalkingDataManager::shareInstance();
+        manager.setSdk(nullptr); // the program's own sink, made from the settings
+        manager.initTalkingData();
+        manager.sendAFNMessage(QStringLiteral("networkFail"), Label("10086"),
+                               QJsonObject{{"loginName", "13800138000"},
+                                           {"password", "RSA-CIPHER"},
+                                           {"uuid", "SESSION-TOKEN"},
+                                           {"refreshToken", "R"}});
+        QJsonArray events;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (events =
+                 QJsonDocument::fromJson(
+                     BackendProcess::fetch("GET", backend.httpBase() + QStringLiteral("/__control/analytics"))
+                         .body)
+                     .object()
+                     .value("events")
+                     .toArray(),
+             events.size() == 1),
+            5000);
+        const QJsonObject event = events.first().toObject();
+        QCOMPARE(event["name"].toString(), QStringLiteral("networkFail"));
+        QCOMPARE(event["label"].toString(), QStringLiteral("10086"));
+        QCOMPARE(event["parameters"]["loginName"].toString(), QStringLiteral("13800138000"));
+        const QByteArray everything =
+            BackendProcess::fetch("GET", backend.httpBase() + QStringLiteral("/__control/analytics")).body;
+        QVERIFY(!everything.contains("RSA-CIPHER"));
+        QVERIFY(!everything.contains("SESSION-TOKEN"));
+        QVERIFY(everything.contains("analytics-app"));
+        manager.setSdk(m_sdk);
     }
 
 private:

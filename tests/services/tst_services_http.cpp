@@ -3,13 +3,17 @@
 #include "ServicesTestHome.h"
 
 #include "BackendProcess.h"
+#include "platform/core/AppConfig.h"
 #include "platform/sdk/FakeAnalyticsSdk.h"
 #include "services/DataUtil.h"
 #include "services/MyDataService.h"
 #include "services/RavaveTools.h"
 #include "services/TalkingDataManager.h"
 
+#include <QFile>
 #include <QJsonArray>
+#include <QSslKey>
+#include <QSslServer>
 #include <QTcpServer>
 #include <QTest>
 #include <QThread>
@@ -74,8 +78,9 @@ private Q_SLOTS:
     void jsonPostCarriesTheCommonParameters()
     {
         Outcome out;
-        MyDataService::requestAFURL(url("test/echo"), "POST", QJsonObject{{"roomId", 12}, {"userId", "caller"}},
-                                    std::nullopt, out.completion(), out.failure());
+        MyDataService::requestAFURL(url("test/echo"), "POST",
+                                    QJsonObject{{"roomId", 12}, {"userId", "caller"}}, std::nullopt,
+                                    out.completion(), out.failure());
         QTRY_COMPARE(out.calls(), 1);
         QCOMPARE(out.completions, 1);
         QCOMPARE(out.thread, QThread::currentThread());
@@ -83,7 +88,8 @@ private Q_SLOTS:
         QVERIFY(echo["contentType"].toString().startsWith("application/json"));
         const QJsonObject body = echo["body"].toObject();
         QCOMPARE(body["roomId"].toInt(), 12);
-        QCOMPARE(body["userId"].toString(), QStringLiteral("10086")); // the stored value replaces the caller's
+        QCOMPARE(body["userId"].toString(),
+                 QStringLiteral("10086")); // the stored value replaces the caller's
         QCOMPARE(body["uuid"].toString(), QStringLiteral("SESSION-TOKEN"));
         QCOMPARE(body["channel"].toString(), QStringLiteral("appstore"));
         QCOMPARE(body["osName"].toString(), QStringLiteral("iOS"));
@@ -102,7 +108,8 @@ private Q_SLOTS:
         DataUtil::setUserID(QStringLiteral(""));
         DataUtil::setUuid(QString());
         Outcome out;
-        MyDataService::requestAFURL(url("test/echo"), "POST", {}, std::nullopt, out.completion(), out.failure());
+        MyDataService::requestAFURL(url("test/echo"), "POST", {}, std::nullopt, out.completion(),
+                                    out.failure());
         QTRY_COMPARE(out.calls(), 1);
         const QJsonObject body = out.reply["data"]["body"].toObject();
         QVERIFY(body.contains("userId") && body.contains("uuid"));
@@ -114,7 +121,8 @@ private Q_SLOTS:
     {
         Outcome out;
         QThread *worker = QThread::create([&out, this] {
-            MyDataService::requestAFURL(url("test/echo"), "POST", {}, std::nullopt, out.completion(), out.failure());
+            MyDataService::requestAFURL(url("test/echo"), "POST", {}, std::nullopt, out.completion(),
+                                        out.failure());
         });
         worker->start();
         QVERIFY(worker->wait(5000));
@@ -126,8 +134,8 @@ private Q_SLOTS:
     void failEnvelopesReachTheCompletion()
     {
         Outcome withMessage;
-        MyDataService::requestAFURL(url("test/fail"), "POST", QJsonObject{{"password", "RSA-CIPHER"}}, std::nullopt,
-                                    withMessage.completion(), withMessage.failure());
+        MyDataService::requestAFURL(url("test/fail"), "POST", QJsonObject{{"password", "RSA-CIPHER"}},
+                                    std::nullopt, withMessage.completion(), withMessage.failure());
         QTRY_COMPARE(withMessage.calls(), 1);
         QCOMPARE(withMessage.completions, 1);
         QCOMPARE(withMessage.reply["status"].toString(), QStringLiteral("FAIL"));
@@ -143,8 +151,8 @@ private Q_SLOTS:
 
         m_analytics->clear();
         Outcome withoutMessage;
-        MyDataService::requestAFURL(url("test/failNoMessage"), "POST", {}, std::nullopt, withoutMessage.completion(),
-                                    withoutMessage.failure());
+        MyDataService::requestAFURL(url("test/failNoMessage"), "POST", {}, std::nullopt,
+                                    withoutMessage.completion(), withoutMessage.failure());
         QTRY_COMPARE(withoutMessage.calls(), 1);
         QCOMPARE(withoutMessage.completions, 1);
         QCOMPARE(m_analytics->events().size(), 0);
@@ -153,7 +161,8 @@ private Q_SLOTS:
     void nonObjectReplyIsHandedOverUnchanged()
     {
         Outcome out;
-        MyDataService::requestAFURL(url("test/array"), "POST", {}, std::nullopt, out.completion(), out.failure());
+        MyDataService::requestAFURL(url("test/array"), "POST", {}, std::nullopt, out.completion(),
+                                    out.failure());
         QTRY_COMPARE(out.calls(), 1);
         QCOMPARE(out.reply.toArray(), (QJsonArray{1, "two", QJsonValue::Null}));
     }
@@ -162,12 +171,13 @@ private Q_SLOTS:
     {
         m_backend.setFault(QStringLiteral("/api/test/echo"), {{"delayMs", kSlowMs}});
         Outcome out;
-        MyDataService::requestAFURL(url("test/echo"), "POST", QJsonObject{{"passWord", "CIPHER"}}, std::nullopt,
-                                    out.completion(), out.failure());
+        MyDataService::requestAFURL(url("test/echo"), "POST", QJsonObject{{"passWord", "CIPHER"}},
+                                    std::nullopt, out.completion(), out.failure());
         QTRY_COMPARE_WITH_TIMEOUT(out.calls(), 1, 10000);
         QCOMPARE(out.failures, 1);
         QVERIFY(out.error.isTimeout());
-        QCOMPARE(out.error.networkError, QNetworkReply::OperationCanceledError); // Qt's time-out, known by cause
+        QCOMPARE(out.error.networkError,
+                 QNetworkReply::OperationCanceledError); // Qt's time-out, known by cause
         QCOMPARE(m_backend.requestsTo(QStringLiteral("/api/test/echo")).size(), 3);
         const auto events = m_analytics->events();
         QCOMPARE(events.size(), 3);
@@ -203,8 +213,10 @@ private Q_SLOTS:
         m_backend.setFault(QStringLiteral("/api/test/echo"), {{"delayMs", kSlowMs}}, 2);
         Outcome a;
         Outcome b;
-        MyDataService::requestAFURL(url("test/echo"), "POST", {{"n", 1}}, std::nullopt, a.completion(), a.failure());
-        MyDataService::requestAFURL(url("test/echo"), "POST", {{"n", 2}}, std::nullopt, b.completion(), b.failure());
+        MyDataService::requestAFURL(url("test/echo"), "POST", {{"n", 1}}, std::nullopt, a.completion(),
+                                    a.failure());
+        MyDataService::requestAFURL(url("test/echo"), "POST", {{"n", 2}}, std::nullopt, b.completion(),
+                                    b.failure());
         QTRY_COMPARE_WITH_TIMEOUT(a.calls() + b.calls(), 2, 10000);
         QTest::qWait(200);
         QCOMPARE(a.calls(), 1);
@@ -221,8 +233,8 @@ private Q_SLOTS:
         QTest::addColumn<QJsonObject>("fault");
         QTest::addColumn<int>("kind");
         QTest::newRow("http 500") << QJsonObject{{"status", 500}} << int(HttpError::Kind::HttpStatus);
-        QTest::newRow("wrong content type") << QJsonObject{{"contentType", "text/html"}}
-                                            << int(HttpError::Kind::ContentType);
+        QTest::newRow("wrong content type")
+            << QJsonObject{{"contentType", "text/html"}} << int(HttpError::Kind::ContentType);
         QTest::newRow("not json") << QJsonObject{{"badJson", true}} << int(HttpError::Kind::BadJson);
         QTest::newRow("dropped") << QJsonObject{{"drop", true}} << int(HttpError::Kind::Network);
     }
@@ -232,7 +244,8 @@ private Q_SLOTS:
         QFETCH(int, kind);
         m_backend.setFault(QStringLiteral("/api/test/echo"), fault);
         Outcome out;
-        MyDataService::requestAFURL(url("test/echo"), "POST", {}, std::nullopt, out.completion(), out.failure());
+        MyDataService::requestAFURL(url("test/echo"), "POST", {}, std::nullopt, out.completion(),
+                                    out.failure());
         QTRY_COMPARE_WITH_TIMEOUT(out.calls(), 1, 5000);
         QCOMPARE(out.failures, 1);
         QCOMPARE(int(out.error.kind), kind);
@@ -242,6 +255,31 @@ private Q_SLOTS:
         QTest::qWait(200);
         QCOMPARE(out.calls(), 1);
         m_backend.clearFaults();
+    }
+
+    void acceptedContentTypes_data()
+    {
+        QTest::addColumn<QString>("contentType");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("application/json") << QString("application/json;charset=UTF-8") << true;
+        QTest::newRow("text/json") << QString("text/json") << true;
+        QTest::newRow("text/javascript") << QString("text/javascript") << true;
+        QTest::newRow("text/plain") << QString("text/plain; charset=utf-8") << true;
+        QTest::newRow("text/html") << QString("text/html") << false;
+        QTest::newRow("octet-stream") << QString("application/octet-stream") << false;
+    }
+    void acceptedContentTypes()
+    {
+        QFETCH(QString, contentType);
+        QFETCH(bool, accepted);
+        m_backend.setFault(QStringLiteral("/api/test/echo"), {{"contentType", contentType}}, 1);
+        Outcome out;
+        MyDataService::requestAFURL(url("test/echo"), "POST", {}, std::nullopt, out.completion(),
+                                    out.failure());
+        QTRY_COMPARE(out.calls(), 1);
+        QCOMPARE(out.completions, accepted ? 1 : 0);
+        if (accepted)
+            QCOMPARE(out.reply["status"].toString(), QStringLiteral("OK"));
     }
 
     void refusedConnectionFailsAtOnce()
@@ -279,7 +317,8 @@ private Q_SLOTS:
 
     void multipartPicturesAndNoResend()
     {
-        const QByteArray jpeg("\xFF\xD8\xFF\xE0 not really a picture", 28);
+        static const char kJpeg[] = "\xFF\xD8\xFF\xE0 not really a picture";
+        const QByteArray jpeg(kJpeg, sizeof kJpeg - 1);
         Outcome out;
         MyDataService::requestAFURL(url("test/echo"), "POST", {}, MyDataService::ImageData{{"avatar", jpeg}},
                                     out.completion(), out.failure());
@@ -298,8 +337,8 @@ private Q_SLOTS:
         m_backend.requests(true);
         m_backend.setFault(QStringLiteral("/api/test/echo"), {{"delayMs", kSlowMs}});
         Outcome slow;
-        MyDataService::requestAFURL(url("test/echo"), "POST", {}, MyDataService::ImageData{}, slow.completion(),
-                                    slow.failure());
+        MyDataService::requestAFURL(url("test/echo"), "POST", {}, MyDataService::ImageData{},
+                                    slow.completion(), slow.failure());
         QTRY_COMPARE_WITH_TIMEOUT(slow.calls(), 1, 5000);
         QVERIFY(slow.error.isTimeout());
         QCOMPARE(m_backend.requestsTo(QStringLiteral("/api/test/echo")).size(), 1);
@@ -340,15 +379,59 @@ private Q_SLOTS:
         QTRY_COMPARE(out.calls(), 1);
         const QJsonObject echo = out.reply["data"].toObject();
         QCOMPARE(echo["method"].toString(), QStringLiteral("GET"));
-        QCOMPARE(echo["query"].toObject(), (QJsonObject{{"appid", "wx1"}, {"grant_type", "authorization_code"}}));
+        QCOMPARE(echo["query"].toObject(),
+                 (QJsonObject{{"appid", "wx1"}, {"grant_type", "authorization_code"}}));
 
         Outcome withQuery;
-        MyDataService::requestAFURL(url("test/echo"), "GET", {{"page", 2}}, std::nullopt, withQuery.completion(),
-                                    withQuery.failure());
+        MyDataService::requestAFURL(url("test/echo"), "GET", {{"page", 2}}, std::nullopt,
+                                    withQuery.completion(), withQuery.failure());
         QTRY_COMPARE(withQuery.calls(), 1);
         const QJsonObject query = withQuery.reply["data"]["query"].toObject();
         QCOMPARE(query["page"].toString(), QStringLiteral("2"));
         QCOMPARE(query["channel"].toString(), QStringLiteral("appstore"));
+    }
+
+    void tlsPeersAreVerified()
+    {
+        // A small HTTPS peer whose certificate comes from a test authority the system does not know.
+        QSslConfiguration serverSsl = QSslConfiguration::defaultConfiguration();
+        serverSsl.setLocalCertificate(
+            QSslCertificate::fromPath(QStringLiteral(CLAWPLAY_TLS_FIXTURES "/server.pem")).value(0));
+        QFile keyFile(QStringLiteral(CLAWPLAY_TLS_FIXTURES "/server.key"));
+        QVERIFY(keyFile.open(QIODevice::ReadOnly));
+        serverSsl.setPrivateKey(QSslKey(keyFile.readAll(), QSsl::Rsa));
+        QSslServer server;
+        server.setSslConfiguration(serverSsl);
+        QObject::connect(&server, &QTcpServer::pendingConnectionAvailable, &server, [&server] {
+            while (QTcpSocket *socket = server.nextPendingConnection()) {
+                QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket] {
+                    if (!socket->readAll().contains("\r\n\r\n"))
+                        return;
+                    socket->write(
+                        "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 15\r\n"
+                        "Connection: close\r\n\r\n{\"status\":\"OK\"}");
+                    socket->disconnectFromHost();
+                });
+            }
+        });
+        QVERIFY(server.listen(QHostAddress::LocalHost));
+        const QString https = QStringLiteral("https://127.0.0.1:%1/api/test").arg(server.serverPort());
+
+        AppConfig::instance().setValue(QStringLiteral("tls/caFile"), QString());
+        Outcome refused;
+        MyDataService::requestAFURL(https, "POST", {}, std::nullopt, refused.completion(), refused.failure());
+        QTRY_COMPARE_WITH_TIMEOUT(refused.calls(), 1, 5000);
+        QCOMPARE(refused.failures, 1);
+        QCOMPARE(refused.error.networkError, QNetworkReply::SslHandshakeFailedError);
+
+        AppConfig::instance().setValue(QStringLiteral("tls/caFile"),
+                                       QStringLiteral(CLAWPLAY_TLS_FIXTURES "/ca.pem"));
+        Outcome trusted;
+        MyDataService::requestAFURL(https, "POST", {}, std::nullopt, trusted.completion(), trusted.failure());
+        QTRY_COMPARE_WITH_TIMEOUT(trusted.calls(), 1, 5000);
+        QVERIFY2(trusted.completions == 1, qPrintable(trusted.error.description));
+        QCOMPARE(trusted.reply["status"].toString(), QStringLiteral("OK"));
+        AppConfig::instance().setValue(QStringLiteral("tls/caFile"), QString());
     }
 
 private:

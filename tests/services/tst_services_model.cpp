@@ -113,7 +113,8 @@ private Q_SLOTS:
 
     void namesAndDescription()
     {
-        QCOMPARE(BaseModel::getSetterSelWithAttibuteName(QStringLiteral("nickName")), QStringLiteral("setNickName"));
+        QCOMPARE(BaseModel::getSetterSelWithAttibuteName(QStringLiteral("nickName")),
+                 QStringLiteral("setNickName"));
         QCOMPARE(BaseModel::getSetterSelWithAttibuteName(QStringLiteral("access_token")),
                  QStringLiteral("setAccess_token"));
         QCOMPARE(BaseModel::getSetterSelWithAttibuteName(QStringLiteral("x")), QStringLiteral("setX"));

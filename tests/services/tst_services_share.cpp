@@ -43,11 +43,21 @@ private Q_SLOTS:
         const QString picture = QStringLiteral("https://example.org/share.png");
         const QString link = QStringLiteral("https://example.org/page?code=AB12");
         switch (target) {
-        case 0: share.shareWxFriend(text, picture, QStringLiteral("Claw"), link, result); break;
-        case 1: share.shareWxMoment(text, picture, QStringLiteral("Claw"), link, result); break;
-        case 2: share.shareSinaWeibo(text, picture, QStringLiteral("Claw"), link, result); break;
-        case 3: share.shareQQFirend(text, picture, QStringLiteral("Claw"), link, result); break;
-        case 4: share.shareQQZone(text, picture, QStringLiteral("Claw"), link, true, result); break;
+        case 0:
+            share.shareWxFriend(text, picture, QStringLiteral("Claw"), link, result);
+            break;
+        case 1:
+            share.shareWxMoment(text, picture, QStringLiteral("Claw"), link, result);
+            break;
+        case 2:
+            share.shareSinaWeibo(text, picture, QStringLiteral("Claw"), link, result);
+            break;
+        case 3:
+            share.shareQQFirend(text, picture, QStringLiteral("Claw"), link, result);
+            break;
+        case 4:
+            share.shareQQZone(text, picture, QStringLiteral("Claw"), link, true, result);
+            break;
         }
         QCOMPARE(m_fake->calls().size(), 1);
         const ShareSdk::Params &params = m_fake->calls().first().params;
@@ -66,8 +76,9 @@ private Q_SLOTS:
         QImage snapshot(4, 4, QImage::Format_RGB32);
         snapshot.fill(Qt::red);
         QList<ShareSdk::State> states;
-        ShareInstance::shareInstance().shareQQZone(QStringLiteral("ClawPlay"), snapshot, std::nullopt, std::nullopt,
-                                                   false, [&states](ShareSdk::State s) { states << s; });
+        ShareInstance::shareInstance().shareQQZone(QStringLiteral("ClawPlay"), snapshot, std::nullopt,
+                                                   std::nullopt, false,
+                                                   [&states](ShareSdk::State s) { states << s; });
         const ShareSdk::Params &params = m_fake->calls().first().params;
         QVERIFY(params.type == ShareSdk::ContentType::Image);
         QCOMPARE(params.images.value<QImage>(), snapshot);
@@ -88,8 +99,8 @@ private Q_SLOTS:
     {
         QFETCH(std::optional<QString>, link);
         m_fake->expectShare(ShareSdk::WechatSession);
-        ShareInstance::shareInstance().shareWxFriend(std::nullopt, QStringLiteral("p.png"), std::nullopt, link,
-                                                     [](ShareSdk::State) {});
+        ShareInstance::shareInstance().shareWxFriend(std::nullopt, QStringLiteral("p.png"), std::nullopt,
+                                                     link, [](ShareSdk::State) {});
         QVERIFY(!m_fake->calls().first().params.url);
         QVERIFY(!m_fake->calls().first().params.text);
     }
@@ -98,7 +109,8 @@ private Q_SLOTS:
     {
         ShareInstance::shareInstance().setSdk(std::make_shared<DesktopShareSdk>());
         QList<ShareSdk::State> states;
-        ShareInstance::shareInstance().shareSinaWeibo(QStringLiteral("t"), QVariant(), std::nullopt, std::nullopt,
+        ShareInstance::shareInstance().shareSinaWeibo(QStringLiteral("t"), QVariant(), std::nullopt,
+                                                      std::nullopt,
                                                       [&states](ShareSdk::State s) { states << s; });
         QCOMPARE(states, QList<ShareSdk::State>{ShareSdk::State::Fail});
         QVERIFY(!DesktopShareSdk().isInstalled(ShareSdk::WechatSession));

@@ -1,10 +1,14 @@
 // The local receipt store: rows in and out, no session token on disk, failures reported.
 #include "ServicesTestHome.h"
 
+#include "BackendProcess.h"
 #include "services/DataServerSqlite.h"
+#include "services/DataUtil.h"
+#include "services/StreamInfoManager.h"
 #include "services/StreamServerSqlite.h"
 
 #include <QFile>
+#include <QJsonArray>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -73,10 +77,16 @@ private Q_SLOTS:
         QTest::addColumn<QString>("orderId");
         QTest::addColumn<QString>("userId");
         QTest::addColumn<QString>("chooseEnv");
-        QTest::newRow("no receipt") << QString() << "o" << "u" << "1";
-        QTest::newRow("no order") << "r" << QString() << "u" << "1";
-        QTest::newRow("no user") << "r" << "o" << QString() << "1";
-        QTest::newRow("no environment") << "r" << "o" << "u" << QString();
+        QTest::newRow("no receipt") << QString() << "o"
+                                    << "u"
+                                    << "1";
+        QTest::newRow("no order") << "r" << QString() << "u"
+                                  << "1";
+        QTest::newRow("no user") << "r"
+                                 << "o" << QString() << "1";
+        QTest::newRow("no environment") << "r"
+                                        << "o"
+                                        << "u" << QString();
     }
     void failedInsertIsReported()
     {
@@ -128,13 +138,16 @@ private Q_SLOTS:
     void tableStatementsAreTheFixedOnes()
     {
         const QString fileName = m_dir.filePath(QStringLiteral("schema.db"));
-        { DataServerSqlite store(fileName); }
+        {
+            DataServerSqlite store(fileName);
+        }
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("schema"));
         db.setDatabaseName(fileName);
         QVERIFY(db.open());
         {
             QSqlQuery query(db);
-            QVERIFY(query.exec(QStringLiteral("SELECT sql FROM sqlite_master WHERE type='table' ORDER BY name")));
+            QVERIFY(
+                query.exec(QStringLiteral("SELECT sql FROM sqlite_master WHERE type='table' ORDER BY name")));
             QStringList statements;
             while (query.next())
                 statements << query.value(0).toString();
@@ -144,6 +157,27 @@ private Q_SLOTS:
         db.close();
         db = QSqlDatabase();
         QSqlDatabase::removeDatabase(QStringLiteral("schema"));
+    }
+
+    void storedStreamReportsAreResent()
+    {
+        BackendProcess backend;
+        QVERIFY(backend.start());
+        DataUtil::setServerPath(backend.apiBase());
+        StreamServerSqlite store(m_dir.filePath(QStringLiteral("resend.db")));
+        QVERIFY(store.insertStreamlogInfo(QStringLiteral("stream 7 stalled")));
+        QVERIFY(store.insertStreamlogInfo(QStringLiteral("stream 8 stalled")));
+        {
+            StreamInfoManager manager(store);
+            // The oldest report goes first and leaves the store once the back-end took it.
+            QTRY_COMPARE_WITH_TIMEOUT(store.selectList().size(), size_t(1), 5000);
+        }
+        QCOMPARE(store.selectList().front()->streamInfoMsg().toString(), QStringLiteral("stream 8 stalled"));
+        const QJsonArray reports = backend.state().value(QStringLiteral("streamReports")).toArray();
+        QCOMPARE(reports, QJsonArray{QStringLiteral("stream 7 stalled")});
+        const QJsonObject sent =
+            backend.requestsTo(QStringLiteral("/api/manage/streamstatus")).first()["body"].toObject();
+        QVERIFY(sent["timestamp"].toString().contains(QLatin1Char('.')));
     }
 
 private:

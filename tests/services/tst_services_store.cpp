@@ -49,15 +49,17 @@ private Q_SLOTS:
         DataUtil::setServerPath(QStringLiteral("http://api/"));
         DataUtil::setInvitationCode(QStringLiteral("ABC123"));
         DataUtil::setCurFiveMessages(QStringLiteral("{}"));
-        QCOMPARE(DataUtil::objectOfKey(QStringLiteral("severPath")).toString(), QStringLiteral("http://api/"));
-        QCOMPARE(DataUtil::objectOfKey(QStringLiteral("invigationcode")).toString(), QStringLiteral("ABC123"));
+        QCOMPARE(DataUtil::objectOfKey(QStringLiteral("severPath")).toString(),
+                 QStringLiteral("http://api/"));
+        QCOMPARE(DataUtil::objectOfKey(QStringLiteral("invigationcode")).toString(),
+                 QStringLiteral("ABC123"));
         QCOMPARE(DataUtil::objectOfKey(QStringLiteral("curFiveMsgs")).toString(), QStringLiteral("{}"));
         QCOMPARE(DataUtil::objectOfKey(QStringLiteral("SeverPath")).toString(), QString("")); // case matters
     }
 
     void easemobUserNameCarriesThePrefix()
     {
-        const QString prefix = AppConfig::instance().value(QStringLiteral("easemob/channelPrefix"), QString());
+        const QString prefix = AppConfig::instance().value(QStringLiteral("kefu/channelPrefix"), QString());
         DataUtil::setEasemobUserName(QStringLiteral("abc"));
         QCOMPARE(DataUtil::easemobUserName(), prefix + QStringLiteral("abc"));
     }
@@ -91,9 +93,10 @@ private Q_SLOTS:
 
     void credentialsNeverReachThePlainFile()
     {
-        const QStringList secrets{QStringLiteral("s-uuid"),   QStringLiteral("s-autologin"), QStringLiteral("s-wxaccess"),
-                                  QStringLiteral("s-wxrefresh"), QStringLiteral("s-easemob"), QStringLiteral("s-wxkey"),
-                                  QStringLiteral("s-qqkey"),  QStringLiteral("s-sinakey"),   QStringLiteral("s-payid")};
+        const QStringList secrets{
+            QStringLiteral("s-uuid"),      QStringLiteral("s-autologin"), QStringLiteral("s-wxaccess"),
+            QStringLiteral("s-wxrefresh"), QStringLiteral("s-easemob"),   QStringLiteral("s-wxkey"),
+            QStringLiteral("s-qqkey"),     QStringLiteral("s-sinakey"),   QStringLiteral("s-payid")};
         DataUtil::setUuid(secrets[0]);
         DataUtil::setAutoLoginMsg(secrets[1]);
         DataUtil::setWxAccessToken(secrets[2]);
@@ -156,8 +159,9 @@ private Q_SLOTS:
         DataUtil::setUserID(QStringLiteral("7"));
         DataUtil::setUuid(QStringLiteral("t"));
         DataUtil::setNickName(QStringLiteral("n"));
-        for (auto clear : {&DataUtil::setUserID, &DataUtil::setUuid, &DataUtil::setWxOpenID, &DataUtil::setWxAccessToken,
-                           &DataUtil::setWxRefreshToken, &DataUtil::setAutoLoginMsg, &DataUtil::setAutoLoginType})
+        for (auto clear :
+             {&DataUtil::setUserID, &DataUtil::setUuid, &DataUtil::setWxOpenID, &DataUtil::setWxAccessToken,
+              &DataUtil::setWxRefreshToken, &DataUtil::setAutoLoginMsg, &DataUtil::setAutoLoginType})
             clear(QStringLiteral(""));
         QCOMPARE(DataUtil::userID(), QString(""));
         QCOMPARE(DataUtil::uuid(), QString(""));

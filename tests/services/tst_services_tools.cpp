@@ -1,6 +1,7 @@
 // The tool box's text rules: blank test, validators, colours, JSON text, the "%@" text form, dates.
 #include "ServicesTestHome.h"
 
+#include "platform/core/Reachability.h"
 #include "services/RavaveTools.h"
 #include "services/TextForm.h"
 
@@ -9,6 +10,7 @@
 #include <QObject>
 #include <QRegularExpression>
 #include <QTest>
+#include <QThread>
 
 using namespace clawplay;
 
@@ -162,7 +164,9 @@ private Q_SLOTS:
     void currentDateUsesTheDayClock()
     {
         const QString date = RavaveTools::getCurrentDate();
-        QVERIFY2(QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d$")).match(date).hasMatch(),
+        QVERIFY2(QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d$"))
+                     .match(date)
+                     .hasMatch(),
                  qPrintable(date));
         const int hour = date.mid(11, 2).toInt();
         const int now = QTime::currentTime().hour(); // not folded to 12 hours
@@ -190,6 +194,30 @@ private Q_SLOTS:
         QCOMPARE(RavaveTools::getDays(year, month), days);
         if (firstWeekday >= 0)
             QCOMPARE(RavaveTools::GetTheWeekOfDayByYear(year, month), firstWeekday);
+    }
+
+    void networkStatusNames_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("not reachable") << int(Reachability::NotReachable) << RavaveTools::kNetNotReachable;
+        QTest::newRow("mobile") << int(Reachability::ReachableViaMobile) << RavaveTools::kNetViaWWAN;
+        QTest::newRow("wifi") << int(Reachability::ReachableViaWiFi) << RavaveTools::kNetViaWiFi;
+        QTest::newRow("not determined") << int(Reachability::NotDetermined) << RavaveTools::kNetUnknown;
+    }
+    void networkStatusNames()
+    {
+        QFETCH(int, status);
+        QFETCH(QString, name);
+        Reachability::instance().injectStatus(status);
+        QTRY_COMPARE(RavaveTools::getCurrentNetStatus(), name);
+        // Callers on other threads see the same state.
+        QString fromWorker;
+        QThread *worker = QThread::create([&fromWorker] { fromWorker = RavaveTools::getCurrentNetStatus(); });
+        worker->start();
+        QVERIFY(worker->wait(5000));
+        delete worker;
+        QCOMPARE(fromWorker, name);
     }
 
     void facts()
