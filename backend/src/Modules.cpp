@@ -1,6 +1,7 @@
 #include "Modules.h"
 
 #include "BackendServer.h"
+#include "RoomSocketServer.h"
 #include "ServicesApi.h"
 
 namespace backend {
@@ -9,6 +10,7 @@ void registerModules(BackendServer &server)
 {
     // Each feature module adds one line here.
     Q_UNUSED(server);
+    registerRoomSocket(server);
     registerServicesApi(server);
 }
 
