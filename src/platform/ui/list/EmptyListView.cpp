@@ -1,6 +1,6 @@
 #include "platform/ui/list/EmptyListView.h"
 
-#include "platform/ui/list/ListPictures.h"
+#include "platform/ui/NamedImage.h"
 
 #include <QLabel>
 
@@ -13,7 +13,7 @@ EmptyListView::EmptyListView(QWidget *parent)
 {
     setObjectName(QStringLiteral("emptyListView"));
     m_imageView->setObjectName(QStringLiteral("noDataImage"));
-    m_imageView->setPixmap(ListPictures::named(QStringLiteral("NoDataImage.png"), QSize(kImageSide, kImageSide)));
+    m_imageView->setPixmap(NamedImage::pixmap(QStringLiteral("NoDataImage.png"), QSize(kImageSide, kImageSide)));
     m_textLabel->setObjectName(QStringLiteral("noDataText"));
     QFont font = m_textLabel->font();
     font.setPixelSize(14);
