@@ -269,12 +269,15 @@ void CustomAlert::timerAction()
     --m_index;
     m_timeLabel->setText(QStringLiteral("%1s").arg(m_index));
     const qint64 shown = m_index;
-    emit countdownTicked(shown);
-    if (shown > 0)
+    if (shown > 0) {
+        emit countdownTicked(shown);
         return;
+    }
+    // The tick that shows "0s" also takes the alert away.
     m_index = kCountdownStart;
     stopTimer();
     removeFromWindow();
+    emit countdownTicked(shown);
     // The owner learns that the time ran out, so it can forget the alert and clean up.
     if (Block block = m_timeOutBlock)
         block();

@@ -72,6 +72,11 @@ private slots:
     {
         Animations::setEnabled(false);
         m_window = std::make_unique<Window>();
+        // A light screen beneath, so that the mask's dimming shows on the pictures.
+        auto *screen = new QLabel(QStringLiteral("房间列表"), m_window->screenLayer());
+        screen->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+        screen->setStyleSheet(QStringLiteral("background: #f3f6f8; color: #494b4d; padding-top: 30px;"));
+        screen->setGeometry(m_window->rect());
         m_window->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
     }
