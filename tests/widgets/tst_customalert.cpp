@@ -222,7 +222,9 @@ private slots:
         } else if (target == QLatin1String("cancel")) {
             QTest::mouseClick(alert->cancelButton(), Qt::LeftButton);
         } else if (target == QLatin1String("mask")) {
-            QTest::mouseClick(m_window.get(), Qt::LeftButton, {}, QPoint(10, 10));
+            QWidget *hit = m_window->childAt(QPoint(10, 10));
+            QCOMPARE(hit, alert->maskView());
+            QTest::mouseClick(hit, Qt::LeftButton, {}, QPoint(10, 10));
         } else {
             const QPoint inWindow = alert->mapTo(m_window.get(), cardPoint);
             QWidget *hit = m_window->childAt(inWindow);
