@@ -73,6 +73,7 @@ private slots:
 
     void overlayCoversTheWindow()
     {
+        Animations::setEnabled(true); // the spinner turns only with animations on
         auto *access = LoadViewAccess::shareInstance();
         access->showLoadingUI(m_window.get(), QStringLiteral("正在加载"));
         LoadingView *overlay = access->loadingView();
