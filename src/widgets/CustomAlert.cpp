@@ -1,12 +1,12 @@
 #include "widgets/CustomAlert.h"
 
-#include "widgets/MaskView.h"
 #include "platform/ui/Animations.h"
 #include "platform/ui/Fonts.h"
 #include "platform/ui/NamedImage.h"
 #include "platform/ui/ScreenMetrics.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
+#include "widgets/MaskView.h"
 
 #include <QLabel>
 #include <QMouseEvent>
@@ -122,11 +122,11 @@ void CustomAlert::initViews(const QJsonObject &contentDic, const QString &typeSt
 
     const QString content = contentDic.value(QStringLiteral("content")).toString();
     const QFont contentFont = systemFont(14);
-    const int textHeight =
-        content.isEmpty() ? 0
-                          : QFontMetrics(contentFont)
-                                .boundingRect(QRect(0, 0, w - 36, 1000), Qt::TextWordWrap, content)
-                                .height();
+    const int textHeight = content.isEmpty()
+                               ? 0
+                               : QFontMetrics(contentFont)
+                                     .boundingRect(QRect(0, 0, w - 36, 1000), Qt::TextWordWrap, content)
+                                     .height();
 
     int msgY = (h - textHeight - 8) / 2;
     if (typeStr == kTypeAppointment) {

@@ -66,8 +66,9 @@ private slots:
         QTest::addColumn<QJsonObject>("fault");
         QTest::newRow("missing picture") << "/images/NoSuchPicture.svg" << QJsonObject{};
         QTest::newRow("server error") << "/images/Load.svg" << QJsonObject{{"status", 500}};
-        QTest::newRow("not a picture") << "/images/CloseBtn.svg"
-                                       << QJsonObject{{"body", "<html>busy</html>"}, {"contentType", "text/html"}};
+        QTest::newRow("not a picture")
+            << "/images/CloseBtn.svg"
+            << QJsonObject{{"body", "<html>busy</html>"}, {"contentType", "text/html"}};
         QTest::newRow("dropped connection") << "/images/LoadingViewBg.svg" << QJsonObject{{"drop", true}};
     }
     void failuresKeepThePlaceholder()
@@ -82,8 +83,9 @@ private slots:
         QPixmap placeholder(20, 20);
         placeholder.fill(Qt::magenta);
         bool failed = false;
-        loader.load(QUrl(m_backend.httpBase() + path), this, [](const QImage &) { QFAIL("no picture expected"); },
-                    [&failed] { failed = true; });
+        loader.load(
+            QUrl(m_backend.httpBase() + path), this, [](const QImage &) { QFAIL("no picture expected"); },
+            [&failed] { failed = true; });
         loader.setImage(&label, QUrl(m_backend.httpBase() + path), placeholder);
         QCOMPARE(label.pixmap().toImage(), placeholder.toImage());
         QTRY_VERIFY(failed);
@@ -137,7 +139,8 @@ private slots:
         m_backend.setFault(QStringLiteral("/images/NoDataImage.svg"), QJsonObject{{"delayMs", 200}}, 1);
         QLabel label;
         label.resize(0, 0);
-        loader.setImage(&label, QUrl(m_backend.httpBase() + QStringLiteral("/images/NoDataImage.svg")), QPixmap());
+        loader.setImage(&label, QUrl(m_backend.httpBase() + QStringLiteral("/images/NoDataImage.svg")),
+                        QPixmap());
         loader.setImage(&label, QUrl(m_backend.httpBase() + QStringLiteral("/images/Load.svg")), QPixmap());
         QTRY_COMPARE(label.pixmap().size(), QSize(36, 36));
         bool first = false;

@@ -394,8 +394,8 @@ private slots:
         NineSliceImageView view(sliceFixture(), QMargins(10, 10, 10, 10));
         view.resize(100, 60);
         const QImage image = view.grab().toImage();
-        for (const QPoint corner : {QPoint(2, 2), QPoint(97, 2), QPoint(2, 57), QPoint(97, 57), QPoint(9, 9),
-                                    QPoint(90, 50)})
+        for (const QPoint corner :
+             {QPoint(2, 2), QPoint(97, 2), QPoint(2, 57), QPoint(97, 57), QPoint(9, 9), QPoint(90, 50)})
             QCOMPARE(QColor(image.pixel(corner)), QColor(Qt::red));
         QCOMPARE(QColor(image.pixel(50, 2)), QColor(Qt::green));
         QCOMPARE(QColor(image.pixel(50, 57)), QColor(Qt::green));

@@ -89,17 +89,18 @@ private slots:
         QTest::newRow("granted") << true << true << State::Granted << State::Granted << 0u << 0u;
         QTest::newRow("refused") << true << true << State::Denied << State::Granted << 1u << 1u;
         QTest::newRow("restricted") << true << true << State::Restricted << State::Granted << 2u << 2u;
-        QTest::newRow("not yet asked, then granted") << true << true << State::NotDetermined << State::Granted << 0u
-                                                     << 0u;
+        QTest::newRow("not yet asked, then granted")
+            << true << true << State::NotDetermined << State::Granted << 0u << 0u;
         // Not yet asked is not granted: the answer to the question decides.
-        QTest::newRow("not yet asked, then refused") << true << true << State::NotDetermined << State::Denied << 1u
-                                                     << 1u;
+        QTest::newRow("not yet asked, then refused")
+            << true << true << State::NotDetermined << State::Denied << 1u << 1u;
         QTest::newRow("not yet asked, still undecided")
             << true << true << State::NotDetermined << State::NotDetermined << 1u << 1u;
         // An unknown state still gives an answer, never silence.
         QTest::newRow("unknown state") << true << true << State::Unknown << State::Granted << 2u << 2u;
         QTest::newRow("no camera") << false << true << State::Granted << State::Granted << 0u << 3u;
-        QTest::newRow("no camera, no photos") << false << false << State::Granted << State::Granted << 3u << 3u;
+        QTest::newRow("no camera, no photos")
+            << false << false << State::Granted << State::Granted << 3u << 3u;
     }
     void authToolStatus()
     {

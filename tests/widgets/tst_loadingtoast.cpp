@@ -154,7 +154,8 @@ private slots:
         QTest::addColumn<int>("screenWidth");
         QTest::addColumn<QString>("text");
         QTest::newRow("short text on a 320 screen") << 320 << QStringLiteral("兑换成功");
-        QTest::newRow("text wider than the screen") << 320 << QStringLiteral("网络连接失败，请检查网络设置后重试").repeated(3);
+        QTest::newRow("text wider than the screen")
+            << 320 << QStringLiteral("网络连接失败，请检查网络设置后重试").repeated(3);
         QTest::newRow("empty text") << 375 << QString();
     }
     void toastGeometry()

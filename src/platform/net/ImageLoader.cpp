@@ -30,14 +30,13 @@ QImage decode(const QByteArray &data)
 } // namespace
 
 ImageLoader::ImageLoader(const QString &cacheDirectory, QObject *parent)
-    : QObject(parent)
-    , m_cacheDirectory(cacheDirectory.isEmpty()
+    : QObject(parent),
+      m_cacheDirectory(cacheDirectory.isEmpty()
                            ? QStandardPaths::writableLocation(QStandardPaths::CacheLocation) +
                                  QStringLiteral("/images")
-                           : cacheDirectory)
-    , m_network(new QNetworkAccessManager(this))
-    , m_diskCache(new QNetworkDiskCache(this))
-    , m_memory(kMemoryCacheKb)
+                           : cacheDirectory),
+      m_network(new QNetworkAccessManager(this)), m_diskCache(new QNetworkDiskCache(this)),
+      m_memory(kMemoryCacheKb)
 {
     QDir().mkpath(m_cacheDirectory);
     m_diskCache->setCacheDirectory(m_cacheDirectory);
