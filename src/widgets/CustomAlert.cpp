@@ -83,9 +83,12 @@ CustomAlert::CustomAlert(const QRect &frame, const QJsonObject &contentDic, cons
         m_maskView->setGeometry(QRect(QPoint(0, 0), ScreenMetrics::current().size()));
         m_maskView->show();
         m_maskView->raise();
+        show();
+        raise();
+    } else {
+        // Without a window there is nothing to show it on (it would become a window of its own).
+        qWarning("CustomAlert: no key window to show on");
     }
-    show();
-    raise();
     m_index = kCountdownStart;
 }
 
