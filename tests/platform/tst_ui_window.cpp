@@ -1,3 +1,4 @@
+#include "platform/core/AppConfig.h"
 #include "platform/ui/Animations.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/NavigationController.h"
@@ -110,6 +111,36 @@ private slots:
         QCOMPARE(Window::keyWindow(), &window);
     }
 
+    void metricsFromSettings_data()
+    {
+        QTest::addColumn<QString>("screen");
+        QTest::addColumn<QString>("pad");
+        QTest::addColumn<QSize>("expected");
+        QTest::newRow("nothing set") << ""
+                                     << "" << QSize(375, 667);
+        QTest::newRow("pad only") << ""
+                                  << "1" << QSize(768, 1024);
+        QTest::newRow("screen") << "414x896"
+                                << "" << QSize(414, 896);
+        QTest::newRow("pad and screen") << "834x1194"
+                                        << "1" << QSize(834, 1194);
+    }
+
+    void metricsFromSettings()
+    {
+        QFETCH(QString, screen);
+        QFETCH(QString, pad);
+        QFETCH(QSize, expected);
+        AppConfig &config = AppConfig::instance();
+        config.setValue("screen", screen);
+        config.setValue("pad", pad);
+        const ScreenMetrics metrics = ScreenMetrics::fromConfig(config);
+        QCOMPARE(metrics.size(), expected);
+        QCOMPARE(metrics.isPad, pad == "1");
+        config.setValue("screen", {});
+        config.setValue("pad", {});
+    }
+
     void keyWindowStaysAboveScreens()
     {
         showForm();
@@ -198,6 +229,30 @@ private slots:
         next->presentViewController(new FormScreen, false);
         QCOMPARE(willHide.size(), 2);
         QVERIFY(!Keyboard::instance()->isVisible());
+    }
+
+    void fieldFocusedInViewDidLoadOpensKeyboard()
+    {
+        // A screen whose field becomes the first responder as it is built has the keyboard open at once.
+        class CodeScreen : public ViewController
+        {
+        public:
+            QLineEdit *field = nullptr;
+
+        protected:
+            void viewDidLoad() override
+            {
+                field = new QLineEdit(this);
+                field->setFocus();
+            }
+        };
+        showForm();
+        QSignalSpy willShow(Keyboard::instance(), &Keyboard::keyboardWillShow);
+        auto *code = new CodeScreen;
+        m_form->presentViewController(code, false);
+        QCOMPARE(willShow.size(), 1);
+        QVERIFY(code->field->hasFocus());
+        QCOMPARE(Keyboard::instance()->input(), code->field);
     }
 
     void keyboardDidArrivesAfterAnimation()
