@@ -1,6 +1,7 @@
 #include "Modules.h"
 
 #include "BackendServer.h"
+#include "ServicesApi.h"
 
 namespace backend {
 
@@ -8,6 +9,7 @@ void registerModules(BackendServer &server)
 {
     // Each feature module adds one line here.
     Q_UNUSED(server);
+    registerServicesApi(server);
 }
 
 } // namespace backend
