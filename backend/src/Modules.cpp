@@ -1,6 +1,8 @@
 #include "Modules.h"
 
 #include "BackendServer.h"
+#include "RoomSocketServer.h"
+#include "ServicesApi.h"
 #include "video/VideoModule.h"
 
 namespace backend {
@@ -9,6 +11,8 @@ void registerModules(BackendServer &server)
 {
     // Each feature module adds one line here.
     Q_UNUSED(server);
+    registerRoomSocket(server);
+    registerServicesApi(server);
     registerVideo(server);
 }
 
