@@ -7,6 +7,8 @@
 #include "platform/media/PictureConverter.h"
 #include "platform/media/VideoSurface.h"
 #include "platform/net/WebSocketClient.h"
+#include "services/DataUtil.h"
+#include "services/TalkingDataManager.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -14,12 +16,6 @@
 #include <QtEndian>
 
 #include <cstring>
-
-#if __has_include("services/TalkingDataManager.h") && __has_include("services/DataUtil.h")
-#include "services/DataUtil.h"
-#include "services/TalkingDataManager.h"
-#define CLAWPLAY_HAVE_ANALYTICS 1
-#endif
 
 namespace clawplay {
 
@@ -30,25 +26,6 @@ const QString SocketController::kStatusClosed = QStringLiteral("closed");
 const QString SocketController::kStatusUnknown = QStringLiteral("unknown");
 
 namespace {
-
-// Texts of the settings store and the analytics wrapper, in one place.
-QString storedUserId()
-{
-#ifdef CLAWPLAY_HAVE_ANALYTICS
-    return DataUtil::userID();
-#else
-    return {};
-#endif
-}
-
-QString storedSession()
-{
-#ifdef CLAWPLAY_HAVE_ANALYTICS
-    return DataUtil::uuid();
-#else
-    return {};
-#endif
-}
 
 bool startsUnit(const QByteArray &frame)
 {
@@ -222,8 +199,8 @@ void SocketController::sendMsg(const QString &message)
 void SocketController::webSocketDidOpen()
 {
     const QJsonObject greeting{
-        {QStringLiteral("wawaji_id"), waId},     {QStringLiteral("cam_id"), caId},
-        {QStringLiteral("uid"), storedUserId()}, {QStringLiteral("session_id"), storedSession()},
+        {QStringLiteral("wawaji_id"), waId},         {QStringLiteral("cam_id"), caId},
+        {QStringLiteral("uid"), DataUtil::userID()}, {QStringLiteral("session_id"), DataUtil::uuid()},
         {QStringLiteral("game_id"), gameId},
     };
     sendMsg(QString::fromUtf8(QJsonDocument(greeting).toJson(QJsonDocument::Indented)));
@@ -303,24 +280,15 @@ void SocketController::postSwitchCdn()
 
 void SocketController::reportSocket(const QString &event, const QJsonObject &parameters)
 {
-#ifdef CLAWPLAY_HAVE_ANALYTICS
     TalkingDataManager::shareInstance().sendSocketMessage(
         event, DataUtil::userID(), parameters.isEmpty() ? TalkingDataManager::Parameters() : parameters);
-#else
-    Q_UNUSED(event);
-    Q_UNUSED(parameters);
-#endif
 }
 
 void SocketController::reportDecoderStatus(int status)
 {
-#ifdef CLAWPLAY_HAVE_ANALYTICS
     TalkingDataManager::shareInstance().sendDecoderMessage(
         QStringLiteral("VTDecompressionSessionStatus"), DataUtil::userID(),
         QJsonObject{{QStringLiteral("status"), QString::number(status)}});
-#else
-    Q_UNUSED(status);
-#endif
 }
 
 void SocketController::deliverPicture()

@@ -9,12 +9,9 @@
 #include <QJsonDocument>
 #include <QtTest>
 
-#if __has_include("platform/sdk/FakeAnalyticsSdk.h") && __has_include("services/TalkingDataManager.h")
 #include "platform/sdk/FakeAnalyticsSdk.h"
 #include "services/DataUtil.h"
 #include "services/TalkingDataManager.h"
-#define CLAWPLAY_TEST_ANALYTICS 1
-#endif
 
 using namespace clawplay;
 
@@ -174,9 +171,6 @@ private Q_SLOTS:
 
     void reportsSocketAndDecoderEventsWithoutTheSessionToken()
     {
-#ifndef CLAWPLAY_TEST_ANALYTICS
-        QSKIP("the analytics wrapper is not part of this build");
-#else
         auto sdk = std::make_shared<FakeAnalyticsSdk>();
         TalkingDataManager::shareInstance().setSdk(sdk);
         // A real session this time: the server checks the greeting's user and token.
@@ -204,21 +198,21 @@ private Q_SLOTS:
         };
         // The decoder event reaches the library half a second later.
         QTRY_VERIFY_WITH_TIMEOUT(names().contains(QStringLiteral("VTDecompressionSessionStatus")), 5000);
-        const QStringList expected{QStringLiteral("videoSocketOpen"), QStringLiteral("videoSockeConnectSuccess"),
-                                   QStringLiteral("videoSocketClose"), QStringLiteral("videoSocketOpen"),
-                                   QStringLiteral("videoSocketReconnect"),
-                                   QStringLiteral("videoSockeConnectSuccess")};
+        const QStringList expected{
+            QStringLiteral("videoSocketOpen"),      QStringLiteral("videoSockeConnectSuccess"),
+            QStringLiteral("videoSocketClose"),     QStringLiteral("videoSocketOpen"),
+            QStringLiteral("videoSocketReconnect"), QStringLiteral("videoSockeConnectSuccess")};
         QCOMPARE(names().mid(0, expected.size()), expected);
         for (const auto &event : sdk->events()) {
             QCOMPARE(event.label.value_or(QString()), QStringLiteral("10001"));
             const QByteArray parameters = QJsonDocument(event.parameters.value_or(QJsonObject())).toJson();
             QVERIFY2(!parameters.contains(token.toUtf8()), parameters.constData());
             if (event.name == QLatin1String("VTDecompressionSessionStatus"))
-                QCOMPARE(event.parameters->value(QStringLiteral("status")).toString(), QStringLiteral("-12909"));
+                QCOMPARE(event.parameters->value(QStringLiteral("status")).toString(),
+                         QStringLiteral("-12909"));
         }
         controller.disConnect();
         TalkingDataManager::shareInstance().setSdk(nullptr);
-#endif
     }
 
     void aStreamWithoutStartCodesCannotTakeAllMemory()
