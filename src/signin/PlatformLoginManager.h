@@ -59,7 +59,6 @@ private:
     std::function<void()> m_loginSuccess;
     FailHandler m_loginFail;
     // One registration for "getWXToken" at a time, however often the player taps.
-    QMetaObject::Connection m_tokenObserver;
     bool m_tokenObserved = false;
     bool m_restartGuardSpent = false;
 };
