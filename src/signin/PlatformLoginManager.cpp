@@ -4,7 +4,7 @@
 #include "platform/core/DeviceInfo.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/sdk/ShareSDK.h"
-#include "platform/sdk/WXApi.h"
+#include "platform/sdk/WeChatApi.h"
 #include "platform/ui/Localized.h"
 #include "services/DataUtil.h"
 #include "services/MyDataService.h"
@@ -75,11 +75,11 @@ void PlatformLoginManager::wxLogin()
         NotificationCenter::defaultCenter().addObserver(TokenNotice, this,
                                                         [this](const Notification &) { getWXTokenAction(); });
     }
-    if (!WXApi::isWXAppInstalled()) {
+    if (!WeChatApi::instance().isInstalled()) {
         RavaveTools::showTipAlert(QStringLiteral("提示"), QStringLiteral("设备未安装微信"));
         return;
     }
-    WXApi::sendAuthReq(QStringLiteral("snsapi_userinfo"), DeviceInfo::identifierForVendor());
+    WeChatApi::instance().sendAuthRequest({QStringLiteral("snsapi_userinfo"), DeviceInfo::identifierForVendor()});
 }
 
 void PlatformLoginManager::getWXTokenAction()

@@ -5,7 +5,7 @@
 #include "app/GetServerStatus.h"
 #include "lobby/WebCtrl.h"
 #include "platform/core/AppConfig.h"
-#include "platform/sdk/WXApi.h"
+#include "platform/sdk/WeChatApi.h"
 #include "platform/ui/Animations.h"
 #include "platform/ui/ScreenMetrics.h"
 #include "platform/ui/ScreenRegistry.h"
@@ -74,7 +74,7 @@ void SelectLoginCtrl::initViews()
                                     .arg(imagePath(QStringLiteral("WxLoginBtn.png"))));
     connect(m_wxButton, &QPushButton::clicked, this, &SelectLoginCtrl::wxbtnAction);
 
-    if (!WXApi::isWXAppInstalled()) {
+    if (!WeChatApi::instance().isInstalled()) {
         m_wxButton->hide();
         m_normalButton = plainButton(this, QStringLiteral("账号登录>"), QColor(0x28, 0x27, 0x27), systemFont(14));
         m_normalButton->setGeometry(buttonFrame);

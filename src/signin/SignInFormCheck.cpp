@@ -1,7 +1,7 @@
 #include "signin/SignInFormCheck.h"
 
 #include "platform/ui/Localized.h"
-#include "services/RSAUtil.h"
+#include "platform/core/RsaCrypto.h"
 #include "services/RavaveTools.h"
 
 using namespace clawplay;
@@ -66,5 +66,5 @@ QString SignInFormCheck::cappedText(const QString &text)
 
 QString SignInFormCheck::encryptPassword(const QString &password)
 {
-    return RSAUtil::encryptString(password, RavaveTools::getRSAPublicKey());
+    return RsaCrypto::encryptToBase64(password.toUtf8(), RavaveTools::getRSAPublicKey()).value_or(QString());
 }
