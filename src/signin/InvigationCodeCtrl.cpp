@@ -1,7 +1,7 @@
 #include "signin/InvigationCodeCtrl.h"
 
 #include "lobby/HomeCtrl.h"
-#include "platform/ui/Localized.h"
+#include "platform/ui/LocalizedStrings.h"
 #include "platform/ui/ScreenMetrics.h"
 #include "platform/ui/Window.h"
 #include "services/DataUtil.h"
@@ -63,7 +63,7 @@ void InvigationCodeCtrl::initViews()
 
     auto *title = label(this, QStringLiteral("邀请码"), Qt::white, systemFont(17));
     title->setGeometry(0, 34, W, 18);
-    auto *prompt = label(this, QStringLiteral("填写好友给你的邀请码"), Qt::white, systemFont(18, true));
+    auto *prompt = label(this, QStringLiteral("填写好友给你的邀请码"), Qt::white, boldSystemFont(18));
     prompt->setGeometry(0, title->geometry().bottom() + 1 + 80, W, 19);
 
     auto *box = new QWidget(this);
@@ -73,7 +73,7 @@ void InvigationCodeCtrl::initViews()
 
     m_textField = new QLineEdit(box);
     m_textField->setGeometry((246 - 200) / 2, (53 - 25) / 2, 200, 25);
-    m_textField->setFont(systemFont(23, true));
+    m_textField->setFont(boldSystemFont(23));
     m_textField->setFrame(false);
     m_textField->setInputMethodHints(Qt::ImhDigitsOnly);
     m_textField->setStyleSheet(QStringLiteral("QLineEdit { color: #343232; background: transparent; }"));
@@ -109,7 +109,7 @@ void InvigationCodeCtrl::okBtnAction()
 
 void InvigationCodeCtrl::invitationCodeReq()
 {
-    LoadViewAccess::shareInstance()->showLoadingUI(Window::keyWindow(), localized("loading"));
+    LoadViewAccess::shareInstance()->showLoadingUI(Window::keyWindow(), localizedString(QStringLiteral("loading")));
     const QJsonObject params{{QStringLiteral("userId"), DataUtil::userID()},
                              {QStringLiteral("uuid"), DataUtil::uuid()},
                              {QStringLiteral("invitationCode"), m_textField->text()}};
@@ -136,7 +136,7 @@ void InvigationCodeCtrl::invitationCodeReq()
             LoadViewAccess::shareInstance()->removeLoadingUI();
             if (!guard)
                 return;
-            RavaveTools::showTipAlert(localized("tip"), localized("networt_fail"));
+            RavaveTools::showTipAlert(localizedString(QStringLiteral("tip")), localizedString(QStringLiteral("networt_fail")));
         });
 }
 

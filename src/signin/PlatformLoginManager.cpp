@@ -5,7 +5,7 @@
 #include "platform/core/NotificationCenter.h"
 #include "platform/sdk/ShareSDK.h"
 #include "platform/sdk/WeChatApi.h"
-#include "platform/ui/Localized.h"
+#include "platform/ui/LocalizedStrings.h"
 #include "services/DataUtil.h"
 #include "services/MyDataService.h"
 #include "services/RavaveTools.h"
@@ -158,7 +158,7 @@ void PlatformLoginManager::wxLoginReq(const QJsonObject &params)
 
 void PlatformLoginManager::qqLogin()
 {
-    LoadViewAccess::shareInstance()->showLoadingUI(nullptr, localized("logging"));
+    LoadViewAccess::shareInstance()->showLoadingUI(nullptr, localizedString(QStringLiteral("logging")));
     QPointer<PlatformLoginManager> guard(this);
     ShareSDK::getUserInfo(QQPlatform, [this, guard](int state, const ShareSDKUser &user, const QString &error) {
         Q_UNUSED(state);
@@ -168,7 +168,7 @@ void PlatformLoginManager::qqLogin()
             LoadViewAccess::shareInstance()->removeLoadingUI();
             // No profile means no sign-in: report it so an automatic sign-in does not leave the player
             // on the launch page.
-            fail(error.isEmpty() ? localized("networt_fail") : error);
+            fail(error.isEmpty() ? localizedString(QStringLiteral("networt_fail")) : error);
             return;
         }
         m_qqUserModel = QQUserModel::fromJson(user.rawData);
@@ -180,7 +180,7 @@ void PlatformLoginManager::qqLogin()
 
 void PlatformLoginManager::checkByQQReq()
 {
-    LoadViewAccess::shareInstance()->showLoadingUI(nullptr, localized("logging"));
+    LoadViewAccess::shareInstance()->showLoadingUI(nullptr, localizedString(QStringLiteral("logging")));
     const QJsonObject params{{QStringLiteral("openid"), m_qqOpenId},
                              {QStringLiteral("accessToken"), m_qqAccessToken}};
     QPointer<PlatformLoginManager> guard(this);
@@ -209,7 +209,7 @@ void PlatformLoginManager::checkByQQReq()
             if (!guard)
                 return;
             LoadViewAccess::shareInstance()->removeLoadingUI();
-            RavaveTools::showTipAlert(localized("tip"), localized("networt_fail"));
+            RavaveTools::showTipAlert(localizedString(QStringLiteral("tip")), localizedString(QStringLiteral("networt_fail")));
             fail(error);
         });
 }
@@ -242,7 +242,7 @@ QJsonObject PlatformLoginManager::qqLoginParams() const
 void PlatformLoginManager::loginByQQReq(const QJsonObject &params)
 {
     const QJsonObject sent = params.isEmpty() ? qqLoginParams() : params;
-    LoadViewAccess::shareInstance()->showLoadingUI(nullptr, localized("logging"));
+    LoadViewAccess::shareInstance()->showLoadingUI(nullptr, localizedString(QStringLiteral("logging")));
     QPointer<PlatformLoginManager> guard(this);
     MyDataService::requestAFURL(
         RavaveTools::getPrexifURl() + QStringLiteral("user/qqlogin"), QStringLiteral("POST"), sent, {},
@@ -261,7 +261,7 @@ void PlatformLoginManager::loginByQQReq(const QJsonObject &params)
             if (!guard)
                 return;
             LoadViewAccess::shareInstance()->removeLoadingUI();
-            RavaveTools::showTipAlert(localized("tip"), localized("networt_fail"));
+            RavaveTools::showTipAlert(localizedString(QStringLiteral("tip")), localizedString(QStringLiteral("networt_fail")));
             fail(error);
         });
 }

@@ -1,7 +1,7 @@
 #include "signin/RegisterCtrl.h"
 
 #include "platform/ui/Keyboard.h"
-#include "platform/ui/Localized.h"
+#include "platform/ui/LocalizedStrings.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ScreenMetrics.h"
 #include "platform/ui/Window.h"
@@ -45,7 +45,7 @@ void RegisterCtrl::initNavigationBar()
     auto *nav = qobject_cast<ScreenRotationViewController *>(navigationController());
     if (!nav)
         return;
-    nav->initVCNavigationBar(localized("register"), {}, {});
+    nav->initVCNavigationBar(localizedString(QStringLiteral("register")));
     // The block belongs to the stack: once this form is popped it also serves the sign-in form's arrow.
     nav->setLeftBtnEventBlock([] {
         ViewController *top = Window::topViewController();
@@ -61,7 +61,7 @@ void RegisterCtrl::initNavigationBar()
 void RegisterCtrl::creatRegisterView()
 {
     const int W = ScreenMetrics::current().width;
-    const int barBottom = ScreenRotationViewController::NavBarHeight;
+    const int barBottom = ScreenRotationViewController::kBarHeight;
 
     m_registerUserTextFiled = new CustomTextFiled(QRect(25, barBottom + 22, W - 50, 45),
                                                   QStringLiteral("register_username.png"),
@@ -72,13 +72,13 @@ void RegisterCtrl::creatRegisterView()
     m_registerPwdTextFiled = new CustomTextFiled(
         QRect(25, m_registerUserTextFiled->geometry().bottom() + 1 + 14, W - 50, 45),
         QStringLiteral("modify_input_new_password.png"), QStringLiteral("modify_input_new_password.png"),
-        localized("input_register_password"), true, false, this);
+        localizedString(QStringLiteral("input_register_password")), true, false, this);
 
-    auto *rule = label(this, localized("click_commit_rule"), QColor(0x99, 0x99, 0x99), systemFont(12, true));
+    auto *rule = label(this, localizedString(QStringLiteral("click_commit_rule")), QColor(0x99, 0x99, 0x99), boldSystemFont(12));
     rule->setWordWrap(true);
     rule->setGeometry((W - 300) / 2, m_registerPwdTextFiled->geometry().bottom() + 1 + 20, 300, 30);
 
-    m_registerButton = plainButton(this, localized("register"), QColor(0xff, 0xff, 0xff), systemFont(17),
+    m_registerButton = plainButton(this, localizedString(QStringLiteral("register")), QColor(0xff, 0xff, 0xff), systemFont(17),
                                    QColor(0xff, 0x88, 0x62), 22);
     m_registerButton->setGeometry(25, rule->geometry().bottom() + 1 + 28, W - 50, 45);
     connect(m_registerButton, &QPushButton::clicked, this, &RegisterCtrl::registerButtonAction);
@@ -103,10 +103,10 @@ void RegisterCtrl::registerReq()
     const QString encrypted = SignInFormCheck::encryptPassword(password);
     if (encrypted.isEmpty()) {
         // Without a usable key there is nothing safe to send.
-        RavaveTools::showTipAlert(localized("tip"), localized("networt_fail"));
+        RavaveTools::showTipAlert(localizedString(QStringLiteral("tip")), localizedString(QStringLiteral("networt_fail")));
         return;
     }
-    LoadViewAccess::shareInstance()->showLoadingUI(Window::keyWindow(), localized("registering"));
+    LoadViewAccess::shareInstance()->showLoadingUI(Window::keyWindow(), localizedString(QStringLiteral("registering")));
     const QJsonObject params{{QStringLiteral("userName"), userName}, {QStringLiteral("password"), encrypted}};
     QPointer<RegisterCtrl> guard(this);
     MyDataService::requestAFURL(
@@ -116,7 +116,7 @@ void RegisterCtrl::registerReq()
             if (!guard)
                 return;
             if (reply.value(QStringLiteral("status")).toString() != QLatin1String("OK")) {
-                RavaveTools::showTipAlert(localized("tip"), reply.value(QStringLiteral("error")).toArray().first()
+                RavaveTools::showTipAlert(localizedString(QStringLiteral("tip")), reply.value(QStringLiteral("error")).toArray().first()
                                                                 .toObject().value(QStringLiteral("errorMessage")).toString());
                 return;
             }
@@ -135,6 +135,6 @@ void RegisterCtrl::registerReq()
             LoadViewAccess::shareInstance()->removeLoadingUI();
             if (!guard)
                 return;
-            RavaveTools::showTipAlert(localized("tip"), localized("networt_fail"));
+            RavaveTools::showTipAlert(localizedString(QStringLiteral("tip")), localizedString(QStringLiteral("networt_fail")));
         });
 }

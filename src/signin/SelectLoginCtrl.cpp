@@ -8,7 +8,6 @@
 #include "platform/sdk/WeChatApi.h"
 #include "platform/ui/Animations.h"
 #include "platform/ui/ScreenMetrics.h"
-#include "platform/ui/ScreenRegistry.h"
 #include "services/DataUtil.h"
 #include "services/RavaveTools.h"
 #include "services/TalkingDataManager.h"
@@ -29,14 +28,11 @@ using namespace signinwidgets;
 
 namespace {
 const QString RuleText = QStringLiteral("登录注册表示同意用户协议与隐私条款");
-
-const bool registered = ScreenRegistry::registerClass<SelectLoginCtrl>(QStringLiteral("SelectLoginCtrl"));
 } // namespace
 
 SelectLoginCtrl::SelectLoginCtrl(QWidget *parent)
     : ViewController(parent)
 {
-    Q_UNUSED(registered);
 }
 
 SelectLoginCtrl::~SelectLoginCtrl() = default;
@@ -67,7 +63,7 @@ void SelectLoginCtrl::initViews()
     const int b = w - 16;
     const int bh = b * 3 / 10;
     const QRect buttonFrame(m_ruleLabel->x() + 8, m_ruleLabel->y() - bh - 5, b, bh);
-    m_wxButton = plainButton(this, QStringLiteral("微信登录"), Qt::white, systemFont(17, true));
+    m_wxButton = plainButton(this, QStringLiteral("微信登录"), Qt::white, boldSystemFont(17));
     m_wxButton->setGeometry(buttonFrame);
     m_wxButton->setStyleSheet(m_wxButton->styleSheet()
                               + QStringLiteral("QPushButton { border-image: url(%1); padding-bottom: 20px; }")

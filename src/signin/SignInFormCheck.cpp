@@ -1,6 +1,6 @@
 #include "signin/SignInFormCheck.h"
 
-#include "platform/ui/Localized.h"
+#include "platform/ui/LocalizedStrings.h"
 #include "platform/core/RsaCrypto.h"
 #include "services/RavaveTools.h"
 
@@ -18,7 +18,7 @@ bool badLength(const QString &text)
 
 SignInFormCheck::Fault tip(const char *messageKey)
 {
-    return {localized("tip"), localized(messageKey)};
+    return {localizedString(QStringLiteral("tip")), localized(messageKey)};
 }
 } // namespace
 
@@ -49,7 +49,7 @@ std::optional<SignInFormCheck::Fault> SignInFormCheck::checkRegister(const QStri
     if (badLength(password))
         return tip("intput_password_format_error");
     if (RavaveTools::isPureNumandCharacters(userName))
-        return Fault{localized("tip"), QStringLiteral("用户名不能为纯数字,必须包含一位字母")};
+        return Fault{localizedString(QStringLiteral("tip")), QStringLiteral("用户名不能为纯数字,必须包含一位字母")};
     if (RavaveTools::isHasOtherChar(userName) || RavaveTools::isHasOtherChar(password))
         return tip("intput_username_format_error");
     return std::nullopt;

@@ -1,6 +1,6 @@
 #include "signin/SignInWidgets.h"
 
-#include "platform/ui/Images.h"
+#include "platform/ui/NamedImage.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -24,13 +24,13 @@ QLabel *imageView(QWidget *parent, const QString &name, const QRect &frame)
 
 QString imagePath(const QString &name)
 {
-    return clawplay::Images::resourcePath(name);
+    return clawplay::NamedImage::resourcePath(name);
 }
 
 void setImage(QLabel *view, const QString &name)
 {
     view->setProperty("imageName", name);
-    view->setPixmap(clawplay::Images::pixmap(name, view->size()));
+    view->setPixmap(clawplay::NamedImage::pixmap(name, view->size()));
 }
 
 QLabel *label(QWidget *parent, const QString &text, const QColor &color, const QFont &font,
@@ -61,12 +61,5 @@ QPushButton *plainButton(QWidget *parent, const QString &title, const QColor &ti
     return button;
 }
 
-QFont systemFont(int size, bool bold)
-{
-    QFont font;
-    font.setPixelSize(size);
-    font.setBold(bold);
-    return font;
-}
 
 } // namespace signinwidgets

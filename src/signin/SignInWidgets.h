@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ui/Fonts.h"
+
 #include <QColor>
 #include <QFont>
 #include <QRect>
@@ -27,7 +29,5 @@ QPushButton *plainButton(QWidget *parent, const QString &title, const QColor &ti
                          const QColor &background = {}, int radius = 0);
 // A colour as a style-sheet value.
 QString css(const QColor &color);
-// The system font of `size` points, optionally bold.
-QFont systemFont(int size, bool bold = false);
 
 } // namespace signinwidgets

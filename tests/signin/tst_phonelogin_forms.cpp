@@ -2,7 +2,7 @@
 // the password encryption.
 #include "platform/core/AppConfig.h"
 #include "platform/core/RsaCrypto.h"
-#include "platform/ui/Localized.h"
+#include "platform/ui/LocalizedStrings.h"
 #include "signin/CustomTextFiled.h"
 #include "signin/SignInFormCheck.h"
 
@@ -38,7 +38,7 @@ QString expectedMessage(const QString &expected)
 {
     if (expected.isEmpty() || expected == Mobile || expected == Digits)
         return expected;
-    return localized(expected.toUtf8().constData());
+    return localizedString(expected);
 }
 
 QString faultMessage(const std::optional<SignInFormCheck::Fault> &fault)
@@ -75,7 +75,7 @@ void PhoneLoginFormsTest::loginChecks()
     if (message == Mobile)
         QCOMPARE(fault->title, QStringLiteral("提示"));
     else if (fault)
-        QCOMPARE(fault->title, localized("tip"));
+        QCOMPARE(fault->title, localizedString(QStringLiteral("tip")));
 }
 
 void PhoneLoginFormsTest::registerChecks_data()
@@ -101,7 +101,7 @@ void PhoneLoginFormsTest::registerChecks()
     const auto fault = SignInFormCheck::checkRegister(user, password);
     QCOMPARE(faultMessage(fault), expectedMessage(message));
     if (fault)
-        QCOMPARE(fault->title, localized("tip"));
+        QCOMPARE(fault->title, localizedString(QStringLiteral("tip")));
 }
 
 void PhoneLoginFormsTest::typingCap_data()
