@@ -2,9 +2,11 @@
 
 #include "lobby/WebCtrl.h"
 #include "platform/net/ImageLoader.h"
+#include "platform/ui/NamedImage.h"
 #include "platform/ui/ScreenMetrics.h"
 #include "services/DataUtil.h"
 #include "services/RavaveTools.h"
+#include "services/TextForm.h"
 #include "signin/LoginManager.h"
 #include "signin/SignInWidgets.h"
 #include "widgets/ScreenRotationViewController.h"
@@ -28,9 +30,8 @@ constexpr qint64 DefaultDuration = 2;
 
 QString textOf(const QJsonValue &value)
 {
-    return RavaveTools::textOf(value);
-}
-} // namespace
+    return textForm(value);
+}} // namespace
 
 AdCtrlViewController::AdCtrlViewController(QWidget *parent)
     : ViewController(parent)
@@ -59,7 +60,7 @@ void AdCtrlViewController::showADPage()
     const int W = ScreenMetrics::current().width;
     const int H = ScreenMetrics::current().height;
 
-    m_adDic = RavaveTools::dicFromjsonStr(DataUtil::adDic());
+    m_adDic = RavaveTools::dicFromjsonStr(DataUtil::adDic()).toObject();
     m_index = m_adDic.value(QStringLiteral("duration")).toVariant().toLongLong();
     if (m_index == 0)
         m_index = DefaultDuration;
@@ -73,7 +74,8 @@ void AdCtrlViewController::showADPage()
     const QJsonArray pictures = m_adDic.value(QStringLiteral("adPic")).toArray();
     if (!pictures.isEmpty()) {
         const QString url = RavaveTools::getAvatarPrexifURl() + textOf(pictures.first());
-        ImageLoader::shared().load(m_adImgView, QUrl(url));
+        // A picture that does not load leaves the area empty; the countdown runs all the same.
+        ImageLoader::instance()->setImage(m_adImgView, QUrl(url), QPixmap());
     }
 
     const int logoWidth = W - 198;
@@ -126,7 +128,7 @@ void AdCtrlViewController::turnDownBtnAction()
 
 void AdCtrlViewController::adAction()
 {
-    DataUtil::setIsAdTurnBack(TurnBack);
+    DataUtil::setisAdTurnBack(TurnBack);
     stopTimer();
     if (m_turnDownBtn)
         m_turnDownBtn->setText(SkipTitle);

@@ -7,6 +7,7 @@
 #include "services/DataUtil.h"
 #include "services/MyDataService.h"
 #include "services/RavaveTools.h"
+#include "services/TextForm.h"
 #include "services/TalkingDataManager.h"
 #include "signin/SignInWidgets.h"
 #include "widgets/LoadViewAccess.h"
@@ -49,7 +50,7 @@ void InvigationCodeCtrl::initViews()
 
     imageView(this, QStringLiteral("SecondBg.png"), QRect(0, 0, W, H));
 
-    const QJsonObject config = RavaveTools::dicFromjsonStr(DataUtil::configMsg());
+    const QJsonObject config = RavaveTools::dicFromjsonStr(DataUtil::configMsg()).toObject();
     const QString rule = config.value(QStringLiteral("invitationInfo")).toObject()
                              .value(QStringLiteral("available")).toString();
     if (rule == SkipAble) {
@@ -115,14 +116,15 @@ void InvigationCodeCtrl::invitationCodeReq()
                              {QStringLiteral("invitationCode"), m_textField->text()}};
     QPointer<InvigationCodeCtrl> guard(this);
     MyDataService::requestAFURL(
-        RavaveTools::getPrexifURl() + QStringLiteral("user/invite"), QStringLiteral("POST"), params, {},
-        [guard](const QJsonObject &reply) {
+        RavaveTools::getPrexifURl() + QStringLiteral("user/invite"), QStringLiteral("POST"), params, std::nullopt,
+        [guard](const QJsonValue &value) {
+            const QJsonObject reply = value.toObject();
             LoadViewAccess::shareInstance()->removeLoadingUI();
             if (!guard)
                 return;
             if (reply.value(QStringLiteral("status")).toString() == QLatin1String("OK")) {
                 if (reply.value(QStringLiteral("data")).toDouble() != 0) {
-                    TalkingDataManager::shareInstance()->sendBaseMessage(QStringLiteral("输入邀请码"), {}, {});
+                    TalkingDataManager::shareInstance().sendBaseMessage(QStringLiteral("输入邀请码"));
                     guard->presentLobby();
                 } else {
                     RavaveTools::showTipAlert(QStringLiteral("提示"), QStringLiteral("输入邀请码有误！"));
@@ -132,7 +134,7 @@ void InvigationCodeCtrl::invitationCodeReq()
             RavaveTools::showTipAlert(QStringLiteral("提示"), reply.value(QStringLiteral("error")).toArray().first()
                                                                  .toObject().value(QStringLiteral("errorMessage")).toString());
         },
-        [guard](const QString &) {
+        [guard](const HttpError &) {
             LoadViewAccess::shareInstance()->removeLoadingUI();
             if (!guard)
                 return;
@@ -150,21 +152,21 @@ void InvigationCodeCtrl::presentLobby()
 void InvigationCodeCtrl::skipBtnAction()
 {
     setCurUserInviteState();
-    TalkingDataManager::shareInstance()->sendBaseMessage(QStringLiteral("邀请码界面跳过事件"), {}, {});
+    TalkingDataManager::shareInstance().sendBaseMessage(QStringLiteral("邀请码界面跳过事件"));
     presentLobby();
 }
 
 void InvigationCodeCtrl::skipViewTap()
 {
     setCurUserInviteState();
-    TalkingDataManager::shareInstance()->sendBaseMessage(QStringLiteral("邀请码界面"), {}, {});
+    TalkingDataManager::shareInstance().sendBaseMessage(QStringLiteral("邀请码界面"));
     presentLobby();
 }
 
 QJsonObject InvigationCodeCtrl::nextSkipCounts(const QString &stored, const QString &userId)
 {
-    QJsonObject counts = RavaveTools::isBlankString(stored) ? QJsonObject() : RavaveTools::dicFromjsonStr(stored);
-    const QString entry = RavaveTools::textOf(counts.value(userId));
+    QJsonObject counts = RavaveTools::isBlankString(stored) ? QJsonObject() : RavaveTools::dicFromjsonStr(stored).toObject();
+    const QString entry = textForm(counts.value(userId));
     if (RavaveTools::isBlankString(entry)) {
         counts.insert(userId, QStringLiteral("1"));
     } else {

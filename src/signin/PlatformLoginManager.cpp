@@ -3,42 +3,55 @@
 #include "platform/core/AppConfig.h"
 #include "platform/core/DeviceInfo.h"
 #include "platform/core/NotificationCenter.h"
-#include "platform/sdk/ShareSDK.h"
 #include "platform/sdk/WeChatApi.h"
 #include "platform/ui/LocalizedStrings.h"
+#include "platform/ui/Window.h"
 #include "services/DataUtil.h"
 #include "services/MyDataService.h"
 #include "services/RavaveTools.h"
 #include "services/TalkingDataManager.h"
 #include "signin/LoginManager.h"
+#include "signin/QQUserModel.h"
+#include "signin/WXUserModel.h"
 #include "widgets/LoadViewAccess.h"
 
 #include <QJsonArray>
+#include <QPointer>
 
 using namespace clawplay;
 
 namespace {
-const QString TokenNotice = QStringLiteral("getWXToken");
-const QString RestartErrorCode = QStringLiteral("01-108-128");
-// The sharing library's identifier of its QQ platform.
-constexpr int QQPlatform = 998;
-
 QString firstErrorCode(const QJsonObject &reply)
 {
-    return reply.value(QStringLiteral("error")).toArray().first().toObject()
-        .value(QStringLiteral("errorCode")).toVariant().toString();
+    return reply.value(QStringLiteral("error")).toArray().first().toObject().value(QStringLiteral("errorCode"))
+        .toVariant().toString();
 }
 
 // The reply's entries for analytics, with the session token taken out of its "data".
 QJsonObject withoutSessionToken(QJsonObject reply)
 {
-    QJsonValue data = reply.value(QStringLiteral("data"));
+    const QJsonValue data = reply.value(QStringLiteral("data"));
     if (data.isObject()) {
         QJsonObject object = data.toObject();
         object.remove(QStringLiteral("uuid"));
         reply.insert(QStringLiteral("data"), object);
     }
     return reply;
+}
+
+QString api(const char *path)
+{
+    return RavaveTools::getPrexifURl() + QLatin1String(path);
+}
+
+void showOverlay(const QString &text)
+{
+    LoadViewAccess::shareInstance()->showLoadingUI(Window::keyWindow(), text);
+}
+
+void removeOverlay()
+{
+    LoadViewAccess::shareInstance()->removeLoadingUI();
 }
 } // namespace
 
@@ -50,6 +63,8 @@ PlatformLoginManager *PlatformLoginManager::shareInstance()
 
 PlatformLoginManager::PlatformLoginManager(QObject *parent)
     : QObject(parent)
+    , m_wxUserModel(std::make_unique<WXUserModel>())
+    , m_qqUserModel(std::make_unique<QQUserModel>())
 {
 }
 
@@ -69,10 +84,10 @@ void PlatformLoginManager::fail(const QVariant &reason)
 
 void PlatformLoginManager::wxLogin()
 {
-    // Several taps before the answer comes back must still lead to one "user/wxlogin".
+    // Several taps before WeChat answers must still lead to one "user/wxlogin".
     if (!m_tokenObserved) {
         m_tokenObserved = true;
-        NotificationCenter::defaultCenter().addObserver(TokenNotice, this,
+        NotificationCenter::defaultCenter().addObserver(QLatin1String(kTokenNotice), this,
                                                         [this](const Notification &) { getWXTokenAction(); });
     }
     if (!WeChatApi::instance().isInstalled()) {
@@ -84,7 +99,7 @@ void PlatformLoginManager::wxLogin()
 
 void PlatformLoginManager::getWXTokenAction()
 {
-    NotificationCenter::defaultCenter().removeObservers(this, TokenNotice);
+    NotificationCenter::defaultCenter().removeObservers(this, QLatin1String(kTokenNotice));
     m_tokenObserved = false;
     wxLoginReq();
 }
@@ -95,9 +110,9 @@ QJsonObject PlatformLoginManager::wxLoginParams() const
     return {
         {QStringLiteral("userId"), DataUtil::userID()},
         {QStringLiteral("deviceToken"), DataUtil::pushToken()},
-        {QStringLiteral("openid"), m_wxUserModel.openid},
-        {QStringLiteral("accessToken"), m_wxUserModel.access_token},
-        {QStringLiteral("refreshToken"), m_wxUserModel.refresh_token},
+        {QStringLiteral("openid"), m_wxUserModel->openId()},
+        {QStringLiteral("accessToken"), m_wxUserModel->accessToken()},
+        {QStringLiteral("refreshToken"), m_wxUserModel->refreshToken()},
         {QStringLiteral("wxAppId"), RavaveTools::isBlankString(storedAppId)
                                         ? AppConfig::instance().value(QStringLiteral("wechat/appId"))
                                         : storedAppId},
@@ -107,97 +122,106 @@ QJsonObject PlatformLoginManager::wxLoginParams() const
 
 void PlatformLoginManager::wxLoginReq(const QJsonObject &params)
 {
-    m_wxUserModel = WXUserModel::fromJson({
+    m_wxUserModel = std::make_unique<WXUserModel>();
+    m_wxUserModel->initWithDataDic(QJsonObject{
         {QStringLiteral("access_token"), DataUtil::wxAccessToken()},
         {QStringLiteral("refresh_token"), DataUtil::wxRefreshToken()},
         {QStringLiteral("openid"), DataUtil::wxOpenID()},
     });
     if (isAutoLogin())
-        LoadViewAccess::shareInstance()->showLoadingUI(nullptr, QStringLiteral("正在登录"));
+        showOverlay(QStringLiteral("正在登录"));
 
     const QJsonObject sent = params.isEmpty() ? wxLoginParams() : params;
     QPointer<PlatformLoginManager> guard(this);
     MyDataService::requestAFURL(
-        RavaveTools::getPrexifURl() + QStringLiteral("user/wxlogin"), QStringLiteral("POST"), sent, {},
-        [this, guard, sent](const QJsonObject &reply) {
+        api("user/wxlogin"), QStringLiteral("POST"), sent, std::nullopt,
+        [this, guard, sent](const QJsonValue &value) {
             if (!guard)
                 return;
             if (isAutoLogin())
-                LoadViewAccess::shareInstance()->removeLoadingUI();
+                removeOverlay();
+            const QJsonObject reply = value.toObject();
             if (reply.value(QStringLiteral("status")).toString() == QLatin1String("OK")) {
                 DataUtil::setAutoLoginType(QStringLiteral("1"));
                 LoginManager::shareInstance()->loginServerSuccessCb(reply, sent);
-                TalkingDataManager::shareInstance()->sendAFNMessage(
-                    QStringLiteral("微信登录成功后登录服务器成功"), QStringLiteral("Default"),
-                    withoutSessionToken(reply).toVariantMap());
+                TalkingDataManager::shareInstance().sendAFNMessage(QStringLiteral("微信登录成功后登录服务器成功"),
+                                                                   QStringLiteral("Default"),
+                                                                   withoutSessionToken(reply));
                 return;
             }
             fail(reply);
-            // The first refused sign-in of a run may come from tokens WeChat no longer honours: ask once
-            // for a fresh authorisation, whatever the code of that first refusal was.
+            // The first refusal of a run may come from tokens WeChat no longer honours: ask once for a new
+            // authorisation, whatever the code of that first refusal was.
             if (!m_restartGuardSpent) {
                 m_restartGuardSpent = true;
-                if (firstErrorCode(reply) == RestartErrorCode)
+                if (firstErrorCode(reply) == QLatin1String(kRestartErrorCode))
                     wxLogin();
             }
-            TalkingDataManager::shareInstance()->sendAFNMessage(
-                QStringLiteral("微信登录成功后登录服务器失败"), QStringLiteral("Default"),
-                withoutSessionToken(reply).toVariantMap());
+            TalkingDataManager::shareInstance().sendAFNMessage(QStringLiteral("微信登录成功后登录服务器失败"),
+                                                               QStringLiteral("Default"),
+                                                               withoutSessionToken(reply));
         },
-        [this, guard](const QString &error) {
+        [this, guard](const HttpError &error) {
             if (!guard)
                 return;
-            TalkingDataManager::shareInstance()->sendAFNMessage(
-                QStringLiteral("微信登录成功后登录服务器失败"), QStringLiteral("Default"),
-                {{QStringLiteral("error"), error}});
+            TalkingDataManager::shareInstance().sendAFNMessage(QStringLiteral("微信登录成功后登录服务器失败"),
+                                                               QStringLiteral("Default"),
+                                                               QJsonObject{{QStringLiteral("error"), error.description}});
             if (isAutoLogin())
-                LoadViewAccess::shareInstance()->removeLoadingUI();
-            fail(error);
+                removeOverlay();
+            fail(error.description);
         });
 }
 
 void PlatformLoginManager::qqLogin()
 {
-    LoadViewAccess::shareInstance()->showLoadingUI(nullptr, localizedString(QStringLiteral("logging")));
+    showOverlay(localizedString(QStringLiteral("logging")));
     QPointer<PlatformLoginManager> guard(this);
-    ShareSDK::getUserInfo(QQPlatform, [this, guard](int state, const ShareSDKUser &user, const QString &error) {
+    QQUserHandler handler = [this, guard](int state, const QQUser &user, const QString &error) {
         Q_UNUSED(state);
         if (!guard)
             return;
         if (user.rawData.isEmpty()) {
-            LoadViewAccess::shareInstance()->removeLoadingUI();
-            // No profile means no sign-in: report it so an automatic sign-in does not leave the player
-            // on the launch page.
-            fail(error.isEmpty() ? localizedString(QStringLiteral("networt_fail")) : error);
+            removeOverlay();
+            // Without a profile there is no sign-in: say so, so that an automatic sign-in does not leave the
+            // player on the launch page.
+            fail(error);
             return;
         }
-        m_qqUserModel = QQUserModel::fromJson(user.rawData);
+        m_qqUserModel = std::make_unique<QQUserModel>();
+        m_qqUserModel->initWithDataDic(user.rawData);
         m_qqOpenId = user.credentialRawData.value(QStringLiteral("openid")).toVariant().toString();
         m_qqAccessToken = user.credentialRawData.value(QStringLiteral("access_token")).toVariant().toString();
         checkByQQReq();
-    });
+    };
+    if (m_qqUserSource)
+        m_qqUserSource(std::move(handler));
+    else
+        handler(0, {}, QStringLiteral("QQ is not installed"));
 }
 
 void PlatformLoginManager::checkByQQReq()
 {
-    LoadViewAccess::shareInstance()->showLoadingUI(nullptr, localizedString(QStringLiteral("logging")));
+    showOverlay(localizedString(QStringLiteral("logging")));
     const QJsonObject params{{QStringLiteral("openid"), m_qqOpenId},
                              {QStringLiteral("accessToken"), m_qqAccessToken}};
     QPointer<PlatformLoginManager> guard(this);
     MyDataService::requestAFURL(
-        RavaveTools::getPrexifURl() + QStringLiteral("user/qqcheck"), QStringLiteral("POST"), params, {},
-        [this, guard](const QJsonObject &reply) {
+        api("user/qqcheck"), QStringLiteral("POST"), params, std::nullopt,
+        [this, guard](const QJsonValue &value) {
             if (!guard)
                 return;
-            LoadViewAccess::shareInstance()->removeLoadingUI();
+            removeOverlay();
+            const QJsonObject reply = value.toObject();
             const QString status = reply.value(QStringLiteral("status")).toVariant().toString();
             const QJsonArray errors = reply.value(QStringLiteral("error")).toArray();
             if (status == QLatin1String("OK")) {
                 DataUtil::setUserID(reply.value(QStringLiteral("data")).toVariant().toString());
                 loginByQQReq();
             } else if (status == QLatin1String("FAIL") && !errors.isEmpty()) {
-                RavaveTools::showTipAlert(QStringLiteral("提示"),
-                                          errors.first().toObject().value(QStringLiteral("errorMessage")).toString());
+                const QString message =
+                    errors.first().toObject().value(QStringLiteral("errorMessage")).toString();
+                RavaveTools::showTipAlert(QStringLiteral("提示"), message);
                 fail(reply);
             } else if (status == QLatin1String("FAIL")) {
                 // An empty error list: a QQ account the back-end does not know yet.
@@ -205,29 +229,31 @@ void PlatformLoginManager::checkByQQReq()
                 loginByQQReq();
             }
         },
-        [this, guard](const QString &error) {
+        [this, guard](const HttpError &error) {
             if (!guard)
                 return;
-            LoadViewAccess::shareInstance()->removeLoadingUI();
-            RavaveTools::showTipAlert(localizedString(QStringLiteral("tip")), localizedString(QStringLiteral("networt_fail")));
-            fail(error);
+            removeOverlay();
+            RavaveTools::showTipAlert(localizedString(QStringLiteral("tip")),
+                                      localizedString(QStringLiteral("networt_fail")));
+            fail(error.description);
         });
 }
 
 QJsonObject PlatformLoginManager::qqLoginParams() const
 {
+    const QQUserModel &qq = *m_qqUserModel;
     const QJsonObject userInfo{
         {QStringLiteral("openid"), m_qqOpenId},
-        {QStringLiteral("isYellowYearVip"), m_qqUserModel.is_yellow_year_vip},
-        {QStringLiteral("figureurlQq1"), m_qqUserModel.figureurl_qq_1},
-        {QStringLiteral("figureurlQq2"), m_qqUserModel.figureurl_qq_2},
-        {QStringLiteral("nickname"), m_qqUserModel.nickname},
-        {QStringLiteral("yellowVipLevel"), m_qqUserModel.yellow_vip_level},
-        {QStringLiteral("figureurl1"), m_qqUserModel.figureurl_1},
-        {QStringLiteral("figureurl2"), m_qqUserModel.figureurl_2},
-        {QStringLiteral("vip"), m_qqUserModel.vip},
-        {QStringLiteral("level"), m_qqUserModel.level},
-        {QStringLiteral("gender"), m_qqUserModel.gender},
+        {QStringLiteral("isYellowYearVip"), qq.text("is_yellow_year_vip")},
+        {QStringLiteral("figureurlQq1"), qq.text("figureurl_qq_1")},
+        {QStringLiteral("figureurlQq2"), qq.text("figureurl_qq_2")},
+        {QStringLiteral("nickname"), qq.text("nickname")},
+        {QStringLiteral("yellowVipLevel"), qq.text("yellow_vip_level")},
+        {QStringLiteral("figureurl1"), qq.text("figureurl_1")},
+        {QStringLiteral("figureurl2"), qq.text("figureurl_2")},
+        {QStringLiteral("vip"), qq.text("vip")},
+        {QStringLiteral("level"), qq.text("level")},
+        {QStringLiteral("gender"), qq.text("gender")},
     };
     return {
         {QStringLiteral("userId"), DataUtil::userID()},
@@ -242,14 +268,15 @@ QJsonObject PlatformLoginManager::qqLoginParams() const
 void PlatformLoginManager::loginByQQReq(const QJsonObject &params)
 {
     const QJsonObject sent = params.isEmpty() ? qqLoginParams() : params;
-    LoadViewAccess::shareInstance()->showLoadingUI(nullptr, localizedString(QStringLiteral("logging")));
+    showOverlay(localizedString(QStringLiteral("logging")));
     QPointer<PlatformLoginManager> guard(this);
     MyDataService::requestAFURL(
-        RavaveTools::getPrexifURl() + QStringLiteral("user/qqlogin"), QStringLiteral("POST"), sent, {},
-        [this, guard, sent](const QJsonObject &reply) {
+        api("user/qqlogin"), QStringLiteral("POST"), sent, std::nullopt,
+        [this, guard, sent](const QJsonValue &value) {
             if (!guard)
                 return;
-            LoadViewAccess::shareInstance()->removeLoadingUI();
+            removeOverlay();
+            const QJsonObject reply = value.toObject();
             if (reply.value(QStringLiteral("status")).toString() == QLatin1String("OK")) {
                 DataUtil::setAutoLoginType(QStringLiteral("2"));
                 LoginManager::shareInstance()->loginServerSuccessCb(reply, sent);
@@ -257,18 +284,19 @@ void PlatformLoginManager::loginByQQReq(const QJsonObject &params)
                 fail(reply);
             }
         },
-        [this, guard](const QString &error) {
+        [this, guard](const HttpError &error) {
             if (!guard)
                 return;
-            LoadViewAccess::shareInstance()->removeLoadingUI();
-            RavaveTools::showTipAlert(localizedString(QStringLiteral("tip")), localizedString(QStringLiteral("networt_fail")));
-            fail(error);
+            removeOverlay();
+            RavaveTools::showTipAlert(localizedString(QStringLiteral("tip")),
+                                      localizedString(QStringLiteral("networt_fail")));
+            fail(error.description);
         });
 }
 
 void PlatformLoginManager::resetForTest()
 {
-    NotificationCenter::defaultCenter().removeObservers(this, TokenNotice);
+    NotificationCenter::defaultCenter().removeObservers(this, QLatin1String(kTokenNotice));
     m_tokenObserved = false;
     m_restartGuardSpent = false;
     m_loginFail = {};

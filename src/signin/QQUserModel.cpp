@@ -1,10 +1,16 @@
 #include "signin/QQUserModel.h"
 
-#include "services/BaseModel.h"
-
-QQUserModel QQUserModel::fromJson(const QJsonObject &object)
+QQUserModel::QQUserModel(QObject *parent)
+    : BaseModel(parent)
 {
-    QQUserModel model;
-    BaseModel::fill(&model, QQUserModel::staticMetaObject, object);
-    return model;
+}
+
+QQUserModel::~QQUserModel() = default;
+
+QString QQUserModel::text(const char *key) const
+{
+    const QJsonValue value = property(key).value<QJsonValue>();
+    if (value.isUndefined() || value.isNull())
+        return {};
+    return value.toVariant().toString();
 }

@@ -1,48 +1,54 @@
 #pragma once
 
-#include <QJsonObject>
-#include <QObject>
-#include <QString>
+#include "services/BaseModel.h"
+
+#include <QJsonValue>
 
 // The QQ user profile as the QQ service delivers it.
-class QQUserModel final
+class QQUserModel final : public clawplay::BaseModel
 {
-    Q_GADGET
-    Q_PROPERTY(QString ret MEMBER ret)
-    Q_PROPERTY(QString msg MEMBER msg)
-    Q_PROPERTY(QString is_lost MEMBER is_lost)
-    Q_PROPERTY(QString nickname MEMBER nickname)
-    Q_PROPERTY(QString gender MEMBER gender)
-    Q_PROPERTY(QString province MEMBER province)
-    Q_PROPERTY(QString city MEMBER city)
-    Q_PROPERTY(QString figureurl MEMBER figureurl)
-    Q_PROPERTY(QString figureurl_1 MEMBER figureurl_1)
-    Q_PROPERTY(QString figureurl_2 MEMBER figureurl_2)
-    Q_PROPERTY(QString figureurl_qq_1 MEMBER figureurl_qq_1)
-    Q_PROPERTY(QString figureurl_qq_2 MEMBER figureurl_qq_2)
-    Q_PROPERTY(QString is_yellow_vip MEMBER is_yellow_vip)
-    Q_PROPERTY(QString vip MEMBER vip)
-    Q_PROPERTY(QString yellow_vip_level MEMBER yellow_vip_level)
-    Q_PROPERTY(QString level MEMBER level)
-    Q_PROPERTY(QString is_yellow_year_vip MEMBER is_yellow_year_vip)
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(QQUserModel)
+    Q_PROPERTY(QJsonValue ret MEMBER m_ret)
+    Q_PROPERTY(QJsonValue msg MEMBER m_msg)
+    Q_PROPERTY(QJsonValue is_lost MEMBER m_is_lost)
+    Q_PROPERTY(QJsonValue nickname MEMBER m_nickname)
+    Q_PROPERTY(QJsonValue gender MEMBER m_gender)
+    Q_PROPERTY(QJsonValue province MEMBER m_province)
+    Q_PROPERTY(QJsonValue city MEMBER m_city)
+    Q_PROPERTY(QJsonValue figureurl MEMBER m_figureurl)
+    Q_PROPERTY(QJsonValue figureurl_1 MEMBER m_figureurl_1)
+    Q_PROPERTY(QJsonValue figureurl_2 MEMBER m_figureurl_2)
+    Q_PROPERTY(QJsonValue figureurl_qq_1 MEMBER m_figureurl_qq_1)
+    Q_PROPERTY(QJsonValue figureurl_qq_2 MEMBER m_figureurl_qq_2)
+    Q_PROPERTY(QJsonValue is_yellow_vip MEMBER m_is_yellow_vip)
+    Q_PROPERTY(QJsonValue vip MEMBER m_vip)
+    Q_PROPERTY(QJsonValue yellow_vip_level MEMBER m_yellow_vip_level)
+    Q_PROPERTY(QJsonValue level MEMBER m_level)
+    Q_PROPERTY(QJsonValue is_yellow_year_vip MEMBER m_is_yellow_year_vip)
 public:
-    static QQUserModel fromJson(const QJsonObject &object);
+    explicit QQUserModel(QObject *parent = nullptr);
+    ~QQUserModel() override;
 
-    QString ret;
-    QString msg;
-    QString is_lost;
-    QString nickname;
-    QString gender;
-    QString province;
-    QString city;
-    QString figureurl;
-    QString figureurl_1;
-    QString figureurl_2;
-    QString figureurl_qq_1;
-    QString figureurl_qq_2;
-    QString is_yellow_vip;
-    QString vip;
-    QString yellow_vip_level;
-    QString level;
-    QString is_yellow_year_vip;
+    // A profile value as text: numbers in decimal, the empty text when the profile lacks it.
+    QString text(const char *key) const;
+
+private:
+    QJsonValue m_ret;
+    QJsonValue m_msg;
+    QJsonValue m_is_lost;
+    QJsonValue m_nickname;
+    QJsonValue m_gender;
+    QJsonValue m_province;
+    QJsonValue m_city;
+    QJsonValue m_figureurl;
+    QJsonValue m_figureurl_1;
+    QJsonValue m_figureurl_2;
+    QJsonValue m_figureurl_qq_1;
+    QJsonValue m_figureurl_qq_2;
+    QJsonValue m_is_yellow_vip;
+    QJsonValue m_vip;
+    QJsonValue m_yellow_vip_level;
+    QJsonValue m_level;
+    QJsonValue m_is_yellow_year_vip;
 };

@@ -110,8 +110,9 @@ void RegisterCtrl::registerReq()
     const QJsonObject params{{QStringLiteral("userName"), userName}, {QStringLiteral("password"), encrypted}};
     QPointer<RegisterCtrl> guard(this);
     MyDataService::requestAFURL(
-        RavaveTools::getPrexifURl() + QStringLiteral("user/register"), QStringLiteral("POST"), params, {},
-        [guard, userName, password](const QJsonObject &reply) {
+        RavaveTools::getPrexifURl() + QStringLiteral("user/register"), QStringLiteral("POST"), params, std::nullopt,
+        [guard, userName, password](const QJsonValue &value) {
+            const QJsonObject reply = value.toObject();
             LoadViewAccess::shareInstance()->removeLoadingUI();
             if (!guard)
                 return;
@@ -131,7 +132,7 @@ void RegisterCtrl::registerReq()
                                     {QStringLiteral("deviceToken"), DataUtil::pushToken()}};
             LoginManager::shareInstance()->loginReq(loginParams);
         },
-        [guard](const QString &) {
+        [guard](const HttpError &) {
             LoadViewAccess::shareInstance()->removeLoadingUI();
             if (!guard)
                 return;

@@ -105,10 +105,10 @@ void SelectLoginCtrl::wxbtnAction()
         return;
     }
     if (DataUtil::maintaining() == QLatin1String("1")) {
-        RavaveTools::showSystemAlert(QStringLiteral("提示"), QStringLiteral("服务器维护中!"), QStringLiteral("确定"));
+        RavaveTools::showTipAlert(QStringLiteral("提示"), QStringLiteral("服务器维护中!"));
         return;
     }
-    TalkingDataManager::shareInstance()->sendBaseMessage(QStringLiteral("微信登录"), QStringLiteral("WX_LOGIN"), {});
+    TalkingDataManager::shareInstance().sendBaseMessage(QStringLiteral("微信登录"), QStringLiteral("WX_LOGIN"));
     LoginManager::shareInstance()->wxLogin();
 }
 

@@ -1,10 +1,23 @@
 #include "signin/WXUserModel.h"
 
-#include "services/BaseModel.h"
-
-WXUserModel WXUserModel::fromJson(const QJsonObject &object)
+WXUserModel::WXUserModel(QObject *parent)
+    : BaseModel(parent)
 {
-    WXUserModel model;
-    BaseModel::fill(&model, WXUserModel::staticMetaObject, object);
-    return model;
+}
+
+WXUserModel::~WXUserModel() = default;
+
+QString WXUserModel::accessToken() const
+{
+    return m_access_token.toVariant().toString();
+}
+
+QString WXUserModel::refreshToken() const
+{
+    return m_refresh_token.toVariant().toString();
+}
+
+QString WXUserModel::openId() const
+{
+    return m_openid.toVariant().toString();
 }

@@ -1,26 +1,34 @@
 #pragma once
 
-#include <QJsonObject>
-#include <QObject>
-#include <QString>
+#include "services/BaseModel.h"
+
+#include <QJsonValue>
 
 // WeChat's token reply ("/sns/oauth2/access_token"), named as WeChat names its keys.
-class WXUserModel final
+class WXUserModel final : public clawplay::BaseModel
 {
-    Q_GADGET
-    Q_PROPERTY(QString access_token MEMBER access_token)
-    Q_PROPERTY(QString expires_in MEMBER expires_in)
-    Q_PROPERTY(QString refresh_token MEMBER refresh_token)
-    Q_PROPERTY(QString openid MEMBER openid)
-    Q_PROPERTY(QString scope MEMBER scope)
-    Q_PROPERTY(QString unionid MEMBER unionid)
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(WXUserModel)
+    Q_PROPERTY(QJsonValue access_token MEMBER m_access_token)
+    Q_PROPERTY(QJsonValue expires_in MEMBER m_expires_in)
+    Q_PROPERTY(QJsonValue refresh_token MEMBER m_refresh_token)
+    Q_PROPERTY(QJsonValue openid MEMBER m_openid)
+    Q_PROPERTY(QJsonValue scope MEMBER m_scope)
+    Q_PROPERTY(QJsonValue unionid MEMBER m_unionid)
 public:
-    static WXUserModel fromJson(const QJsonObject &object);
+    explicit WXUserModel(QObject *parent = nullptr);
+    ~WXUserModel() override;
 
-    QString access_token;
-    QString expires_in;
-    QString refresh_token;
-    QString openid;
-    QString scope;
-    QString unionid;
+    // The values as text; a missing one is the empty text.
+    QString accessToken() const;
+    QString refreshToken() const;
+    QString openId() const;
+
+private:
+    QJsonValue m_access_token;
+    QJsonValue m_expires_in;
+    QJsonValue m_refresh_token;
+    QJsonValue m_openid;
+    QJsonValue m_scope;
+    QJsonValue m_unionid;
 };
