@@ -1,0 +1,190 @@
+#include "platform/net/WebSocketClient.h"
+
+#include <QPointer>
+#include <QWebSocket>
+
+namespace clawplay {
+
+namespace {
+constexpr int kMaxPingPayload = 125;
+constexpr int kAbnormalClosure = 1006;
+} // namespace
+
+WebSocketClient::WebSocketClient(QObject *parent) : QObject(parent)
+{
+    m_openTimer.setSingleShot(true);
+    connect(&m_openTimer, &QTimer::timeout, this, [this] {
+        if (m_state != Connecting)
+            return;
+        drop();
+        finish([this] { emit failed(TimedOutError); });
+    });
+}
+
+WebSocketClient::~WebSocketClient()
+{
+    // Disconnect first: aborting the socket must not call back into a half-destroyed object.
+    m_pending.clear();
+    drop();
+}
+
+void WebSocketClient::open(const QUrl &url, int timeoutMs)
+{
+    open(QNetworkRequest(url), timeoutMs);
+}
+
+void WebSocketClient::open(const QNetworkRequest &request, int timeoutMs)
+{
+    drop();
+    m_request = request;
+    m_state = Connecting;
+    const QUrl url = request.url();
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || url.host().isEmpty() || (scheme != QLatin1String("ws") && scheme != QLatin1String("wss"))) {
+        // Reported later, as every other failure of an open, so the caller's set-up finishes first.
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (m_state == Connecting && !m_socket)
+                    finish([this] { emit failed(InvalidUrlError); });
+            },
+            Qt::QueuedConnection);
+        return;
+    }
+
+    m_socket = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
+    if (m_hasSslConfiguration)
+        m_socket->setSslConfiguration(m_sslConfiguration);
+    connect(m_socket, &QWebSocket::connected, this, &WebSocketClient::onConnected);
+    connect(m_socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this,
+            &WebSocketClient::onError);
+    connect(m_socket, &QWebSocket::disconnected, this, &WebSocketClient::onDisconnected);
+    connect(m_socket, &QWebSocket::textMessageReceived, this,
+            [this](const QString &message) { deliver([this, message] { emit textMessage(message); }); });
+    connect(m_socket, &QWebSocket::binaryMessageReceived, this,
+            [this](const QByteArray &data) { deliver([this, data] { emit binaryMessage(data); }); });
+    connect(m_socket, &QWebSocket::pong, this, [this](quint64 elapsed, const QByteArray &payload) {
+        deliver([this, elapsed, payload] { emit pong(qint64(elapsed), payload); });
+    });
+    if (timeoutMs > 0)
+        m_openTimer.start(timeoutMs);
+    m_socket->open(request);
+}
+
+WebSocketClient::Result WebSocketClient::sendText(const QString &message)
+{
+    if (m_state != Open || !m_socket)
+        return Result::failure(NotOpenError);
+    if (m_socket->sendTextMessage(message) < 0 || !m_socket->isValid())
+        return Result::failure(m_socket->errorString());
+    return Result::success();
+}
+
+WebSocketClient::Result WebSocketClient::sendBinary(const QByteArray &data)
+{
+    if (m_state != Open || !m_socket)
+        return Result::failure(NotOpenError);
+    if (m_socket->sendBinaryMessage(data) < 0 || !m_socket->isValid())
+        return Result::failure(m_socket->errorString());
+    return Result::success();
+}
+
+WebSocketClient::Result WebSocketClient::sendPing(const QByteArray &payload)
+{
+    if (m_state != Open || !m_socket)
+        return Result::failure(NotOpenError);
+    if (payload.size() > kMaxPingPayload)
+        return Result::failure(QStringLiteral("A ping payload holds at most 125 bytes."));
+    m_socket->ping(payload);
+    return Result::success();
+}
+
+void WebSocketClient::close(int code, const QString &reason)
+{
+    if (!m_socket || (m_state != Connecting && m_state != Open))
+        return;
+    m_openTimer.stop();
+    m_state = Closing;
+    m_socket->close(QWebSocketProtocol::CloseCode(code), reason);
+}
+
+void WebSocketClient::setSslConfiguration(const QSslConfiguration &configuration)
+{
+    m_sslConfiguration = configuration;
+    m_hasSslConfiguration = true;
+}
+
+void WebSocketClient::drop()
+{
+    m_openTimer.stop();
+    if (m_socket) {
+        QWebSocket *socket = m_socket;
+        m_socket = nullptr;
+        disconnect(socket, nullptr, this, nullptr);
+        socket->abort();
+        socket->deleteLater();
+    }
+    m_state = Closed;
+}
+
+// Ends the current connection's life: the connection's own later signals are ignored from now on.
+void WebSocketClient::finish(std::function<void()> emitter)
+{
+    if (m_socket) {
+        disconnect(m_socket, nullptr, this, nullptr);
+        m_socket->deleteLater();
+        m_socket = nullptr;
+    }
+    m_openTimer.stop();
+    m_state = Closed;
+    deliver(std::move(emitter));
+}
+
+void WebSocketClient::deliver(std::function<void()> emitter)
+{
+    m_pending.enqueue(std::move(emitter));
+    if (m_delivering)
+        return;
+    // A handler may delete this object (guarded) or run a nested event loop (later events then wait here).
+    QPointer<WebSocketClient> self(this);
+    m_delivering = true;
+    while (self && !m_pending.isEmpty())
+        m_pending.dequeue()();
+    if (self)
+        m_delivering = false;
+}
+
+void WebSocketClient::onConnected()
+{
+    m_openTimer.stop();
+    if (m_state != Connecting)
+        return;
+    m_state = Open;
+    deliver([this] { emit opened(); });
+}
+
+void WebSocketClient::onError()
+{
+    if (!m_socket)
+        return;
+    // A close that the owner started ends as closed(), also when the socket reports an error on the way.
+    if (m_state == Closing)
+        return;
+    const QString error = m_socket->errorString();
+    finish([this, error] { emit failed(error); });
+}
+
+void WebSocketClient::onDisconnected()
+{
+    if (!m_socket)
+        return;
+    const int code = m_socket->closeCode();
+    const QString reason = m_socket->closeReason();
+    if (m_state == Connecting) {
+        finish([this] { emit failed(QStringLiteral("The connection closed before it opened.")); });
+        return;
+    }
+    finish([this, code, reason] { emit closed(code ? code : kAbnormalClosure, reason); });
+}
+
+} // namespace clawplay
