@@ -1,6 +1,7 @@
 #include "Modules.h"
 
 #include "BackendServer.h"
+#include "SignInApi.h"
 
 namespace backend {
 
@@ -8,6 +9,7 @@ void registerModules(BackendServer &server)
 {
     // Each feature module adds one line here.
     Q_UNUSED(server);
+    registerSignIn(server);
 }
 
 } // namespace backend
