@@ -1,4 +1,7 @@
 // Anchors the compiled-in resources (pictures, sounds, strings, data) in their own library.
 namespace clawplay {
-int resourceAnchor() { return 0; }
+int resourceAnchor()
+{
+    return 0;
+}
 } // namespace clawplay

@@ -1,0 +1,43 @@
+#include "platform/ui/ScreenRegistry.h"
+
+#include "platform/ui/ViewController.h"
+
+namespace clawplay {
+
+ScreenRegistry &ScreenRegistry::instance()
+{
+    static ScreenRegistry registry;
+    return registry;
+}
+
+void ScreenRegistry::registerScreen(const QString &name, Factory factory)
+{
+    if (name.isEmpty() || !factory)
+        return;
+    m_factories.insert(name, std::move(factory));
+}
+
+void ScreenRegistry::unregisterScreen(const QString &name)
+{
+    m_factories.remove(name);
+}
+
+bool ScreenRegistry::contains(const QString &name) const
+{
+    return m_factories.contains(name);
+}
+
+ViewController *ScreenRegistry::create(const QString &name) const
+{
+    const auto it = m_factories.constFind(name);
+    return it == m_factories.cend() ? nullptr : (*it)();
+}
+
+QStringList ScreenRegistry::names() const
+{
+    QStringList list = m_factories.keys();
+    list.sort();
+    return list;
+}
+
+} // namespace clawplay

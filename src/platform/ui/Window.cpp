@@ -1,0 +1,156 @@
+#include "platform/ui/Window.h"
+
+#include "platform/ui/Keyboard.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/ScreenMetrics.h"
+#include "platform/ui/ViewController.h"
+
+#include <QChildEvent>
+#include <QResizeEvent>
+
+namespace clawplay {
+
+namespace {
+
+QPointer<Window> &currentWindow()
+{
+    static QPointer<Window> window;
+    return window;
+}
+
+// Keeps every screen in it (the root and the presented ones) the size of the window.
+class ScreenLayer final : public QWidget
+{
+public:
+    explicit ScreenLayer(QWidget *parent) : QWidget(parent) {}
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QWidget::resizeEvent(event);
+        const auto screens = findChildren<ViewController *>(Qt::FindDirectChildrenOnly);
+        for (ViewController *screen : screens)
+            screen->setGeometry(rect());
+    }
+};
+
+} // namespace
+
+Window::Window(QWidget *parent) : QWidget(parent), m_screenLayer(new ScreenLayer(this))
+{
+    setObjectName(QStringLiteral("window"));
+    setWindowTitle(QStringLiteral("ClawPlay"));
+    setFixedSize(ScreenMetrics::current().size());
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, Qt::black);
+    setPalette(pal);
+    setAutoFillBackground(true);
+    m_screenLayer->setObjectName(QStringLiteral("screenLayer"));
+    m_screenLayer->setGeometry(rect());
+    currentWindow() = this;
+    // Text inputs of every screen raise the keyboard from now on.
+    Keyboard::instance();
+}
+
+Window::~Window()
+{
+    // The root goes first, while the window is whole; it takes its presented screens with it.
+    delete m_rootViewController.data();
+}
+
+Window *Window::current()
+{
+    return currentWindow();
+}
+
+QWidget *Window::keyWindow()
+{
+    return currentWindow();
+}
+
+ViewController *Window::topViewController()
+{
+    Window *window = current();
+    return window ? topViewController(window->rootViewController()) : nullptr;
+}
+
+ViewController *Window::topViewController(ViewController *root)
+{
+    ViewController *vc = root;
+    if (!vc)
+        return nullptr;
+    while (ViewController *presented = vc->presentedViewController())
+        vc = presented;
+    while (auto *nav = qobject_cast<NavigationController *>(vc)) {
+        ViewController *top = nav->topViewController();
+        if (!top)
+            break;
+        vc = top;
+    }
+    return vc;
+}
+
+void Window::setRootViewController(ViewController *viewController)
+{
+    ViewController *old = m_rootViewController;
+    if (old == viewController)
+        return;
+    if (old) {
+        old->finishTransition();
+        ViewController *top = old;
+        while (ViewController *presented = top->presentedViewController())
+            top = presented;
+        if (top->isOnScreen()) {
+            top->beginAppearanceTransition(false, false);
+            top->endAppearanceTransition();
+        }
+    }
+    m_rootViewController = viewController;
+    if (viewController) {
+        viewController->setParent(m_screenLayer);
+        viewController->setGeometry(m_screenLayer->rect());
+        viewController->show();
+        viewController->raise();
+        if (isVisible()) {
+            viewController->beginAppearanceTransition(true, false);
+            viewController->endAppearanceTransition();
+        }
+    }
+    if (old) {
+        old->hide();
+        old->deleteLater();
+    }
+}
+
+void Window::makeKeyAndVisible()
+{
+    show();
+    raise();
+    activateWindow();
+}
+
+void Window::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_rootViewController && !m_rootViewController->isOnScreen() &&
+        !m_rootViewController->presentedViewController()) {
+        m_rootViewController->beginAppearanceTransition(true, false);
+        m_rootViewController->endAppearanceTransition();
+    }
+}
+
+void Window::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    m_screenLayer->setGeometry(rect());
+}
+
+void Window::childEvent(QChildEvent *event)
+{
+    QWidget::childEvent(event);
+    // Everything added to the window lies above the screens.
+    if (event->added() && m_screenLayer && event->child() != m_screenLayer)
+        m_screenLayer->lower();
+}
+
+} // namespace clawplay

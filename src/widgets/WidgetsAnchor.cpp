@@ -1,1 +1,0 @@
-namespace clawplay { int widgetsAnchor() { return 0; } }
