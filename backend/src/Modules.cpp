@@ -2,6 +2,7 @@
 
 #include "BackendServer.h"
 #include "SignInApi.h"
+#include "RoomSocketServer.h"
 
 namespace backend {
 
@@ -10,6 +11,7 @@ void registerModules(BackendServer &server)
     // Each feature module adds one line here.
     Q_UNUSED(server);
     registerSignIn(server);
+    registerRoomSocket(server);
 }
 
 } // namespace backend
