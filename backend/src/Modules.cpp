@@ -1,6 +1,8 @@
 #include "Modules.h"
 
 #include "BackendServer.h"
+#include "SignInApi.h"
+#include "RoomSocketServer.h"
 
 namespace backend {
 
@@ -8,6 +10,8 @@ void registerModules(BackendServer &server)
 {
     // Each feature module adds one line here.
     Q_UNUSED(server);
+    registerSignIn(server);
+    registerRoomSocket(server);
 }
 
 } // namespace backend

@@ -71,7 +71,19 @@ QString DeviceInfo::osVersion()
 QString DeviceInfo::preferredLanguage()
 {
     const QStringList languages = QLocale::system().uiLanguages();
-    return languages.isEmpty() ? QLocale::system().bcp47Name() : languages.first();
+    const QLocale locale(languages.isEmpty() ? QLocale::system().name() : languages.first());
+    if (locale.language() == QLocale::C)
+        return QStringLiteral("en-US");
+    // Language, script when it tells something (always for Chinese, whose two scripts both are common;
+    // for others only when not the language's usual one), territory: "zh-Hans-CN", "zh-Hant-TW", "en-US".
+    QStringList parts{QLocale::languageToCode(locale.language())};
+    const bool chinese = locale.language() == QLocale::Chinese;
+    if (locale.script() != QLocale::AnyScript &&
+        (chinese || locale.script() != QLocale(locale.language()).script()))
+        parts << QLocale::scriptToCode(locale.script());
+    if (locale.territory() != QLocale::AnyTerritory)
+        parts << QLocale::territoryToCode(locale.territory());
+    return parts.join(QLatin1Char('-'));
 }
 
 QString DeviceInfo::screenResolution()

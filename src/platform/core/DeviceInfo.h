@@ -21,7 +21,8 @@ public:
     // The operating system's product name and version, e.g. "debian" and "12".
     static QString osName();
     static QString osVersion();
-    // The first of the user's preferred languages as a BCP 47 tag, e.g. "zh-Hans-CN".
+    // The first of the user's preferred languages as a BCP 47 tag in the form a phone gives it:
+    // "zh-Hans-CN", "zh-Hant-TW", "en-US" ("en-US" for the C locale).
     static QString preferredLanguage();
     // The emulated screen in pixels: its size in points times the device pixel ratio, as "%gx%g".
     static QString screenResolution();

@@ -3,6 +3,8 @@
 #include <QPointer>
 #include <QWebSocket>
 
+#include <utility>
+
 namespace clawplay {
 
 namespace {
@@ -105,7 +107,16 @@ void WebSocketClient::close(int code, const QString &reason)
         return;
     m_openTimer.stop();
     m_state = Closing;
-    m_socket->close(QWebSocketProtocol::CloseCode(code), reason);
+    // QWebSocket may report the disconnection inside its close(); closing on the next turn of the event
+    // loop keeps closed() out of this call, as every other callback.
+    QPointer<QWebSocket> socket(m_socket);
+    QMetaObject::invokeMethod(
+        this,
+        [this, socket, code, reason] {
+            if (socket && socket == m_socket && m_state == Closing)
+                socket->close(QWebSocketProtocol::CloseCode(code), reason);
+        },
+        Qt::QueuedConnection);
 }
 
 void WebSocketClient::setSslConfiguration(const QSslConfiguration &configuration)
@@ -117,27 +128,31 @@ void WebSocketClient::setSslConfiguration(const QSslConfiguration &configuration
 void WebSocketClient::drop()
 {
     m_openTimer.stop();
-    if (m_socket) {
-        QWebSocket *socket = m_socket;
-        m_socket = nullptr;
-        disconnect(socket, nullptr, this, nullptr);
-        socket->abort();
-        socket->deleteLater();
-    }
+    retire(std::exchange(m_socket, nullptr), true);
     m_state = Closed;
 }
 
 // Ends the current connection's life: the connection's own later signals are ignored from now on.
 void WebSocketClient::finish(std::function<void()> emitter)
 {
-    if (m_socket) {
-        disconnect(m_socket, nullptr, this, nullptr);
-        m_socket->deleteLater();
-        m_socket = nullptr;
-    }
     m_openTimer.stop();
+    retire(std::exchange(m_socket, nullptr), false);
     m_state = Closed;
     deliver(std::move(emitter));
+}
+
+void WebSocketClient::retire(QWebSocket *socket, bool abort)
+{
+    if (!socket)
+        return;
+    disconnect(socket, nullptr, this, nullptr);
+    // We may be inside one of the socket's own signals (a handler that drops or deletes this client):
+    // the socket must outlive that emission, so it leaves our children and goes on the next event loop
+    // turn, aborted first when it may still be connected.
+    socket->setParent(nullptr);
+    if (abort)
+        QMetaObject::invokeMethod(socket, &QWebSocket::abort, Qt::QueuedConnection);
+    socket->deleteLater();
 }
 
 void WebSocketClient::deliver(std::function<void()> emitter)

@@ -83,6 +83,7 @@ signals:
 
 private:
     void drop();
+    void retire(QWebSocket *socket, bool abort);
     void finish(std::function<void()> emitter);
     void deliver(std::function<void()> emitter);
     void onConnected();

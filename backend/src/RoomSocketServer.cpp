@@ -1,0 +1,528 @@
+#include "RoomSocketServer.h"
+
+#include "BackendServer.h"
+
+#include <QJsonDocument>
+#include <QWebSocket>
+
+namespace backend {
+
+namespace {
+
+const QString kGroups = QStringLiteral("roomGroups");
+const QString kMachines = QStringLiteral("rooms");
+const QString kControl = QStringLiteral("/__control/roomsocket/");
+
+QString text(const QJsonValue &value)
+{
+    if (value.isString())
+        return value.toString();
+    if (value.isDouble())
+        return QString::number(value.toInteger());
+    return {};
+}
+
+QString compact(const QJsonObject &object)
+{
+    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
+}
+
+// "/ws/<userId>/<roomId>/<uuid>/" -> the three segments; empty when the path has another shape.
+QStringList addressParts(const QString &path)
+{
+    if (!path.startsWith(BackendServer::socketPrefix()))
+        return {};
+    QString rest = path.mid(BackendServer::socketPrefix().size());
+    if (!rest.endsWith(QLatin1Char('/')))
+        return {};
+    rest.chop(1);
+    const QStringList parts = rest.split(QLatin1Char('/'));
+    if (parts.size() != 3)
+        return {};
+    return parts;
+}
+
+} // namespace
+
+RoomSocketServer::RoomSocketServer(BackendServer &server) : QObject(&server), m_server(server)
+{
+    setObjectName(QStringLiteral("RoomSocketServer"));
+    m_refuseClock.start();
+    server.webSocketRoute(
+        BackendServer::socketPrefix(),
+        [this](QWebSocket *socket, const Request &request) { accept(socket, request); },
+        [this](const Request &request) { return verify(request); });
+    server.onReset([this] { reset(); });
+    installControls();
+    reset();
+}
+
+RoomSocketServer::~RoomSocketServer() = default;
+
+RoomSocketServer *RoomSocketServer::of(BackendServer &server)
+{
+    return server.findChild<RoomSocketServer *>(QStringLiteral("RoomSocketServer"),
+                                                Qt::FindDirectChildrenOnly);
+}
+
+QJsonObject RoomSocketServer::message(const QString &op, const QJsonValue &data)
+{
+    return {{QStringLiteral("op"), op},
+            {QStringLiteral("status"), QStringLiteral("OK")},
+            {QStringLiteral("error"), QJsonValue::Null},
+            {QStringLiteral("data"), data}};
+}
+
+QJsonObject RoomSocketServer::failMessage(const QString &op, const QJsonValue &error)
+{
+    return {{QStringLiteral("op"), op},
+            {QStringLiteral("status"), QStringLiteral("FAIL")},
+            {QStringLiteral("error"), error},
+            {QStringLiteral("data"), QJsonValue::Null}};
+}
+
+QJsonArray RoomSocketServer::errorArray(const QString &message, const QString &code)
+{
+    return {QJsonObject{{QStringLiteral("errorMessage"), message}, {QStringLiteral("errorCode"), code}}};
+}
+
+int RoomSocketServer::verify(const Request &request)
+{
+    const QStringList parts = addressParts(request.path);
+    int refusal = 0;
+    if (parts.isEmpty())
+        refusal = 404;
+    else if (!m_server.isValidSession(parts.at(0), parts.at(2)))
+        refusal = 403;
+    else if (m_refuseClock.elapsed() < m_refuseForMs)
+        refusal = 503;
+    m_attempts.append(QJsonObject{{QStringLiteral("path"), request.path},
+                                  {QStringLiteral("status"), refusal ? refusal : 101}});
+    return refusal;
+}
+
+void RoomSocketServer::accept(QWebSocket *socket, const Request &request)
+{
+    const QStringList parts = addressParts(request.path);
+    if (parts.isEmpty()) {
+        socket->close(QWebSocketProtocol::CloseCodePolicyViolated);
+        socket->deleteLater();
+        return;
+    }
+    const int id = m_nextId++;
+    socket->setParent(this);
+    Connection &connection = m_connections[id];
+    connection.socket = socket;
+    connection.userId = parts.at(0);
+    connection.roomId = parts.at(1);
+    connection.uuid = parts.at(2);
+    connection.path = request.path;
+    connect(socket, &QWebSocket::textMessageReceived, this,
+            [this, id](const QString &text) { onText(id, text); });
+    connect(socket, &QWebSocket::binaryMessageReceived, this,
+            [this, id](const QByteArray &data) { onBinary(id, data); });
+    connect(socket, &QWebSocket::disconnected, this, [this, id] {
+        const auto it = m_connections.find(id);
+        if (it == m_connections.end())
+            return;
+        if (it->second.socket)
+            it->second.socket->deleteLater();
+        m_connections.erase(it);
+    });
+    if (!m_answerPings)
+        setPaused(connection, true);
+}
+
+void RoomSocketServer::setPaused(Connection &connection, bool paused)
+{
+    // QWebSocket answers pings itself while it parses frames; silencing its frame parser makes the
+    // connection half-open as seen from the client: no pongs, no messages, but the TCP link stays up.
+    if (!connection.socket)
+        return;
+    for (QObject *child : connection.socket->children()) {
+        if (qstrcmp(child->metaObject()->className(), "QWebSocketDataProcessor") == 0)
+            child->blockSignals(paused);
+    }
+    connection.paused = paused;
+}
+
+void RoomSocketServer::record(const Connection &connection, const QJsonValue &received, const QString &op,
+                              bool accepted)
+{
+    m_received.append(QJsonObject{{QStringLiteral("userId"), connection.userId},
+                                  {QStringLiteral("roomId"), connection.roomId},
+                                  {QStringLiteral("op"), op},
+                                  {QStringLiteral("accepted"), accepted},
+                                  {QStringLiteral("message"), received}});
+}
+
+void RoomSocketServer::onBinary(int id, const QByteArray &data)
+{
+    const auto it = m_connections.find(id);
+    if (it == m_connections.end())
+        return;
+    record(it->second, QString::fromLatin1(data.toBase64()), QStringLiteral("<binary>"), false);
+}
+
+void RoomSocketServer::onText(int id, const QString &frame)
+{
+    const auto it = m_connections.find(id);
+    if (it == m_connections.end())
+        return;
+    Connection &connection = it->second;
+    const QJsonDocument doc = QJsonDocument::fromJson(frame.toUtf8());
+    if (!doc.isObject()) {
+        record(connection, frame, QString(), false);
+        return;
+    }
+    const QJsonObject msg = doc.object();
+    const QString op = msg.value(QStringLiteral("op")).toString();
+    // The connection was checked at the handshake; a message must still speak for that same session.
+    const bool sameSession = text(msg.value(QStringLiteral("userId"))) == connection.userId &&
+                             msg.value(QStringLiteral("uuid")).toString() == connection.uuid;
+    if (!sameSession) {
+        record(connection, msg, op, false);
+        return;
+    }
+    const QString roomId = msg.contains(QStringLiteral("roomId")) ? text(msg.value(QStringLiteral("roomId")))
+                                                                  : connection.roomId;
+    if (op == QLatin1String("NONE")) {
+        connection.roomId = roomId;
+        record(connection, msg, op, true);
+        announcePage(connection);
+    } else if (op == QLatin1String("CHAT")) {
+        const QString content = msg.value(QStringLiteral("content")).toString();
+        record(connection, msg, op, true);
+        sendToRoom(roomId,
+                   message(op, QJsonObject{{QStringLiteral("userId"), connection.userId},
+                                           {QStringLiteral("fromNickName"), nickName(connection.userId)},
+                                           {QStringLiteral("content"), content},
+                                           {QStringLiteral("roomId"), roomId}}));
+        Q_EMIT chatRelayed(connection.userId, roomId, content);
+    } else if (op == QLatin1String("WAWAJI_OPERATION")) {
+        const bool holder = !connection.userId.isEmpty() && machineHolder(roomId) == connection.userId;
+        record(connection, msg, op, holder);
+        if (holder) {
+            Q_EMIT operationReceived(connection.userId, roomId, text(msg.value(QStringLiteral("gameId"))),
+                                     msg.value(QStringLiteral("controlMsg")).toString());
+        }
+    } else {
+        record(connection, msg, op, false);
+    }
+}
+
+void RoomSocketServer::announcePage(const Connection &connection)
+{
+    // The page's current figures, one update per group or machine, as the lists merge them.
+    const QString roomId = connection.roomId;
+    if (roomId == lobbyRoomId()) {
+        for (const QJsonValue &group : m_server.state().value(kGroups).toArray())
+            send(connection, message(QStringLiteral("PARENT_LIST_UPDATE"), groupFigures(group.toObject())));
+        return;
+    }
+    if (group(roomId).isEmpty() || !machine(roomId).isEmpty())
+        return; // a room (a single-machine group shares its machine's id): the room's own messages follow
+    for (const QJsonValue &value : m_server.state().value(kMachines).toArray()) {
+        const QJsonObject row = value.toObject();
+        if (text(row.value(QStringLiteral("parentRoomId"))) == roomId)
+            send(connection, message(QStringLiteral("CHILD_LIST_UPDATE"), row));
+    }
+}
+
+bool RoomSocketServer::send(const Connection &connection, const QJsonObject &msg)
+{
+    if (!connection.socket || !connection.socket->isValid())
+        return false;
+    connection.socket->sendTextMessage(compact(msg));
+    return true;
+}
+
+int RoomSocketServer::sendToUser(const QString &userId, const QJsonObject &msg)
+{
+    int sent = 0;
+    for (const auto &[id, connection] : m_connections)
+        sent += connection.userId == userId && send(connection, msg);
+    return sent;
+}
+
+int RoomSocketServer::sendToRoom(const QString &roomId, const QJsonObject &msg)
+{
+    int sent = 0;
+    for (const auto &[id, connection] : m_connections)
+        sent += connection.roomId == roomId && send(connection, msg);
+    return sent;
+}
+
+int RoomSocketServer::sendToAll(const QJsonObject &msg)
+{
+    int sent = 0;
+    for (const auto &[id, connection] : m_connections)
+        sent += send(connection, msg);
+    return sent;
+}
+
+void RoomSocketServer::setMachineHolder(const QString &roomId, const QString &userId)
+{
+    if (userId.isEmpty())
+        m_holders.remove(roomId);
+    else
+        m_holders.insert(roomId, userId);
+    if (!machine(roomId).isEmpty()) {
+        QJsonArray machines = m_server.state().value(kMachines).toArray();
+        for (qsizetype i = 0; i < machines.size(); ++i) {
+            QJsonObject row = machines.at(i).toObject();
+            if (text(row.value(QStringLiteral("roomId"))) != roomId)
+                continue;
+            row.insert(QStringLiteral("inUsingUserId"), userId.isEmpty() ? QJsonValue() : QJsonValue(userId));
+            machines.replace(i, row);
+        }
+        m_server.state().insert(kMachines, machines);
+    }
+}
+
+QString RoomSocketServer::machineHolder(const QString &roomId) const
+{
+    return m_holders.value(roomId);
+}
+
+QJsonObject RoomSocketServer::machine(const QString &roomId) const
+{
+    for (const QJsonValue &value : m_server.state().value(kMachines).toArray()) {
+        if (text(value.toObject().value(QStringLiteral("roomId"))) == roomId)
+            return value.toObject();
+    }
+    return {};
+}
+
+QJsonObject RoomSocketServer::group(const QString &groupId) const
+{
+    for (const QJsonValue &value : m_server.state().value(kGroups).toArray()) {
+        if (text(value.toObject().value(QStringLiteral("roomId"))) == groupId)
+            return value.toObject();
+    }
+    return {};
+}
+
+QJsonObject RoomSocketServer::groupFigures(const QJsonObject &groupRow) const
+{
+    // A group's status record from its machines: 1 some machine free, 2 all taken, else the first
+    // machine's own state (3 maintenance, 5 restocking).
+    const QString groupId = text(groupRow.value(QStringLiteral("roomId")));
+    int free = 0, inUse = 0, queuing = 0, children = 0, firstStatus = 0;
+    QJsonObject single;
+    for (const QJsonValue &value : m_server.state().value(kMachines).toArray()) {
+        const QJsonObject row = value.toObject();
+        if (text(row.value(QStringLiteral("parentRoomId"))) != groupId)
+            continue;
+        const int status = row.value(QStringLiteral("userRoomStatus")).toInt();
+        if (!children++)
+            firstStatus = status;
+        free += status == 1;
+        inUse += status == 2;
+        queuing += row.value(QStringLiteral("queuingNumber")).toInt();
+        single = row;
+    }
+    const int status = free ? 1 : inUse ? 2 : firstStatus;
+    const QJsonObject record{{QStringLiteral("status"), status},
+                             {QStringLiteral("freeRoomNumber"), free},
+                             {QStringLiteral("inUsingRoomNumber"), inUse},
+                             {QStringLiteral("queuingNumber"), queuing},
+                             {QStringLiteral("myQueuingNumber"), QStringLiteral("0")},
+                             {QStringLiteral("myQueuingRoomIndex"), 0}};
+    QJsonObject out = groupRow;
+    out.insert(QStringLiteral("childNum"), children);
+    if (children == 1) {
+        out.insert(QStringLiteral("pRoomStat"), QJsonValue::Null);
+        out.insert(QStringLiteral("sRoomStat"), record);
+    } else {
+        out.insert(QStringLiteral("pRoomStat"), record);
+        out.insert(QStringLiteral("sRoomStat"), record);
+    }
+    return out;
+}
+
+bool RoomSocketServer::updateMachine(const QString &roomId, const QJsonObject &changes)
+{
+    QJsonArray machines = m_server.state().value(kMachines).toArray();
+    QJsonObject updated;
+    for (qsizetype i = 0; i < machines.size(); ++i) {
+        QJsonObject row = machines.at(i).toObject();
+        if (text(row.value(QStringLiteral("roomId"))) != roomId)
+            continue;
+        for (auto it = changes.begin(); it != changes.end(); ++it)
+            row.insert(it.key(), it.value());
+        machines.replace(i, row);
+        updated = row;
+        break;
+    }
+    if (updated.isEmpty())
+        return false;
+    m_server.state().insert(kMachines, machines);
+    if (changes.contains(QStringLiteral("inUsingUserId"))) {
+        const QString holder = text(changes.value(QStringLiteral("inUsingUserId")));
+        if (holder.isEmpty())
+            m_holders.remove(roomId);
+        else
+            m_holders.insert(roomId, holder);
+    }
+    const QString groupId = text(updated.value(QStringLiteral("parentRoomId")));
+    sendToRoom(groupId, message(QStringLiteral("CHILD_LIST_UPDATE"), updated));
+    const QJsonObject groupRow = group(groupId);
+    if (!groupRow.isEmpty())
+        sendToRoom(lobbyRoomId(), message(QStringLiteral("PARENT_LIST_UPDATE"), groupFigures(groupRow)));
+    return true;
+}
+
+QJsonArray RoomSocketServer::openConnections() const
+{
+    QJsonArray out;
+    for (const auto &[id, connection] : m_connections) {
+        out.append(QJsonObject{{QStringLiteral("id"), id},
+                               {QStringLiteral("userId"), connection.userId},
+                               {QStringLiteral("roomId"), connection.roomId},
+                               {QStringLiteral("path"), connection.path},
+                               {QStringLiteral("paused"), connection.paused}});
+    }
+    return out;
+}
+
+QString RoomSocketServer::nickName(const QString &userId) const
+{
+    for (const QJsonValue &value : m_server.state().value(QStringLiteral("users")).toArray()) {
+        const QJsonObject user = value.toObject();
+        if (text(user.value(QStringLiteral("userId"))) == userId)
+            return user.value(QStringLiteral("nickName")).toString(userId);
+    }
+    return userId;
+}
+
+void RoomSocketServer::reset()
+{
+    // Machines in use in the seed are held by their players.
+    m_holders.clear();
+    for (const QJsonValue &value : m_server.state().value(kMachines).toArray()) {
+        const QString holder = text(value.toObject().value(QStringLiteral("inUsingUserId")));
+        if (!holder.isEmpty())
+            m_holders.insert(text(value.toObject().value(QStringLiteral("roomId"))), holder);
+    }
+    m_refuseForMs = 0;
+    m_received = {};
+    m_attempts = {};
+    if (!m_answerPings) {
+        m_answerPings = true;
+        for (auto &[id, connection] : m_connections)
+            setPaused(connection, false);
+    }
+}
+
+void RoomSocketServer::installControls()
+{
+    // Which connections a control means: {"userId"} and/or {"roomId"}; neither means all of them.
+    auto matches = [](const QJsonObject &body, const Connection &connection) {
+        if (body.contains(QStringLiteral("userId")) &&
+            text(body.value(QStringLiteral("userId"))) != connection.userId)
+            return false;
+        if (body.contains(QStringLiteral("roomId")) &&
+            text(body.value(QStringLiteral("roomId"))) != connection.roomId)
+            return false;
+        return true;
+    };
+
+    // Sends one frame: "message" (a whole object), or "op" with "data" / "error" (an error array or 777:
+    // a "FAIL" message), or "raw" text as it is, or "binary" (base64).
+    m_server.route(kControl + QStringLiteral("send"), [this, matches](const Request &request) {
+        const QJsonObject body = request.json();
+        QJsonObject msg = body.value(QStringLiteral("message")).toObject();
+        if (msg.isEmpty() && body.contains(QStringLiteral("op"))) {
+            const QString op = body.value(QStringLiteral("op")).toString();
+            msg = body.contains(QStringLiteral("error"))
+                      ? failMessage(op, body.value(QStringLiteral("error")))
+                      : message(op, body.value(QStringLiteral("data")));
+        }
+        const bool raw = body.contains(QStringLiteral("raw"));
+        const bool binary = body.contains(QStringLiteral("binary"));
+        if (msg.isEmpty() && !raw && !binary)
+            return Reply::text("message, op, raw or binary missing", 400);
+        int sent = 0;
+        for (const auto &[id, connection] : m_connections) {
+            if (!matches(body, connection) || !connection.socket || !connection.socket->isValid())
+                continue;
+            if (binary)
+                connection.socket->sendBinaryMessage(
+                    QByteArray::fromBase64(body.value(QStringLiteral("binary")).toString().toLatin1()));
+            else
+                connection.socket->sendTextMessage(raw ? body.value(QStringLiteral("raw")).toString()
+                                                       : compact(msg));
+            ++sent;
+        }
+        return Reply::ok(QJsonObject{{QStringLiteral("sent"), sent}});
+    });
+
+    // Drops connections: "close" sends a close frame, otherwise the TCP link is cut without one.
+    m_server.route(kControl + QStringLiteral("drop"), [this, matches](const Request &request) {
+        const QJsonObject body = request.json();
+        const bool close = body.value(QStringLiteral("close")).toBool();
+        int dropped = 0;
+        for (const auto &[id, connection] : m_connections) {
+            if (!matches(body, connection) || !connection.socket)
+                continue;
+            if (close)
+                connection.socket->close(QWebSocketProtocol::CloseCodeGoingAway, QStringLiteral("dropped"));
+            else
+                connection.socket->abort();
+            ++dropped;
+        }
+        return Reply::ok(QJsonObject{{QStringLiteral("dropped"), dropped}});
+    });
+
+    // Refuses new connections (503 before the handshake) for "ms" milliseconds; 0 lifts it.
+    m_server.route(kControl + QStringLiteral("refuse"), [this](const Request &request) {
+        m_refuseForMs = m_refuseClock.elapsed() + request.json().value(QStringLiteral("ms")).toInteger();
+        return Reply::ok();
+    });
+
+    // {"answer": false}: open and new connections stop reading, so no pong (and nothing else) comes back.
+    m_server.route(kControl + QStringLiteral("pings"), [this](const Request &request) {
+        m_answerPings = request.json().value(QStringLiteral("answer")).toBool(true);
+        for (auto &[id, connection] : m_connections)
+            setPaused(connection, !m_answerPings);
+        return Reply::ok();
+    });
+
+    // Sets who holds a machine: {"roomId", "userId"} ("" frees it).
+    m_server.route(kControl + QStringLiteral("holder"), [this](const Request &request) {
+        const QJsonObject body = request.json();
+        setMachineHolder(text(body.value(QStringLiteral("roomId"))),
+                         text(body.value(QStringLiteral("userId"))));
+        return Reply::ok();
+    });
+
+    // Changes a machine and pushes the list updates: {"roomId", "changes": {...}}.
+    m_server.route(kControl + QStringLiteral("machine"), [this](const Request &request) {
+        const QJsonObject body = request.json();
+        if (!updateMachine(text(body.value(QStringLiteral("roomId"))),
+                           body.value(QStringLiteral("changes")).toObject()))
+            return Reply::fail(QStringLiteral("no such machine"));
+        return Reply::ok();
+    });
+
+    // What the server saw: received frames, upgrade attempts, open connections; {"clear": true} empties
+    // the first two after reading them.
+    m_server.route(kControl + QStringLiteral("log"), [this](const Request &request) {
+        const QJsonObject out{{QStringLiteral("received"), m_received},
+                              {QStringLiteral("attempts"), m_attempts},
+                              {QStringLiteral("connections"), openConnections()}};
+        if (request.json().value(QStringLiteral("clear")).toBool()) {
+            m_received = {};
+            m_attempts = {};
+        }
+        return Reply::ok(out);
+    });
+}
+
+void registerRoomSocket(BackendServer &server)
+{
+    new RoomSocketServer(server);
+}
+
+} // namespace backend

@@ -1,0 +1,116 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <map>
+
+class QWebSocket;
+
+namespace backend {
+
+class BackendServer;
+struct Request;
+
+// The game server's room WebSocket: one long-lived connection per client at
+// "<websocketPath><userId>/<roomId>/<uuid>/". It keeps the room groups ("roomGroups") and their machines
+// ("rooms") in the back-end state, learns where each connection is from its "NONE" messages, pushes the
+// lobby's and the machine lists' updates, relays chat inside a room and takes control messages from the
+// player who holds a machine.
+//
+// Other modules reach it through RoomSocketServer::of(server) and its hooks; tests steer it through
+// "/__control/roomsocket/...". Everything runs on the back-end's main thread.
+class RoomSocketServer final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(RoomSocketServer)
+public:
+    explicit RoomSocketServer(BackendServer &server);
+    ~RoomSocketServer() override;
+
+    // The instance registered on `server`, or null when the module is not registered.
+    static RoomSocketServer *of(BackendServer &server);
+
+    // A server message: {"op", "status": "OK", "error": null, "data"}.
+    static QJsonObject message(const QString &op, const QJsonValue &data = QJsonValue());
+    // A "FAIL" message; `error` is an error array or the number 777 (whole service under maintenance).
+    static QJsonObject failMessage(const QString &op, const QJsonValue &error);
+    // The usual error array: [{"errorMessage", "errorCode"}].
+    static QJsonArray errorArray(const QString &message, const QString &code);
+
+    // Sends to every connection of a user / every connection whose current room is `roomId` / everybody.
+    // Each returns how many connections it reached.
+    int sendToUser(const QString &userId, const QJsonObject &message);
+    int sendToRoom(const QString &roomId, const QJsonObject &message);
+    int sendToAll(const QJsonObject &message);
+
+    // Who holds a machine (the only player whose "WAWAJI_OPERATION" messages are taken); empty frees it.
+    // Also written to the machine's "inUsingUserId" when the machine is in the model.
+    void setMachineHolder(const QString &roomId, const QString &userId);
+    QString machineHolder(const QString &roomId) const;
+
+    // Changes fields of one machine and pushes the change: "CHILD_LIST_UPDATE" to the connections on its
+    // group's list and "PARENT_LIST_UPDATE" (the group's recomputed figures) to the lobby connections.
+    // False when the machine is not in the model.
+    bool updateMachine(const QString &roomId, const QJsonObject &changes);
+    QJsonObject machine(const QString &roomId) const;
+    QJsonObject group(const QString &groupId) const;
+
+    // Connections currently open: {"id", "userId", "roomId", "path", "paused"}.
+    QJsonArray openConnections() const;
+
+    static QString lobbyRoomId() { return QStringLiteral("-1"); }
+
+Q_SIGNALS:
+    // A control message taken from the machine's holder.
+    void operationReceived(const QString &userId, const QString &roomId, const QString &gameId,
+                           const QString &controlMsg);
+    // A chat line relayed to a room.
+    void chatRelayed(const QString &userId, const QString &roomId, const QString &content);
+
+private:
+    struct Connection
+    {
+        QPointer<QWebSocket> socket;
+        QString userId;
+        QString uuid;
+        QString roomId;
+        QString path;
+        bool paused = false;
+    };
+
+    int verify(const Request &request);
+    void accept(QWebSocket *socket, const Request &request);
+    void onText(int id, const QString &frame);
+    void onBinary(int id, const QByteArray &data);
+    void record(const Connection &connection, const QJsonValue &received, const QString &op, bool accepted);
+    void announcePage(const Connection &connection);
+    bool send(const Connection &connection, const QJsonObject &message);
+    void setPaused(Connection &connection, bool paused);
+    QString nickName(const QString &userId) const;
+    QJsonObject groupFigures(const QJsonObject &group) const;
+    void installControls();
+    void reset();
+
+    BackendServer &m_server;
+    std::map<int, Connection> m_connections;
+    int m_nextId = 1;
+    QHash<QString, QString> m_holders; // machine room id -> user id
+
+    // Test controls.
+    QElapsedTimer m_refuseClock;
+    qint64 m_refuseForMs = 0;  // new connections are refused while the clock has not passed this
+    bool m_answerPings = true; // false: connections stop reading (no pongs, no messages)
+    QJsonArray m_received;     // every frame received, in order
+    QJsonArray m_attempts;     // every upgrade attempt: path and outcome
+};
+
+// Registers the room WebSocket at BackendServer::socketPrefix() and its test controls.
+void registerRoomSocket(BackendServer &server);
+
+} // namespace backend

@@ -1,0 +1,336 @@
+#include "room/ChatSocketController.h"
+
+#include "platform/core/Dispatch.h"
+#include "platform/core/NotificationCenter.h"
+#include "platform/net/WebSocketClient.h"
+#include "services/ConfigModel.h"
+#include "services/DataUtil.h"
+
+#include <QCoreApplication>
+#include <QJsonDocument>
+#include <QUrl>
+
+namespace clawplay {
+
+namespace {
+
+const QString kNone = QStringLiteral("NONE");
+const QString kChat = QStringLiteral("CHAT");
+const QString kOperation = QStringLiteral("WAWAJI_OPERATION");
+const QString kLobbyRoomId = QStringLiteral("-1");
+const QString kHidden = QStringLiteral("<hidden>");
+
+// A configuration number delivered as a number or as its text; anything else is 0.
+int configInt(FirstModel *group, QJsonValue (FirstModel::*getter)() const)
+{
+    if (!group)
+        return 0;
+    const QJsonValue value = (group->*getter)();
+    if (value.isDouble())
+        return static_cast<int>(value.toInteger());
+    if (value.isString())
+        return value.toString().trimmed().toInt();
+    return 0;
+}
+
+} // namespace
+
+ChatSocketController *ChatSocketController::share()
+{
+    // Lives as long as the application object; created once, also when first asked from two threads.
+    static ChatSocketController *const instance = new ChatSocketController(QCoreApplication::instance());
+    return instance;
+}
+
+ChatSocketController::ChatSocketController(QObject *parent) : QObject(parent), m_roomId(kLobbyRoomId)
+{
+    m_heartBeat.setTimerType(Qt::CoarseTimer);
+    connect(&m_heartBeat, &QTimer::timeout, this, &ChatSocketController::ping);
+    m_pongWatchdog.setSingleShot(true);
+    connect(&m_pongWatchdog, &QTimer::timeout, this, &ChatSocketController::onPongOverdue);
+    m_reconnectTimer.setSingleShot(true);
+    connect(&m_reconnectTimer, &QTimer::timeout, this, &ChatSocketController::initSocket);
+}
+
+ChatSocketController::~ChatSocketController()
+{
+    disConnect();
+}
+
+QString ChatSocketController::connectStatusWord(int readyState)
+{
+    switch (readyState) {
+    case WebSocketClient::Connecting: return QStringLiteral("connecting");
+    case WebSocketClient::Open: return QStringLiteral("open");
+    case WebSocketClient::Closing: return QStringLiteral("closing");
+    case WebSocketClient::Closed: return QStringLiteral("closed");
+    default: return QStringLiteral("unknown");
+    }
+}
+
+void ChatSocketController::reloadConfig()
+{
+    FirstModel *other = ConfigModel::shareInstance()->otherInfo();
+    m_socketRetryTimes = configInt(other, &FirstModel::socketRetryTimes);
+    // Milliseconds in the configuration, whole seconds here (truncated: 999 ms is no pause).
+    m_socketRetryInterval = configInt(other, &FirstModel::socketRetryInterval) / 1000;
+    m_heartInterval = configInt(other, &FirstModel::socketHeartInterval);
+    m_configRead = true;
+}
+
+void ChatSocketController::setEventSink(EventSink sink)
+{
+    m_eventSink = std::move(sink);
+}
+
+void ChatSocketController::initSocket()
+{
+    if (!m_configRead) {
+        reloadConfig();
+        m_roomId = kLobbyRoomId;
+    }
+    disConnect();
+    // Signed out (or not yet signed in): an address without user id and token would only be refused.
+    if (DataUtil::userID().isEmpty() || DataUtil::uuid().isEmpty())
+        return;
+    auto *socket = new WebSocketClient(this);
+    m_webSocket = socket;
+    connect(socket, &WebSocketClient::opened, this, &ChatSocketController::onOpened);
+    connect(socket, &WebSocketClient::failed, this, &ChatSocketController::onFailed);
+    connect(socket, &WebSocketClient::closed, this, &ChatSocketController::onClosed);
+    connect(socket, &WebSocketClient::textMessage, this, &ChatSocketController::onText);
+    // Binary frames mean nothing on this socket and are ignored.
+    connect(socket, &WebSocketClient::pong, this, [this] {
+        if (m_heartBeat.isActive())
+            m_pongWatchdog.start(2 * heartPeriodSeconds() * 1000);
+    });
+    socket->open(QUrl(address()), OpenTimeoutMs);
+}
+
+QString ChatSocketController::address() const
+{
+    return QStringLiteral("%1%2/%3/%4/").arg(DataUtil::socketPath(), DataUtil::userID(), m_roomId, DataUtil::uuid());
+}
+
+void ChatSocketController::disConnect()
+{
+    // Also cancels a scheduled attempt: after a sign-out nothing may reopen the socket.
+    m_reconnectTimer.stop();
+    destoryHeartBeat();
+    WebSocketClient *socket = m_webSocket.data();
+    m_webSocket = nullptr;
+    if (!socket)
+        return;
+    disconnect(socket, nullptr, this, nullptr);
+    socket->close();
+    // Let the closing handshake go out; the object goes once it is closed, or after a grace period.
+    if (socket->readyState() == WebSocketClient::Closed) {
+        socket->deleteLater();
+        return;
+    }
+    connect(socket, &WebSocketClient::closed, socket, &QObject::deleteLater);
+    connect(socket, &WebSocketClient::failed, socket, &QObject::deleteLater);
+    QTimer::singleShot(2000, socket, &QObject::deleteLater);
+}
+
+void ChatSocketController::reconnect()
+{
+    disConnect();
+    if (m_reConnectTime > m_socketRetryTimes)
+        return;
+    // disConnect() above cancelled any earlier schedule, so there is only ever one attempt pending.
+    m_reconnectTimer.start(m_socketRetryInterval * 1000);
+    ++m_reConnectTime;
+}
+
+bool ChatSocketController::forceConnect()
+{
+    if (m_webSocket && m_webSocket->readyState() == WebSocketClient::Open)
+        return false;
+    m_reConnectTime = 0;
+    reconnect();
+    return true;
+}
+
+QString ChatSocketController::getConnectStatus() const
+{
+    // No connection object means nothing is connecting: closed.
+    return connectStatusWord(m_webSocket ? m_webSocket->readyState() : WebSocketClient::Closed);
+}
+
+void ChatSocketController::setRoomId(const QString &roomId)
+{
+    m_roomId = roomId;
+}
+
+QJsonObject ChatSocketController::baseMessage(const QString &op) const
+{
+    return {{QStringLiteral("op"), op},
+            {QStringLiteral("userId"), DataUtil::userID()},
+            {QStringLiteral("uuid"), DataUtil::uuid()},
+            {QStringLiteral("roomId"), m_roomId}};
+}
+
+void ChatSocketController::sendHeartBeat()
+{
+    sendJson(baseMessage(kNone));
+}
+
+void ChatSocketController::sendChatMsg(const QString &content)
+{
+    QJsonObject message = baseMessage(kChat);
+    message.insert(QStringLiteral("content"), content);
+    sendJson(message);
+}
+
+void ChatSocketController::sendControlMsg(const QString &controlMsg, qint64 GameId)
+{
+    QJsonObject message = baseMessage(kOperation);
+    message.insert(QStringLiteral("gameId"), QString::number(GameId));
+    message.insert(QStringLiteral("controlMsg"), controlMsg);
+    sendJson(message);
+}
+
+void ChatSocketController::sendJson(const QJsonObject &message)
+{
+    sendMsg(QString::fromUtf8(QJsonDocument(message).toJson(QJsonDocument::Indented)));
+}
+
+void ChatSocketController::sendMsg(const QString &message)
+{
+    QJsonObject parameters{{QStringLiteral("roomId"), m_roomId}};
+    if (m_webSocket) {
+        const WebSocketClient::Result result = m_webSocket->sendText(message);
+        if (result)
+            return;
+        parameters.insert(QStringLiteral("error"), scrub(result.error()));
+    }
+    // The message goes to analytics without its session token.
+    const QJsonDocument doc = QJsonDocument::fromJson(message.toUtf8());
+    if (doc.isObject()) {
+        QJsonObject stripped = doc.object();
+        stripped.remove(QStringLiteral("uuid"));
+        parameters.insert(QStringLiteral("msg"), QString::fromUtf8(QJsonDocument(stripped).toJson()));
+    } else {
+        parameters.insert(QStringLiteral("msg"), scrub(message));
+    }
+    report(QStringLiteral("chatSocketSendMsgError"), parameters);
+}
+
+void ChatSocketController::setDelegate(ChatSocketProtocol *delegate)
+{
+    QObject *object = dynamic_cast<QObject *>(delegate);
+    Q_ASSERT_X(!delegate || object, "ChatSocketController::setDelegate", "the delegate must be a QObject");
+    m_delegateObject = object;
+    m_delegate = object ? delegate : nullptr;
+}
+
+ChatSocketProtocol *ChatSocketController::delegate() const
+{
+    return m_delegateObject ? m_delegate : nullptr;
+}
+
+int ChatSocketController::heartPeriodSeconds() const
+{
+    return m_heartInterval > 0 ? m_heartInterval : DefaultHeartInterval;
+}
+
+void ChatSocketController::initHeartBeat()
+{
+    if (!isMainThread()) {
+        runOnMain(this, [this] { initHeartBeat(); });
+        return;
+    }
+    destoryHeartBeat();
+    const int periodMs = heartPeriodSeconds() * 1000;
+    m_heartBeat.start(periodMs);
+    m_pongWatchdog.start(2 * periodMs);
+}
+
+void ChatSocketController::destoryHeartBeat()
+{
+    if (!isMainThread()) {
+        runOnMain(this, [this] { destoryHeartBeat(); });
+        return;
+    }
+    m_heartBeat.stop();
+    m_pongWatchdog.stop();
+}
+
+void ChatSocketController::ping()
+{
+    if (!m_webSocket)
+        return;
+    const WebSocketClient::Result result = m_webSocket->sendPing();
+    if (result)
+        return;
+    report(QStringLiteral("chatSocketSendPingFail"),
+           {{QStringLiteral("error"), scrub(result.error())}, {QStringLiteral("roomId"), m_roomId}});
+    destoryHeartBeat();
+    reconnect();
+}
+
+void ChatSocketController::onOpened()
+{
+    m_reConnectTime = 0;
+    initHeartBeat();
+}
+
+void ChatSocketController::onFailed(const QString &error)
+{
+    report(QStringLiteral("chatSocketConnectFail"),
+           {{QStringLiteral("error"), scrub(error)}, {QStringLiteral("roomId"), m_roomId}});
+    destoryHeartBeat();
+    reconnect();
+}
+
+void ChatSocketController::onClosed()
+{
+    report(QStringLiteral("chatSocketClose"), {{QStringLiteral("roomId"), m_roomId}});
+    destoryHeartBeat();
+    reconnect();
+}
+
+void ChatSocketController::onPongOverdue()
+{
+    // Pings go out but nothing comes back: a half-open connection, handled as a failed one.
+    onFailed(QStringLiteral("No pong within %1 s.").arg(2 * heartPeriodSeconds()));
+}
+
+void ChatSocketController::onText(const QString &text)
+{
+    const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8());
+    // A frame that is not a JSON object is no message: nobody is given anything.
+    if (!doc.isObject())
+        return;
+    const QJsonObject message = doc.object();
+    // The center never delivers inside post(): observers get the message later on their own threads, in
+    // the order posted here, which is the order the socket received the messages.
+    NotificationCenter::defaultCenter().post(RecieveMsgFromServer, this, message);
+    // A delegate may drop itself (or be destroyed) from inside its first operation.
+    if (ChatSocketProtocol *target = delegate())
+        target->UpdateHomeData(message);
+    if (ChatSocketProtocol *target = delegate())
+        target->UpdateRoomData(message);
+}
+
+QString ChatSocketController::scrub(const QString &text) const
+{
+    // The address carries the session token: neither may reach an analytics event.
+    QString out = text;
+    const QString token = DataUtil::uuid();
+    if (m_webSocket)
+        out.replace(m_webSocket->url().toString(), kHidden);
+    out.replace(address(), kHidden);
+    if (!token.isEmpty())
+        out.replace(token, kHidden);
+    return out;
+}
+
+void ChatSocketController::report(const QString &event, QJsonObject parameters) const
+{
+    if (m_eventSink)
+        m_eventSink(event, DataUtil::userID(), parameters);
+}
+
+} // namespace clawplay

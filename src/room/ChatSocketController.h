@@ -1,0 +1,117 @@
+#pragma once
+
+#include "room/ChatSocketProtocol.h"
+
+#include <QJsonObject>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+
+#include <functional>
+
+namespace clawplay {
+
+class WebSocketClient;
+
+// The one client of the game server: a single long-lived WebSocket shared by the lobby, the machine lists,
+// the rooms and the booking handler. It builds its address from the stored socket path, user id, current
+// room id and session token, sends the page announcement ("NONE"), chat lines and control messages, keeps
+// the connection alive with pings, reconnects by itself within the configured budget, and hands every
+// received message to the whole application (notification "RecieveMsgFromServer", the message as user
+// information) and to its current delegate.
+//
+// Threads: every operation is called on the main thread, where the socket's callbacks, the keep-alive and
+// the scheduled reconnections run too. Observers of the notification receive it on their own thread, in
+// the order the socket received the messages.
+class ChatSocketController final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(ChatSocketController)
+public:
+    // Analytics hand-off: event name, label (the user id), parameters.
+    using EventSink = std::function<void(const QString &, const QString &, const QJsonObject &)>;
+
+    static inline const QString RecieveMsgFromServer = QStringLiteral("RecieveMsgFromServer");
+    // Used when the configured keep-alive period is missing, zero or negative (seconds).
+    static constexpr int DefaultHeartInterval = 10;
+    // A connection must open within this long (milliseconds).
+    static constexpr int OpenTimeoutMs = 5000;
+
+    static ChatSocketController *share();
+
+    // The word for a WebSocket ready state: "connecting", "open", "closing", "closed", else "unknown".
+    static QString connectStatusWord(int readyState);
+
+    // First call of the run: reads the configuration and sets the room id to "-1". Then drops any
+    // connection and opens a new one (nothing is opened while no one is signed in).
+    void initSocket();
+    // Drops the connection without callbacks and cancels any scheduled reconnection.
+    void disConnect();
+    // Drops the connection and, within the budget, schedules one new attempt.
+    void reconnect();
+    // While open: nothing, false. Otherwise restarts the budget, reconnects and returns true.
+    bool forceConnect();
+    QString getConnectStatus() const;
+
+    void setRoomId(const QString &roomId);
+    QString roomId() const { return m_roomId; }
+
+    // The client messages; "userId" and "uuid" are read from the settings store at send time.
+    void sendHeartBeat();
+    void sendChatMsg(const QString &content);
+    void sendControlMsg(const QString &controlMsg, qint64 GameId);
+    // One text frame on the current connection; dropped (and reported) when there is none or it is not open.
+    void sendMsg(const QString &message);
+
+    // Held weakly: the delegate must also be a QObject (see ChatSocketProtocol).
+    void setDelegate(ChatSocketProtocol *delegate);
+    ChatSocketProtocol *delegate() const;
+
+    void initHeartBeat();
+    void destoryHeartBeat();
+    void ping();
+
+    int reConnectTime() const { return m_reConnectTime; }
+    int socketRetryTimes() const { return m_socketRetryTimes; }
+    int socketRetryInterval() const { return m_socketRetryInterval; }
+    int heartInterval() const { return m_heartInterval; }
+    bool isReconnectScheduled() const { return m_reconnectTimer.isActive(); }
+
+    // Takes the three socket values from the configuration again (normally read once per run).
+    void reloadConfig();
+    // Replaces where the analytics events go (tests capture them here).
+    void setEventSink(EventSink sink);
+
+private:
+    explicit ChatSocketController(QObject *parent = nullptr);
+    ~ChatSocketController() override;
+
+    QString address() const;
+    QJsonObject baseMessage(const QString &op) const;
+    void sendJson(const QJsonObject &message);
+    void onOpened();
+    void onFailed(const QString &error);
+    void onClosed();
+    void onText(const QString &text);
+    void onPongOverdue();
+    void report(const QString &event, QJsonObject parameters) const;
+    QString scrub(const QString &text) const;
+    int heartPeriodSeconds() const;
+
+    QPointer<WebSocketClient> m_webSocket; // the current connection; null between attempts
+    QPointer<QObject> m_delegateObject;    // guards m_delegate
+    ChatSocketProtocol *m_delegate = nullptr;
+    QString m_roomId;
+    int m_reConnectTime = 0;
+    int m_socketRetryTimes = 0;
+    int m_socketRetryInterval = 0; // whole seconds
+    int m_heartInterval = 0;       // seconds, as configured
+    bool m_configRead = false;
+    QTimer m_heartBeat;      // keep-alive pings; runs only while a connection is open
+    QTimer m_pongWatchdog;   // a connection without a pong for two keep-alive periods has failed
+    QTimer m_reconnectTimer; // the one scheduled reconnection, if any
+    EventSink m_eventSink;
+};
+
+} // namespace clawplay

@@ -1,0 +1,35 @@
+#include "widgets/MaskView.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace clawplay {
+
+MaskView::MaskView(QWidget *parent, qreal alpha)
+    : QWidget(parent), m_alpha(alpha)
+{
+    setObjectName(QStringLiteral("maskView"));
+}
+
+void MaskView::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), QColor(0, 0, 0, qRound(m_alpha * 255)));
+}
+
+void MaskView::mousePressEvent(QMouseEvent *event)
+{
+    event->accept();
+}
+
+void MaskView::mouseReleaseEvent(QMouseEvent *event)
+{
+    event->accept();
+}
+
+void MaskView::wheelEvent(QWheelEvent *event)
+{
+    event->accept();
+}
+
+} // namespace clawplay

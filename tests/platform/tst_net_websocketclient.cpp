@@ -1,0 +1,302 @@
+#include "platform/net/WebSocketClient.h"
+
+#include <QPointer>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+#include <QWebSocket>
+#include <QWebSocketServer>
+
+using namespace clawplay;
+
+namespace {
+
+// A tiny server on loopback: echoes frames and obeys a few text commands
+// ("burst:N" sends N numbered texts, "close:CODE:REASON" closes, "drop" cuts the TCP connection).
+class EchoServer final : public QObject
+{
+public:
+    EchoServer() : m_server(QStringLiteral("echo"), QWebSocketServer::NonSecureMode)
+    {
+        m_server.listen(QHostAddress::LocalHost, 0);
+        connect(&m_server, &QWebSocketServer::newConnection, this, [this] {
+            while (QWebSocket *socket = m_server.nextPendingConnection()) {
+                socket->setParent(this);
+                m_last = socket;
+                connect(socket, &QWebSocket::binaryMessageReceived, socket,
+                        [socket](const QByteArray &data) { socket->sendBinaryMessage(data); });
+                connect(socket, &QWebSocket::textMessageReceived, socket,
+                        [socket](const QString &text) { command(socket, text); });
+            }
+        });
+    }
+    QUrl url() const { return QUrl(QStringLiteral("ws://127.0.0.1:%1/room/").arg(m_server.serverPort())); }
+    QWebSocket *last() const { return m_last; }
+
+private:
+    static void command(QWebSocket *socket, const QString &text)
+    {
+        const QStringList parts = text.split(QLatin1Char(':'));
+        if (parts.first() == QLatin1String("burst")) {
+            for (int i = 0; i < parts.value(1).toInt(); ++i)
+                socket->sendTextMessage(QString::number(i));
+        } else if (parts.first() == QLatin1String("close")) {
+            socket->close(QWebSocketProtocol::CloseCode(parts.value(1).toInt()), parts.value(2));
+        } else if (parts.first() == QLatin1String("drop")) {
+            socket->abort();
+        } else {
+            socket->sendTextMessage(text);
+        }
+    }
+    QWebSocketServer m_server;
+    QPointer<QWebSocket> m_last;
+};
+
+// Every signal of a client, in the order it was emitted, as text.
+class Recorder final : public QObject
+{
+public:
+    explicit Recorder(WebSocketClient *client)
+    {
+        connect(client, &WebSocketClient::opened, this, [this] { events << QStringLiteral("opened"); });
+        connect(client, &WebSocketClient::failed, this,
+                [this](const QString &e) { events << QStringLiteral("failed:") + e; });
+        connect(client, &WebSocketClient::textMessage, this,
+                [this](const QString &m) { events << QStringLiteral("text:") + m; });
+        connect(client, &WebSocketClient::binaryMessage, this,
+                [this](const QByteArray &d) { events << QStringLiteral("binary:") + QString::fromLatin1(d.toHex()); });
+        connect(client, &WebSocketClient::closed, this, [this](int code, const QString &reason) {
+            events << QStringLiteral("closed:%1:%2").arg(code).arg(reason);
+        });
+        connect(client, &WebSocketClient::pong, this, [this](qint64 elapsed, const QByteArray &payload) {
+            events << QStringLiteral("pong:") + QString::fromLatin1(payload);
+            lastElapsed = elapsed;
+        });
+    }
+    QStringList events;
+    qint64 lastElapsed = -1;
+};
+
+} // namespace
+
+class TestWebSocketClient final : public QObject
+{
+    Q_OBJECT
+private slots:
+    void opensAndExchangesFrames();
+    void messagesArriveInOrderOneAtATime();
+    void pingAndPong();
+    void sendingWhenNotOpenFails();
+    void closeByServerAndByClient_data();
+    void closeByServerAndByClient();
+    void droppedConnectionEndsOnce();
+    void openTimesOutWhenTheHandshakeNeverAnswers();
+    void openFailures_data();
+    void openFailures();
+    void reopeningDropsTheOldConnectionSilently();
+    void noCallbackAfterTheOwnerDeletesIt();
+};
+
+void TestWebSocketClient::opensAndExchangesFrames()
+{
+    EchoServer server;
+    WebSocketClient client;
+    Recorder rec(&client);
+    QCOMPARE(client.readyState(), int(WebSocketClient::Closed)); // never opened
+    client.open(server.url(), 5000);
+    QCOMPARE(client.readyState(), int(WebSocketClient::Connecting));
+    QTRY_COMPARE(rec.events, QStringList{"opened"});
+    QCOMPARE(client.readyState(), int(WebSocketClient::Open));
+    QCOMPARE(client.url(), server.url());
+
+    QVERIFY(client.sendText(QStringLiteral("你好 {\"op\":\"NONE\"}")).ok());
+    QVERIFY(client.sendBinary(QByteArray("\x00\x01\xff", 3)).ok());
+    QTRY_COMPARE(rec.events.size(), 3);
+    QCOMPARE(rec.events.mid(1), (QStringList{QStringLiteral("text:你好 {\"op\":\"NONE\"}"), "binary:0001ff"}));
+}
+
+void TestWebSocketClient::messagesArriveInOrderOneAtATime()
+{
+    EchoServer server;
+    WebSocketClient client;
+    QStringList got;
+    int depth = 0, maxDepth = 0;
+    connect(&client, &WebSocketClient::textMessage, this, [&](const QString &m) {
+        maxDepth = std::max(maxDepth, ++depth);
+        got << m;
+        if (got.size() == 1)
+            QTest::qWait(100); // a nested event loop: later frames must wait for this handler
+        --depth;
+    });
+    client.open(server.url(), 5000);
+    QTRY_COMPARE(client.readyState(), int(WebSocketClient::Open));
+    QVERIFY(client.sendText(QStringLiteral("burst:300")).ok());
+    QTRY_COMPARE(got.size(), 300);
+    QCOMPARE(maxDepth, 1);
+    for (int i = 0; i < 300; ++i)
+        QCOMPARE(got.at(i), QString::number(i));
+}
+
+void TestWebSocketClient::pingAndPong()
+{
+    EchoServer server;
+    WebSocketClient client;
+    Recorder rec(&client);
+    client.open(server.url(), 5000);
+    QTRY_COMPARE(client.readyState(), int(WebSocketClient::Open));
+    QVERIFY(client.sendPing(QByteArray("beat")).ok());
+    QVERIFY(client.sendPing().ok());
+    QTRY_COMPARE(rec.events, (QStringList{"opened", "pong:beat", "pong:"}));
+    QVERIFY(rec.lastElapsed >= 0);
+
+    const WebSocketClient::Result tooLong = client.sendPing(QByteArray(126, 'x'));
+    QVERIFY(!tooLong.ok());
+    QVERIFY(!tooLong.error().isEmpty());
+}
+
+void TestWebSocketClient::sendingWhenNotOpenFails()
+{
+    EchoServer server;
+    WebSocketClient client;
+    for (const auto &result : {client.sendText("x"), client.sendPing(), client.sendBinary("x")}) {
+        QVERIFY(!result);
+        QCOMPARE(result.error(), WebSocketClient::NotOpenError);
+    }
+    client.open(server.url(), 5000);
+    QVERIFY(!client.sendText(QStringLiteral("too early"))); // still connecting: nothing is queued
+    QTRY_COMPARE(client.readyState(), int(WebSocketClient::Open));
+    client.close();
+    QCOMPARE(client.readyState(), int(WebSocketClient::Closing));
+    QCOMPARE(client.sendText(QStringLiteral("x")).error(), WebSocketClient::NotOpenError);
+    QTRY_COMPARE(client.readyState(), int(WebSocketClient::Closed));
+    QCOMPARE(client.sendPing().error(), WebSocketClient::NotOpenError);
+}
+
+void TestWebSocketClient::closeByServerAndByClient_data()
+{
+    QTest::addColumn<bool>("byServer");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("server closes") << true << "closed:4001:bye";
+    QTest::newRow("client closes") << false << "closed:1000:done";
+}
+
+void TestWebSocketClient::closeByServerAndByClient()
+{
+    QFETCH(bool, byServer);
+    QFETCH(QString, expected);
+    EchoServer server;
+    WebSocketClient client;
+    Recorder rec(&client);
+    client.open(server.url(), 5000);
+    QTRY_COMPARE(client.readyState(), int(WebSocketClient::Open));
+    if (byServer)
+        client.sendText(QStringLiteral("close:4001:bye"));
+    else
+        client.close(1000, QStringLiteral("done"));
+    QTRY_COMPARE(rec.events, (QStringList{"opened", expected}));
+    QCOMPARE(client.readyState(), int(WebSocketClient::Closed));
+    QTest::qWait(50);
+    QCOMPARE(rec.events.size(), 2); // one end, nothing after it
+    client.close(); // closing a closed client: nothing
+    QCOMPARE(rec.events.size(), 2);
+}
+
+void TestWebSocketClient::droppedConnectionEndsOnce()
+{
+    EchoServer server;
+    WebSocketClient client;
+    Recorder rec(&client);
+    client.open(server.url(), 5000);
+    QTRY_COMPARE(client.readyState(), int(WebSocketClient::Open));
+    client.sendText(QStringLiteral("drop"));
+    QTRY_COMPARE(client.readyState(), int(WebSocketClient::Closed));
+    QTest::qWait(50);
+    QCOMPARE(rec.events.size(), 2);
+    QVERIFY2(rec.events.at(1).startsWith("failed:") || rec.events.at(1).startsWith("closed:"),
+             qPrintable(rec.events.join('|')));
+}
+
+void TestWebSocketClient::openTimesOutWhenTheHandshakeNeverAnswers()
+{
+    // Accepts the TCP connection, never answers the handshake.
+    QTcpServer silent;
+    QVERIFY(silent.listen(QHostAddress::LocalHost, 0));
+    QList<QTcpSocket *> held;
+    connect(&silent, &QTcpServer::newConnection, this, [&] { held << silent.nextPendingConnection(); });
+
+    WebSocketClient client;
+    Recorder rec(&client);
+    QElapsedTimer clock;
+    clock.start();
+    client.open(QUrl(QStringLiteral("ws://127.0.0.1:%1/").arg(silent.serverPort())), 300);
+    QTRY_COMPARE(rec.events, QStringList{QStringLiteral("failed:") + WebSocketClient::TimedOutError});
+    QVERIFY(clock.elapsed() >= 290);
+    QVERIFY(!held.isEmpty()); // it did reach the server
+    QCOMPARE(client.readyState(), int(WebSocketClient::Closed));
+    QTest::qWait(100);
+    QCOMPARE(rec.events.size(), 1);
+}
+
+void TestWebSocketClient::openFailures_data()
+{
+    QTest::addColumn<QUrl>("url");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("empty address") << QUrl() << WebSocketClient::InvalidUrlError;
+    QTest::newRow("relative address") << QUrl(QStringLiteral("12/-1/uuid/")) << WebSocketClient::InvalidUrlError;
+    QTest::newRow("http scheme") << QUrl(QStringLiteral("http://127.0.0.1/")) << WebSocketClient::InvalidUrlError;
+    QTest::newRow("refused") << QUrl(QStringLiteral("ws://127.0.0.1:1/")) << QString();
+}
+
+void TestWebSocketClient::openFailures()
+{
+    QFETCH(QUrl, url);
+    QFETCH(QString, error);
+    WebSocketClient client;
+    Recorder rec(&client);
+    client.open(url, 5000);
+    QVERIFY(rec.events.isEmpty()); // reported after open() returns
+    QTRY_COMPARE(rec.events.size(), 1);
+    QVERIFY2(rec.events.first().startsWith("failed:"), qPrintable(rec.events.first()));
+    if (!error.isEmpty())
+        QCOMPARE(rec.events.first(), QStringLiteral("failed:") + error);
+    QCOMPARE(client.readyState(), int(WebSocketClient::Closed));
+}
+
+void TestWebSocketClient::reopeningDropsTheOldConnectionSilently()
+{
+    EchoServer server;
+    WebSocketClient client;
+    Recorder rec(&client);
+    client.open(server.url(), 5000);
+    QTRY_COMPARE(rec.events, QStringList{"opened"});
+    QPointer<QWebSocket> first = server.last();
+    client.open(server.url(), 5000);
+    QTRY_COMPARE(rec.events, (QStringList{"opened", "opened"}));
+    QTRY_VERIFY(!first || first->state() == QAbstractSocket::UnconnectedState);
+    QVERIFY(client.sendText(QStringLiteral("still here")).ok());
+    QTRY_COMPARE(rec.events.size(), 3);
+    QCOMPARE(rec.events.last(), QStringLiteral("text:still here"));
+}
+
+void TestWebSocketClient::noCallbackAfterTheOwnerDeletesIt()
+{
+    EchoServer server;
+    auto *client = new WebSocketClient;
+    int texts = 0;
+    QPointer<WebSocketClient> guard(client);
+    connect(client, &WebSocketClient::textMessage, this, [&] {
+        // The owner deletes the client from inside a callback while more frames are arriving.
+        if (++texts == 3)
+            delete client;
+    });
+    client->open(server.url(), 5000);
+    QTRY_COMPARE(client->readyState(), int(WebSocketClient::Open));
+    client->sendText(QStringLiteral("burst:50"));
+    QTRY_VERIFY(guard.isNull());
+    QTest::qWait(50);
+    QCOMPARE(texts, 3);
+}
+
+QTEST_GUILESS_MAIN(TestWebSocketClient)
+#include "tst_net_websocketclient.moc"
