@@ -3,6 +3,7 @@
 #include "BackendServer.h"
 #include "SignInApi.h"
 #include "RoomSocketServer.h"
+#include "ServicesApi.h"
 
 namespace backend {
 
@@ -12,6 +13,7 @@ void registerModules(BackendServer &server)
     Q_UNUSED(server);
     registerSignIn(server);
     registerRoomSocket(server);
+    registerServicesApi(server);
 }
 
 } // namespace backend

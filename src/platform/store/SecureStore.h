@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QHash>
+#include <QRecursiveMutex>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+namespace clawplay {
+
+// Credentials (session token, stored sign-in, outside-service keys, the device identifier). Backed by the
+// Secret Service through QtKeychain when one answers on the session bus, else by a JSON file of mode 0600
+// in a folder of mode 0700, replaced atomically on every write. Values are read from memory after their
+// first load; every write reaches its backend before it returns. Safe to use from any thread.
+//
+// CLAWPLAY_SECURE_STORE=file forces the file form (tests); CLAWPLAY_SECURE_DIR overrides its folder.
+class SecureStore final
+{
+public:
+    enum class Backend { File, Keychain };
+
+    static SecureStore &instance();
+    // Drops the cached instance so that the next instance() loads from its backend again.
+    static void resetInstance();
+    static QString defaultFolder();
+
+    SecureStore(Backend backend, const QString &folder);
+    ~SecureStore();
+    SecureStore(const SecureStore &) = delete;
+    SecureStore &operator=(const SecureStore &) = delete;
+
+    Backend backend() const { return m_backend; }
+    QString folder() const { return m_folder; }
+    QString fileName() const; // the file of the file form
+
+    // The empty text when nothing is stored under the key.
+    QString value(const QString &key);
+    bool contains(const QString &key);
+    // A null text removes the item. Returns whether the backend took the write.
+    bool setValue(const QString &key, const QString &value);
+    bool remove(const QString &key) { return setValue(key, QString()); }
+
+    static constexpr const char *kServiceName = "ClawPlay";
+
+private:
+    void loadFileLocked();
+    bool writeFileLocked();
+    std::optional<QString> keychainRead(const QString &key, bool *failed);
+    bool keychainWrite(const QString &key, const QString &value);
+
+    const Backend m_backend;
+    const QString m_folder;
+    // Recursive: a keychain job waits in a local event loop, which may run another access on this thread.
+    QRecursiveMutex m_mutex; // guards everything below
+    bool m_fileLoaded = false;
+    QHash<QString, QString> m_values;              // file form: every item; keychain form: items seen
+    QHash<QString, bool> m_keychainKnown;          // keychain form: key -> loaded (present or absent)
+};
+
+} // namespace clawplay

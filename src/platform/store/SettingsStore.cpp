@@ -1,0 +1,85 @@
+#include "platform/store/SettingsStore.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+namespace clawplay {
+
+namespace {
+QMutex g_standardMutex;
+std::unique_ptr<SettingsStore> g_standard; // guarded by g_standardMutex
+} // namespace
+
+SettingsStore &SettingsStore::standard()
+{
+    QMutexLocker lock(&g_standardMutex);
+    if (!g_standard)
+        g_standard = std::make_unique<SettingsStore>(defaultFileName());
+    return *g_standard;
+}
+
+void SettingsStore::resetStandard()
+{
+    QMutexLocker lock(&g_standardMutex);
+    g_standard.reset();
+}
+
+QString SettingsStore::defaultFileName()
+{
+    const QString override = qEnvironmentVariable("CLAWPLAY_SETTINGS_FILE");
+    if (!override.isEmpty())
+        return override;
+    return QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) + QStringLiteral("/defaults.ini");
+}
+
+SettingsStore::SettingsStore(const QString &fileName)
+{
+    QDir().mkpath(QFileInfo(fileName).absolutePath());
+    m_settings = std::make_unique<QSettings>(fileName, QSettings::IniFormat);
+}
+
+SettingsStore::~SettingsStore() = default;
+
+QString SettingsStore::fileName() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_settings->fileName();
+}
+
+QVariant SettingsStore::value(const QString &key) const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_settings->value(key);
+}
+
+bool SettingsStore::contains(const QString &key) const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_settings->contains(key);
+}
+
+bool SettingsStore::setValue(const QString &key, const QVariant &value)
+{
+    QMutexLocker lock(&m_mutex);
+    if (!value.isValid() || value.isNull())
+        m_settings->remove(key);
+    else
+        m_settings->setValue(key, value);
+    return syncLocked();
+}
+
+bool SettingsStore::remove(const QString &key)
+{
+    QMutexLocker lock(&m_mutex);
+    m_settings->remove(key);
+    return syncLocked();
+}
+
+bool SettingsStore::syncLocked()
+{
+    m_settings->sync();
+    return m_settings->status() == QSettings::NoError;
+}
+
+} // namespace clawplay

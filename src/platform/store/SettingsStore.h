@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QMutex>
+#include <QSettings>
+#include <QString>
+#include <QVariant>
+
+#include <memory>
+
+namespace clawplay {
+
+// The plain key-value settings of the application (the phone's "user defaults"): one INI file in the
+// application's configuration folder. Every write is synchronised to disk before it returns, so a value
+// written just before the process dies survives it. Safe to use from any thread.
+class SettingsStore final
+{
+public:
+    // The application's store, created on first use. Its file is fileName() of the default location.
+    static SettingsStore &standard();
+    // Drops the cached store so that the next standard() reads the file again (tests simulate a restart).
+    static void resetStandard();
+    static QString defaultFileName();
+
+    explicit SettingsStore(const QString &fileName);
+    ~SettingsStore();
+    SettingsStore(const SettingsStore &) = delete;
+    SettingsStore &operator=(const SettingsStore &) = delete;
+
+    QString fileName() const;
+    QVariant value(const QString &key) const;
+    bool contains(const QString &key) const;
+    // An invalid or null value removes the key. Returns whether the file was written.
+    bool setValue(const QString &key, const QVariant &value);
+    bool remove(const QString &key);
+
+private:
+    bool syncLocked();
+
+    mutable QMutex m_mutex; // guards m_settings
+    std::unique_ptr<QSettings> m_settings;
+};
+
+} // namespace clawplay

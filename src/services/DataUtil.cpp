@@ -1,0 +1,125 @@
+#include "services/DataUtil.h"
+
+#include "platform/core/AppConfig.h"
+#include "platform/store/SecureStore.h"
+#include "platform/store/SettingsStore.h"
+
+#include <QMutex>
+
+namespace clawplay {
+
+namespace {
+
+const QString kEasemobUserNameKey = QStringLiteral("easemobUsername");
+
+QMutex g_openMutex;
+bool g_opened = false; // guarded by g_openMutex
+
+const QStringList &secureKeyList()
+{
+    static const QStringList keys = [] {
+        QStringList list;
+#define CLAWPLAY_DATAUTIL_LIST(getter, setter, key) list << QStringLiteral(key);
+        CLAWPLAY_DATAUTIL_SECURE_KEYS(CLAWPLAY_DATAUTIL_LIST)
+#undef CLAWPLAY_DATAUTIL_LIST
+        return list;
+    }();
+    return keys;
+}
+
+QString textOf(const QVariant &value)
+{
+    return DataUtil::cleanNil(value).toString();
+}
+
+} // namespace
+
+SettingsStore &DataUtil::defaults()
+{
+    SettingsStore &store = SettingsStore::standard();
+    QMutexLocker lock(&g_openMutex);
+    if (!g_opened) {
+        g_opened = true;
+        // An earlier version kept credentials in the plain file: move each one out, once.
+        for (const QString &key : secureKeyList()) {
+            if (!store.contains(key))
+                continue;
+            const QString plain = store.value(key).toString();
+            SecureStore &secure = SecureStore::instance();
+            if (!secure.contains(key) && !secure.setValue(key, plain))
+                continue; // keep the plain copy rather than lose the value
+            store.remove(key);
+        }
+    }
+    return store;
+}
+
+bool DataUtil::storeObjectWithKey(const QString &key, const QString &value)
+{
+    return storeObjectWithKey(key, value.isNull() ? QVariant() : QVariant(value));
+}
+
+bool DataUtil::storeObjectWithKey(const QString &key, const QVariant &objectValue)
+{
+    SettingsStore &store = defaults();
+    if (isSecureKey(key)) {
+        const bool empty = !objectValue.isValid() || objectValue.isNull();
+        return SecureStore::instance().setValue(key, empty ? QString() : objectValue.toString());
+    }
+    return store.setValue(key, objectValue);
+}
+
+QVariant DataUtil::objectOfKey(const QString &key)
+{
+    SettingsStore &store = defaults();
+    if (isSecureKey(key))
+        return SecureStore::instance().value(key);
+    return cleanNil(store.value(key));
+}
+
+QVariant DataUtil::cleanNil(const QVariant &object)
+{
+    if (!object.isValid() || object.isNull())
+        return QString();
+    return object;
+}
+
+bool DataUtil::isSecureKey(const QString &key)
+{
+    return secureKeyList().contains(key);
+}
+
+QStringList DataUtil::secureKeys()
+{
+    return secureKeyList();
+}
+
+#define CLAWPLAY_DATAUTIL_DEFINE(getter, setter, key)                                                       \
+    QString DataUtil::getter() { return textOf(objectOfKey(QStringLiteral(key))); }                        \
+    void DataUtil::setter(const QString &value) { storeObjectWithKey(QStringLiteral(key), value); }
+CLAWPLAY_DATAUTIL_PLAIN_KEYS(CLAWPLAY_DATAUTIL_DEFINE)
+CLAWPLAY_DATAUTIL_SECURE_KEYS(CLAWPLAY_DATAUTIL_DEFINE)
+#undef CLAWPLAY_DATAUTIL_DEFINE
+
+QString DataUtil::easemobUserName()
+{
+    return textOf(objectOfKey(kEasemobUserNameKey));
+}
+
+void DataUtil::setEasemobUserName(const QString &value)
+{
+    const QString prefix = AppConfig::instance().value(QStringLiteral("easemob/channelPrefix"), QString());
+    storeObjectWithKey(kEasemobUserNameKey, QStringLiteral("%1%2").arg(prefix, value));
+}
+
+void DataUtil::reloadForTesting()
+{
+    {
+        QMutexLocker lock(&g_openMutex);
+        g_opened = false;
+    }
+    SettingsStore::resetStandard();
+    SecureStore::resetInstance();
+}
+
+} // namespace clawplay

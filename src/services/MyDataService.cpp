@@ -1,0 +1,426 @@
+#include "services/MyDataService.h"
+
+#include "platform/core/AppConfig.h"
+#include "platform/core/Dispatch.h"
+#include "services/DataUtil.h"
+#include "services/RavaveTools.h"
+#include "services/TalkingDataManager.h"
+#include "services/TextForm.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QHttpMultiPart>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLocale>
+#include <QNetworkAccessManager>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QScreen>
+#include <QThread>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QUrlQuery>
+
+#include <memory>
+
+namespace clawplay {
+
+namespace {
+
+const QString kDefaultChannel = QStringLiteral("appstore");
+// Set on a reply that we abort ourselves, so that an abort by the transfer time-out can be told apart.
+constexpr const char *kAbortedByClient = "clawplayAbortedByClient";
+
+enum class Flavour { Main, PayChannel, PlainGet };
+
+// One request from its start to its one callback; shared by the sends of a resent JSON POST.
+struct Call
+{
+    Flavour flavour = Flavour::Main;
+    QString url;
+    QString method;
+    QString channel = kDefaultChannel;
+    QJsonObject params;
+    std::optional<MyDataService::ImageData> images;
+    MyDataService::Completion completion;
+    MyDataService::Failure failure;
+};
+
+QMutex g_tableMutex;
+QHash<QString, int> g_sendCounts; // URL -> JSON POST sends; guarded by g_tableMutex
+
+// Main thread only.
+QPointer<QNetworkAccessManager> g_manager;
+int g_timeoutMs = 0;
+std::function<std::optional<double>()> g_timeoutSource; // guarded by g_tableMutex
+
+int addSend(const QString &url)
+{
+    QMutexLocker lock(&g_tableMutex);
+    return ++g_sendCounts[url];
+}
+
+int currentSends(const QString &url)
+{
+    QMutexLocker lock(&g_tableMutex);
+    return g_sendCounts.value(url);
+}
+
+void clearSends(const QString &url)
+{
+    QMutexLocker lock(&g_tableMutex);
+    g_sendCounts.remove(url);
+}
+
+QString userAgent()
+{
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    const double scale = screen ? screen->devicePixelRatio() : 1.0;
+    const QString executable = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+    return QStringLiteral("%1/%2 (%3; iOS %4; Scale/%5)")
+        .arg(executable, RavaveTools::getAppVersion(), RavaveTools::getPlatForm(), RavaveTools::getOSVersion())
+        .arg(scale, 0, 'f', 2);
+}
+
+QString acceptLanguage()
+{
+    QStringList parts;
+    const QStringList languages = QLocale::system().uiLanguages();
+    for (int i = 0; i < languages.size() && i < 6; ++i) {
+        const double q = 1.0 - 0.1 * i;
+        parts << QStringLiteral("%1;q=%2").arg(languages.at(i)).arg(q, 0, 'g', 1);
+    }
+    return parts.join(QStringLiteral(", "));
+}
+
+QSslConfiguration sslConfiguration()
+{
+    static const QSslConfiguration configuration = [] {
+        QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
+        // A local or private back-end may bring its own certificate authority; peers are always verified.
+        const QString caFile = AppConfig::instance().value(QStringLiteral("tls/caFile"), QString());
+        if (!caFile.isEmpty())
+            ssl.addCaCertificates(QSslCertificate::fromPath(caFile));
+        ssl.setPeerVerifyMode(QSslSocket::VerifyPeer);
+        return ssl;
+    }();
+    return configuration;
+}
+
+QNetworkRequest makeRequest(const QUrl &url)
+{
+    QNetworkRequest request(url);
+    request.setTransferTimeout(MyDataService::timeoutMs());
+    request.setHeader(QNetworkRequest::UserAgentHeader, userAgent());
+    request.setRawHeader("Accept-Language", acceptLanguage().toUtf8());
+    if (url.scheme() == QLatin1String("https"))
+        request.setSslConfiguration(sslConfiguration());
+    return request;
+}
+
+bool acceptableContentType(const QByteArray &header)
+{
+    const QByteArray type = header.split(';').first().trimmed().toLower();
+    return type == "application/json" || type == "text/json" || type == "text/javascript" || type == "text/plain";
+}
+
+// The outcome of one send: the parsed reply, or the failure.
+struct Outcome
+{
+    std::optional<QJsonValue> reply;
+    HttpError error;
+};
+
+Outcome evaluate(QNetworkReply *reply)
+{
+    Outcome outcome;
+    const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    const int status = statusAttribute.isValid() ? statusAttribute.toInt() : 0;
+    HttpError &error = outcome.error;
+    error.networkError = reply->error();
+    error.httpStatus = status;
+
+    const bool httpLevel = status != 0 && (status < 200 || status > 299);
+    if (reply->error() != QNetworkReply::NoError && !httpLevel) {
+        // Qt ends a send that outlasts its transfer time-out by cancelling it; a cancel we did not ask
+        // for is therefore the time-out.
+        const bool cancelledByTimeout = reply->error() == QNetworkReply::OperationCanceledError &&
+                                        !reply->property(kAbortedByClient).toBool();
+        if (cancelledByTimeout || reply->error() == QNetworkReply::TimeoutError) {
+            error.kind = HttpError::Kind::TimedOut;
+            error.description = QStringLiteral("The request timed out.");
+        } else {
+            error.kind = HttpError::Kind::Network;
+            error.description = reply->errorString();
+        }
+        return outcome;
+    }
+    if (status < 200 || status > 299) {
+        error.kind = HttpError::Kind::HttpStatus;
+        error.description = QStringLiteral("Request failed: HTTP status %1").arg(status);
+        return outcome;
+    }
+    const QByteArray body = reply->readAll();
+    if (!acceptableContentType(reply->header(QNetworkRequest::ContentTypeHeader).toByteArray())) {
+        error.kind = HttpError::Kind::ContentType;
+        error.description = QStringLiteral("Request failed: unacceptable content-type: %1")
+                                .arg(reply->header(QNetworkRequest::ContentTypeHeader).toString());
+        return outcome;
+    }
+    if (body.trimmed().isEmpty()) {
+        outcome.reply = QJsonValue(QJsonValue::Undefined); // an empty body is an answer without content
+        return outcome;
+    }
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(body, &parseError);
+    if (parseError.error != QJsonParseError::NoError) {
+        error.kind = HttpError::Kind::BadJson;
+        error.description = QStringLiteral("The reply is not valid JSON: %1").arg(parseError.errorString());
+        return outcome;
+    }
+    outcome.reply = document.isArray() ? QJsonValue(document.array()) : QJsonValue(document.object());
+    return outcome;
+}
+
+QJsonObject withoutSession(QJsonObject params)
+{
+    params.remove(QStringLiteral("uuid"));
+    return params;
+}
+
+QUrlQuery queryOf(const QJsonObject &params)
+{
+    QUrlQuery query;
+    for (auto it = params.begin(); it != params.end(); ++it)
+        query.addQueryItem(it.key(), textForm(it.value()));
+    return query;
+}
+
+QHttpMultiPart *multipartOf(const QJsonObject &params, const MyDataService::ImageData &images)
+{
+    auto *multipart = new QHttpMultiPart(QHttpMultiPart::FormDataType);
+    for (auto it = params.begin(); it != params.end(); ++it) {
+        QHttpPart field;
+        field.setHeader(QNetworkRequest::ContentDispositionHeader,
+                        QStringLiteral("form-data; name=\"%1\"").arg(it.key()));
+        field.setBody(textForm(it.value()).toUtf8());
+        multipart->append(field);
+    }
+    for (auto it = images.cbegin(); it != images.cend(); ++it) {
+        QHttpPart file;
+        file.setHeader(QNetworkRequest::ContentDispositionHeader,
+                       QStringLiteral("form-data; name=\"%1\"; filename=\"%1\"").arg(it.key()));
+        file.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("image/jpeg"));
+        file.setBody(it.value());
+        multipart->append(file);
+    }
+    return multipart;
+}
+
+void startSend(const std::shared_ptr<Call> &call);
+
+void finishFailure(const std::shared_ptr<Call> &call, const HttpError &error)
+{
+    if (call->failure)
+        call->failure(error);
+}
+
+// A finished send of the main JSON POST: analytics, resend on a time-out, the one callback.
+void handleJsonPost(const std::shared_ptr<Call> &call, const Outcome &outcome)
+{
+    const QString userId = DataUtil::userID();
+    if (outcome.reply) {
+        const QJsonValue &reply = *outcome.reply;
+        if (reply.isObject()) {
+            const QJsonObject envelope = reply.toObject();
+            const QJsonValue message =
+                envelope.value(QStringLiteral("error")).toArray().at(0).toObject().value(QStringLiteral("errorMessage"));
+            if (envelope.value(QStringLiteral("status")).toString() == QLatin1String("FAIL") &&
+                !RavaveTools::isBlankString(message)) {
+                call->params.insert(QStringLiteral("errorMessage"), message);
+                call->params.insert(QStringLiteral("urlstring"), call->url);
+                TalkingDataManager::shareInstance().sendAFNMessage(QStringLiteral("networkServerFail"), userId,
+                                                                   withoutSession(call->params));
+            }
+        }
+        if (call->completion)
+            call->completion(reply);
+        clearSends(call->url);
+        return;
+    }
+
+    call->params.insert(QStringLiteral("error"), outcome.error.description);
+    call->params.insert(QStringLiteral("urlstring"), call->url);
+    TalkingDataManager::shareInstance().sendAFNMessage(
+        QStringLiteral("networkFail"), userId.isEmpty() ? QStringLiteral("Default") : userId,
+        withoutSession(call->params));
+    if (outcome.error.isTimeout() && currentSends(call->url) < MyDataService::kMaxSends) {
+        startSend(call); // the resent body carries "error" and "urlstring"
+        return;
+    }
+    clearSends(call->url);
+    finishFailure(call, outcome.error);
+}
+
+void startSend(const std::shared_ptr<Call> &call)
+{
+    QNetworkAccessManager *manager = MyDataService::shareInstance();
+    const bool isPost = call->method == QLatin1String("POST");
+    const bool isGet = call->method == QLatin1String("GET") || call->flavour == Flavour::PlainGet;
+    if (!isPost && !isGet) {
+        HttpError error;
+        error.kind = HttpError::Kind::Unsupported;
+        error.description = QStringLiteral("Unsupported method %1").arg(call->method);
+        finishFailure(call, error);
+        return;
+    }
+    if (call->flavour != Flavour::PlainGet)
+        MyDataService::addCommonParams(call->params, call->channel);
+
+    QUrl url(call->url);
+    QNetworkReply *reply = nullptr;
+    const bool jsonPost = isPost && !call->images && call->flavour == Flavour::Main;
+    if (isGet) {
+        if (call->flavour != Flavour::PlainGet) {
+            QUrlQuery query(url);
+            const QUrlQuery extra = queryOf(call->params);
+            for (const auto &[key, value] : extra.queryItems(QUrl::FullyEncoded))
+                query.addQueryItem(key, value);
+            url.setQuery(query);
+        }
+        reply = manager->get(makeRequest(url));
+    } else if (call->images) {
+        QHttpMultiPart *multipart = multipartOf(call->params, *call->images);
+        reply = manager->post(makeRequest(url), multipart);
+        multipart->setParent(reply);
+    } else {
+        QNetworkRequest request = makeRequest(url);
+        request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+        if (jsonPost)
+            addSend(call->url);
+        reply = manager->post(request, QJsonDocument(call->params).toJson(QJsonDocument::Compact));
+    }
+    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, call, jsonPost] {
+        reply->deleteLater();
+        const Outcome outcome = evaluate(reply);
+        if (jsonPost) {
+            handleJsonPost(call, outcome);
+            return;
+        }
+        if (outcome.reply) {
+            if (call->completion)
+                call->completion(*outcome.reply);
+        } else {
+            finishFailure(call, outcome.error);
+        }
+    });
+}
+
+void start(std::shared_ptr<Call> call)
+{
+    // The network session lives on the main thread, and so do the callbacks.
+    runOnMain([call = std::move(call)] { startSend(call); });
+}
+
+} // namespace
+
+QNetworkAccessManager *MyDataService::shareInstance()
+{
+    Q_ASSERT(QThread::currentThread() == QCoreApplication::instance()->thread());
+    if (!g_manager) {
+        std::optional<double> configured;
+        {
+            QMutexLocker lock(&g_tableMutex);
+            if (g_timeoutSource)
+                configured = g_timeoutSource();
+        }
+        const double seconds = configured && *configured > 0 ? *configured : kDefaultTimeoutSeconds;
+        g_timeoutMs = int(seconds * 1000);
+        g_manager = new QNetworkAccessManager(QCoreApplication::instance());
+    }
+    return g_manager;
+}
+
+void MyDataService::requestAFURL(const QString &url, const QString &httpMethod, QJsonObject params,
+                                 const std::optional<ImageData> &imgData, Completion complection, Failure failure)
+{
+    auto call = std::make_shared<Call>();
+    call->flavour = Flavour::Main;
+    call->url = url;
+    call->method = httpMethod;
+    call->params = std::move(params);
+    call->images = imgData;
+    call->completion = std::move(complection);
+    call->failure = std::move(failure);
+    start(std::move(call));
+}
+
+void MyDataService::requestAFURL(const QString &url, const QString &httpMethod, const QString &payChannel,
+                                 QJsonObject params, const std::optional<ImageData> &imgData,
+                                 Completion complection, Failure failure)
+{
+    auto call = std::make_shared<Call>();
+    call->flavour = Flavour::PayChannel;
+    call->url = url;
+    call->method = httpMethod;
+    call->channel = payChannel;
+    call->params = std::move(params);
+    call->images = imgData;
+    call->completion = std::move(complection);
+    call->failure = std::move(failure);
+    start(std::move(call));
+}
+
+void MyDataService::requestAFURL(const QString &url, const QString &httpMethod, Completion complection,
+                                 Failure failure)
+{
+    auto call = std::make_shared<Call>();
+    call->flavour = Flavour::PlainGet;
+    call->url = url;
+    call->method = httpMethod;
+    call->completion = std::move(complection);
+    call->failure = std::move(failure);
+    start(std::move(call));
+}
+
+void MyDataService::addCommonParams(QJsonObject &params, const QString &channel)
+{
+    params.insert(QStringLiteral("countryCode"), RavaveTools::getDeviceLanguage());
+    params.insert(QStringLiteral("channel"), channel);
+    params.insert(QStringLiteral("deviceId"), RavaveTools::getUdid());
+    params.insert(QStringLiteral("version"), RavaveTools::getAppVersion());
+    params.insert(QStringLiteral("userId"), DataUtil::userID());
+    params.insert(QStringLiteral("uuid"), DataUtil::uuid());
+    params.insert(QStringLiteral("osName"), QStringLiteral("iOS"));
+    params.insert(QStringLiteral("mobileModel"), RavaveTools::getPlatForm());
+    params.insert(QStringLiteral("versionCode"), RavaveTools::getBundleVersion());
+}
+
+void MyDataService::setConfiguredTimeoutSource(std::function<std::optional<double>()> source)
+{
+    QMutexLocker lock(&g_tableMutex);
+    g_timeoutSource = std::move(source);
+}
+
+int MyDataService::timeoutMs()
+{
+    return g_timeoutMs > 0 ? g_timeoutMs : int(kDefaultTimeoutSeconds * 1000);
+}
+
+int MyDataService::sendCount(const QString &url)
+{
+    return currentSends(url);
+}
+
+void MyDataService::resetForTesting()
+{
+    if (g_manager)
+        delete g_manager.data();
+    g_timeoutMs = 0;
+    QMutexLocker lock(&g_tableMutex);
+    g_sendCounts.clear();
+}
+
+} // namespace clawplay

@@ -1,0 +1,81 @@
+#pragma once
+
+#include <QHash>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QMap>
+#include <QMutex>
+#include <QNetworkReply>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class QNetworkAccessManager;
+
+namespace clawplay {
+
+// Why a request failed, as the failure callbacks get it.
+struct HttpError
+{
+    enum class Kind {
+        Network,        // no connection, refused, dropped, TLS failure, ...
+        TimedOut,       // no answer within the time-out
+        HttpStatus,     // a status outside 200..299
+        ContentType,    // a content type the client does not accept
+        BadJson,        // a body that is not JSON
+        Unsupported,    // a method the client does not send
+    };
+    Kind kind = Kind::Network;
+    QNetworkReply::NetworkError networkError = QNetworkReply::NoError;
+    int httpStatus = 0;
+    QString description;
+
+    bool isTimeout() const { return kind == Kind::TimedOut; }
+};
+
+// The client's one HTTP client: every call to the back-end, the pay server and WeChat's token endpoint.
+// Class methods only; requests may start on any thread; callbacks run on the main thread. For each request
+// exactly one of the two callbacks runs, once.
+class MyDataService final
+{
+public:
+    using Completion = std::function<void(const QJsonValue &reply)>;
+    using Failure = std::function<void(const HttpError &error)>;
+    using ImageData = QMap<QString, QByteArray>; // part name (also its file name) -> JPEG data
+
+    MyDataService() = delete;
+
+    // The shared network session (main thread), created on first use.
+    static QNetworkAccessManager *shareInstance();
+
+    // The main request. "POST" without pictures: a JSON body; a JSON POST that times out is sent again,
+    // at most three sends in all per URL. "POST" with a picture set (even an empty one): a multipart form,
+    // never sent again. "GET": the parameters as a query. The common parameters are added to `params`.
+    static void requestAFURL(const QString &url, const QString &httpMethod, QJsonObject params,
+                             const std::optional<ImageData> &imgData, Completion complection, Failure failure);
+    // Payment calls: "channel" is `payChannel`; no send count, no resend, no analytics.
+    static void requestAFURL(const QString &url, const QString &httpMethod, const QString &payChannel,
+                             QJsonObject params, const std::optional<ImageData> &imgData, Completion complection,
+                             Failure failure);
+    // A plain GET of the URL, without the common parameters; the method is not consulted.
+    static void requestAFURL(const QString &url, const QString &httpMethod, Completion complection,
+                             Failure failure);
+
+    // Writes the common parameters into `params` ("channel" as given).
+    static void addCommonParams(QJsonObject &params, const QString &channel = QStringLiteral("appstore"));
+
+    // The time-out of one send, fixed when the session is created: the configured "httpTimeout" (seconds)
+    // when a source is installed and gives one, else 3.0 s.
+    static void setConfiguredTimeoutSource(std::function<std::optional<double>()> source);
+    static int timeoutMs();
+    static constexpr double kDefaultTimeoutSeconds = 3.0;
+    static constexpr int kMaxSends = 3;
+
+    // The number of JSON POST sends of a URL since its entry was last cleared (0 when none).
+    static int sendCount(const QString &url);
+    // Forgets the session and the send counts (tests).
+    static void resetForTesting();
+};
+
+} // namespace clawplay
