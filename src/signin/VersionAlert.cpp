@@ -1,7 +1,12 @@
 #include "signin/VersionAlert.h"
 
+#include "platform/ui/Animations.h"
+#include "platform/ui/Fonts.h"
+#include "platform/ui/LocalizedStrings.h"
+#include "platform/ui/NamedImage.h"
+#include "platform/ui/ScreenMetrics.h"
+#include "platform/ui/Window.h"
 #include "widgets/MaskView.h"
-#include "widgets/WidgetSupport.h"
 
 #include <QLabel>
 #include <QMouseEvent>
@@ -40,7 +45,7 @@ private:
 } // namespace
 
 VersionAlert::VersionAlert(const QRect &frame, bool isForceUpdate, bool isTip)
-    : QWidget(WidgetSupport::keyWindow()), m_width(frame.width() > 0 ? frame.width() : 260)
+    : QWidget(Window::keyWindow()), m_width(frame.width() > 0 ? frame.width() : 260)
 {
     Q_UNUSED(isTip);
     setObjectName(QStringLiteral("versionAlert"));
@@ -49,7 +54,7 @@ VersionAlert::VersionAlert(const QRect &frame, bool isForceUpdate, bool isTip)
     const int bandHeight = m_width * 338 / 780;
     auto *band = new QLabel(this);
     band->setObjectName(QStringLiteral("logoImgView"));
-    band->setPixmap(WidgetSupport::picture(QStringLiteral("VersionUpLogo.png"), QSize(m_width, bandHeight)));
+    band->setPixmap(NamedImage::pixmap(QStringLiteral("VersionUpLogo.png"), QSize(m_width, bandHeight)));
     band->setScaledContents(true);
     band->setGeometry(0, 0, m_width, bandHeight);
     m_logoImgView = band;
@@ -57,7 +62,7 @@ VersionAlert::VersionAlert(const QRect &frame, bool isForceUpdate, bool isTip)
     m_tipLabel = new QLabel(band);
     m_tipLabel->setObjectName(QStringLiteral("tipLabel"));
     m_tipLabel->setGeometry(0, (bandHeight - 17) / 2, m_width, 17);
-    m_tipLabel->setFont(WidgetSupport::font(16, true));
+    m_tipLabel->setFont(boldSystemFont(16));
     m_tipLabel->setStyleSheet(QStringLiteral("color: #fefefe; background: transparent;"));
     m_tipLabel->setAlignment(Qt::AlignCenter);
     m_tipLabel->setWordWrap(true);
@@ -68,20 +73,20 @@ VersionAlert::VersionAlert(const QRect &frame, bool isForceUpdate, bool isTip)
         m_closeArea->setObjectName(QStringLiteral("closeArea"));
         m_closeArea->setGeometry(m_width - 30, kOverhang, 30, 30);
         auto *closeImg = new QLabel(m_closeArea);
-        closeImg->setPixmap(WidgetSupport::picture(QStringLiteral("VersionCloseBtn.png"), QSize(11, 11)));
+        closeImg->setPixmap(NamedImage::pixmap(QStringLiteral("VersionCloseBtn.png"), QSize(11, 11)));
         closeImg->setGeometry(8, 8, 11, 11);
         closeImg->setAttribute(Qt::WA_TransparentForMouseEvents);
     }
 
     m_msgLabel = new QLabel(this);
     m_msgLabel->setObjectName(QStringLiteral("msgLabel"));
-    m_msgLabel->setFont(WidgetSupport::font(14, true));
+    m_msgLabel->setFont(boldSystemFont(14));
     m_msgLabel->setStyleSheet(QStringLiteral("color: #7d8286;"));
     m_msgLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_msgLabel->setWordWrap(true);
     m_msgLabel->setTextFormat(Qt::PlainText);
 
-    m_okBtn = new QPushButton(WidgetSupport::localized(QStringLiteral("go_to_update")), this);
+    m_okBtn = new QPushButton(localizedString(QStringLiteral("go_to_update")), this);
     m_okBtn->setObjectName(QStringLiteral("okBtn"));
     m_okBtn->setFlat(true);
     m_okBtn->setCursor(Qt::PointingHandCursor);
@@ -92,7 +97,7 @@ VersionAlert::VersionAlert(const QRect &frame, bool isForceUpdate, bool isTip)
     // The mask first, then the dialog above it, both on the key window at once.
     if (QWidget *window = parentWidget()) {
         m_maskView = new MaskView(window, 0.5);
-        m_maskView->setGeometry(QRect(QPoint(0, 0), WidgetSupport::screenSize()));
+        m_maskView->setGeometry(QRect(QPoint(0, 0), ScreenMetrics::current().size()));
         m_maskView->show();
         m_maskView->raise();
     }
@@ -120,7 +125,7 @@ void VersionAlert::layoutViews()
     const QString content = m_contentDic.value(QStringLiteral("content")).toString();
     const int notesHeight =
         content.isEmpty() ? 0
-                          : QFontMetrics(WidgetSupport::font(14))
+                          : QFontMetrics(systemFont(14))
                                 .boundingRect(QRect(0, 0, m_width - 52, 1000), Qt::TextWordWrap, content)
                                 .height();
     // In this widget's coordinates the card starts kOverhang below the band's top.
@@ -130,7 +135,7 @@ void VersionAlert::layoutViews()
                          kButtonHeight);
 
     const int cardHeight = bandHeight + notesHeight + kButtonGap + kButtonHeight;
-    const QSize screen = WidgetSupport::screenSize();
+    const QSize screen = ScreenMetrics::current().size();
     setGeometry((screen.width() - m_width) / 2, (screen.height() - cardHeight) / 2 - kOverhang, m_width,
                 cardHeight + kOverhang);
     update();
@@ -147,7 +152,7 @@ void VersionAlert::paintEvent(QPaintEvent *)
 
 void VersionAlert::showCustomAlert()
 {
-    WidgetSupport::popIn(this, 300);
+    Animations::popIn(this, 300);
 }
 
 void VersionAlert::hideCustomAlert()
