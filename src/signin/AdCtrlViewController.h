@@ -46,7 +46,7 @@ private:
     QJsonObject m_adDic;
     qint64 m_index = 0;
     QString m_urlStr;
-    QPointer<QPushButton> m_turnDownBtn;
+    QPushButton *m_turnDownBtn = nullptr;
     QTimer *m_timer = nullptr;
     QLabel *m_adImgView = nullptr;
 };

@@ -36,7 +36,7 @@ void CustomTextFiled::initView()
     m_textFiled = new QLineEdit(this);
     m_textFiled->setGeometry(fieldX, (height() - 14) / 2 - 3, fieldWidth, 20);
     m_textFiled->setPlaceholderText(m_placeholder);
-    m_textFiled->setFont(boldSystemFont(13));
+    m_textFiled->setFont(clawplay::boldSystemFont(13));
     m_textFiled->setFrame(false);
     m_textFiled->setClearButtonEnabled(true);
     m_textFiled->setStyleSheet(QStringLiteral("QLineEdit { color: black; background: transparent; }"));

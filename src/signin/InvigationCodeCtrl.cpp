@@ -3,6 +3,7 @@
 #include "lobby/HomeCtrl.h"
 #include "platform/ui/LocalizedStrings.h"
 #include "platform/ui/ScreenMetrics.h"
+#include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 #include "services/DataUtil.h"
 #include "services/MyDataService.h"
@@ -11,6 +12,7 @@
 #include "services/TalkingDataManager.h"
 #include "signin/SignInWidgets.h"
 #include "widgets/LoadViewAccess.h"
+#include "widgets/LoadingView.h"
 #include "widgets/ScreenRotationViewController.h"
 
 #include <QEvent>

@@ -3,6 +3,7 @@
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/LocalizedStrings.h"
 #include "platform/ui/ScreenMetrics.h"
+#include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 #include "services/DataUtil.h"
 #include "services/RavaveTools.h"

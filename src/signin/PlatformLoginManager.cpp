@@ -5,6 +5,7 @@
 #include "platform/core/NotificationCenter.h"
 #include "platform/sdk/WeChatApi.h"
 #include "platform/ui/LocalizedStrings.h"
+#include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 #include "services/DataUtil.h"
 #include "services/MyDataService.h"
@@ -14,6 +15,7 @@
 #include "signin/QQUserModel.h"
 #include "signin/WXUserModel.h"
 #include "widgets/LoadViewAccess.h"
+#include "widgets/LoadingView.h"
 
 #include <QJsonArray>
 #include <QPointer>

@@ -4,6 +4,7 @@
 #include "platform/ui/LocalizedStrings.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ScreenMetrics.h"
+#include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 #include "services/DataUtil.h"
 #include "services/MyDataService.h"
@@ -14,6 +15,7 @@
 #include "signin/SignInFormCheck.h"
 #include "signin/SignInWidgets.h"
 #include "widgets/LoadViewAccess.h"
+#include "widgets/LoadingView.h"
 #include "widgets/ScreenRotationViewController.h"
 
 #include <QJsonArray>

@@ -1,8 +1,8 @@
 #include "signin/SelectLoginCtrl.h"
 
-#include "app/CheckAppVersion.h"
-#include "app/GetGlobalConfig.h"
-#include "app/GetServerStatus.h"
+#include "signin/CheckAppVersion.h"
+#include "signin/GetGlobalConfig.h"
+#include "signin/GetServerStatus.h"
 #include "lobby/WebCtrl.h"
 #include "platform/core/AppConfig.h"
 #include "platform/sdk/WeChatApi.h"

@@ -18,7 +18,7 @@ bool badLength(const QString &text)
 
 SignInFormCheck::Fault tip(const char *messageKey)
 {
-    return {localizedString(QStringLiteral("tip")), localized(messageKey)};
+    return {localizedString(QStringLiteral("tip")), localizedString(QLatin1String(messageKey))};
 }
 } // namespace
 

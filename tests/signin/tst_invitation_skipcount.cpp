@@ -6,6 +6,8 @@
 #include <QPushButton>
 #include <QtTest>
 
+using namespace clawplay;
+
 class InvitationSkipCountTest : public QObject
 {
     Q_OBJECT

@@ -1,7 +1,6 @@
 // The local checks of the phone sign-in and registration forms, the typing cap of their input widget and
 // the password encryption.
 #include "platform/core/AppConfig.h"
-#include "platform/core/RsaCrypto.h"
 #include "platform/ui/LocalizedStrings.h"
 #include "signin/CustomTextFiled.h"
 #include "signin/SignInFormCheck.h"
@@ -9,6 +8,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QtTest>
 
 using namespace clawplay;
@@ -148,8 +148,10 @@ void PhoneLoginFormsTest::iconFollowsEditing()
     other->setGeometry(0, 60, 100, 20);
     host.resize(325, 100);
     host.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&host));
-    QCOMPARE(field->currentIcon(), QStringLiteral("register_username.png"));
+    host.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&host));
+    other->setFocus();
+    QTRY_COMPARE(field->currentIcon(), QStringLiteral("register_username.png"));
 
     // A tap anywhere on the widget starts editing and lights the icon.
     QTest::mouseClick(field, Qt::LeftButton, {}, QPoint(5, 5));
