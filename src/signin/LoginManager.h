@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QVariant>
 
+#include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 
 

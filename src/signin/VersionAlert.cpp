@@ -5,6 +5,7 @@
 #include "platform/ui/LocalizedStrings.h"
 #include "platform/ui/NamedImage.h"
 #include "platform/ui/ScreenMetrics.h"
+#include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 #include "widgets/MaskView.h"
 
