@@ -116,18 +116,57 @@ TransformEffect *effectOf(QWidget *widget)
 void dropEffectIfIdle(QWidget *widget)
 {
     TransformEffect *effect = existingEffect(widget);
-    if (effect && effect->isIdentity() && !effect->findChild<QAbstractAnimation *>(QStringLiteral("rotate")))
-        widget->setGraphicsEffect(nullptr);
+    if (!effect || !effect->isIdentity())
+        return;
+    const auto animations = effect->findChildren<QAbstractAnimation *>(Qt::FindDirectChildrenOnly);
+    for (const QAbstractAnimation *animation : animations) {
+        if (animation->state() == QAbstractAnimation::Running)
+            return;
+    }
+    widget->setGraphicsEffect(nullptr);
 }
 
-// One running animation per kind and widget: a new fade replaces the running one, whose `done` still runs
-// (a superseded animation counts as ended, as on the phone).
+// What runs when an animation of a helper ends: the caller's block, then the effect's clean-up.
+// It lives as a child of its animation, so that a replacing animation can end it by hand.
+class Completion final : public QObject
+{
+public:
+    Completion(QAbstractAnimation *animation, QWidget *widget, std::function<void()> done)
+        : QObject(animation), m_widget(widget), m_done(std::move(done))
+    {
+        setObjectName(QStringLiteral("completion"));
+    }
+    void run()
+    {
+        auto done = std::exchange(m_done, {});
+        parent()->deleteLater();
+        if (!m_widget)
+            return;
+        if (done)
+            done();
+        // Later: the effect owns the animation, which may still be inside its own signal.
+        if (QWidget *widget = m_widget)
+            QMetaObject::invokeMethod(
+                widget, [widget]() { dropEffectIfIdle(widget); }, Qt::QueuedConnection);
+    }
+
+private:
+    QPointer<QWidget> m_widget;
+    std::function<void()> m_done;
+};
+
+// One running animation per kind and widget: a new fade replaces the running one. The replaced one
+// stops where it is and its block still runs (a superseded animation counts as ended, as on the phone).
 void replaceRunning(QObject *owner, const QString &kind)
 {
     const auto running = owner->findChildren<QAbstractAnimation *>(kind, Qt::FindDirectChildrenOnly);
     for (QAbstractAnimation *animation : running) {
         animation->setObjectName(QString());
-        animation->setCurrentTime(animation->totalDuration());
+        animation->disconnect();
+        animation->stop();
+        if (auto *completion = static_cast<Completion *>(
+                animation->findChild<QObject *>(QStringLiteral("completion"), Qt::FindDirectChildrenOnly)))
+            completion->run();
     }
 }
 
@@ -145,18 +184,8 @@ void startOwned(QAbstractAnimation *animation, const QString &kind, QWidget *wid
                 std::function<void()> done)
 {
     animation->setObjectName(kind);
-    QPointer<QWidget> guard(widget);
-    QObject::connect(animation, &QAbstractAnimation::finished, animation, [animation, guard, done]() {
-        animation->deleteLater();
-        if (!guard)
-            return;
-        if (done)
-            done();
-        // Later: the effect owns this animation, which is still inside its own signal.
-        if (guard)
-            QMetaObject::invokeMethod(
-                guard, [guard]() { dropEffectIfIdle(guard); }, Qt::QueuedConnection);
-    });
+    auto *completion = new Completion(animation, widget, std::move(done));
+    QObject::connect(animation, &QAbstractAnimation::finished, completion, &Completion::run);
     Animations::run(animation, {});
 }
 

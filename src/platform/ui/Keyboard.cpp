@@ -63,6 +63,17 @@ void Keyboard::dismiss()
         hide();
 }
 
+void Keyboard::endEditing(QWidget *view)
+{
+    if (!view)
+        return;
+    QWidget *focused = QApplication::focusWidget();
+    if (!focused || (focused != view && !view->isAncestorOf(focused)))
+        focused = view->window()->focusWidget();
+    if (focused && focused != view->window() && (focused == view || view->isAncestorOf(focused)))
+        focused->clearFocus();
+}
+
 void Keyboard::focusChanged(QWidget *old, QWidget *now)
 {
     Q_UNUSED(old);

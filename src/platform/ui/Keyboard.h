@@ -37,6 +37,10 @@ public:
 
     // Takes the focus from the text input, which hides the keyboard (ending editing).
     void dismiss();
+    // Ends editing inside `view`: a focused widget within it loses the focus (hiding the keyboard when it
+    // was a text input). Screens call it before they leave, so that Qt does not hand the focus on to a
+    // text input of another screen, which no phone would do.
+    static void endEditing(QWidget *view);
 
     static bool isTextInput(const QWidget *widget);
 

@@ -1,5 +1,7 @@
 #include "platform/ui/NavigationController.h"
 
+#include "platform/ui/Keyboard.h"
+
 #include <QParallelAnimationGroup>
 #include <QPropertyAnimation>
 #include <QResizeEvent>
@@ -164,6 +166,7 @@ void NavigationController::setViewControllers(const QList<ViewController *> &vie
                 vc->hide();
         }
         for (ViewController *vc : removed) {
+            Keyboard::endEditing(vc);
             vc->removeFromParentViewController();
             vc->hide();
             vc->deleteLater();
@@ -180,6 +183,8 @@ void NavigationController::transition(ViewController *from, ViewController *to, 
                                       Direction direction, const QList<ViewController *> &removed)
 {
     const bool onScreen = isOnScreen();
+    if (from && from != to)
+        Keyboard::endEditing(from);
     if (to) {
         to->setGeometry(rect());
         if (onScreen)

@@ -1,6 +1,7 @@
 #include "platform/ui/ViewController.h"
 
 #include "platform/ui/Animations.h"
+#include "platform/ui/Keyboard.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ScreenMetrics.h"
 
@@ -48,6 +49,15 @@ void ViewController::loadViewIfNeeded()
         return;
     m_viewLoaded = true;
     viewDidLoad();
+    // Views built while the screen is already visible would stay hidden, unlike the views of a screen
+    // built before it shows.
+    if (isVisible()) {
+        const auto children = findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
+        for (QWidget *child : children) {
+            if (!child->isWindow() && !child->testAttribute(Qt::WA_WState_ExplicitShowHide))
+                child->show();
+        }
+    }
 }
 
 void ViewController::setTitle(const QString &title)
@@ -154,6 +164,7 @@ void ViewController::presentViewController(ViewController *viewController, bool 
     viewController->loadViewIfNeeded();
 
     const bool onScreen = presenter->isOnScreen();
+    Keyboard::endEditing(presenter);
     if (onScreen) {
         presenter->beginAppearanceTransition(false, animated);
         viewController->beginAppearanceTransition(true, animated);
@@ -211,6 +222,7 @@ void ViewController::dismissPresented(bool animated, std::function<void()> compl
         return;
     ViewController *top = chain.last();
     const bool onScreen = top->isOnScreen();
+    Keyboard::endEditing(top);
     if (onScreen)
         top->beginAppearanceTransition(false, animated);
     // Screens between this one and the top are already off screen: they just go with it.
@@ -318,23 +330,16 @@ void ViewController::finishTransition()
         finish();
 }
 
-void ViewController::showEvent(QShowEvent *event)
+void ViewController::setVisible(bool visible)
 {
-    QWidget::showEvent(event);
-    // A screen shown as a window of its own (outside the app window) appears with it.
-    if (isWindow() && !event->spontaneous() && !m_presentingViewController) {
-        beginAppearanceTransition(true, false);
+    // A screen shown as a window of its own (outside the app window) appears with it: loaded and told
+    // it will appear before it is on screen, told it did once it is.
+    const bool ownWindow = isWindow() && !m_presentingViewController && visible != isVisible();
+    if (ownWindow)
+        beginAppearanceTransition(visible, false);
+    QWidget::setVisible(visible);
+    if (ownWindow)
         endAppearanceTransition();
-    }
-}
-
-void ViewController::hideEvent(QHideEvent *event)
-{
-    QWidget::hideEvent(event);
-    if (isWindow() && !event->spontaneous() && !m_presentingViewController) {
-        beginAppearanceTransition(false, false);
-        endAppearanceTransition();
-    }
 }
 
 } // namespace clawplay

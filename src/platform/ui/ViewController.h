@@ -100,9 +100,10 @@ protected:
     // Whether a transition asked to be animated should play an animation.
     static bool shouldAnimate(bool animated);
 
-    void showEvent(QShowEvent *event) override;
-    void hideEvent(QHideEvent *event) override;
+public:
+    void setVisible(bool visible) override;
 
+protected:
 private:
     ViewController *presentationContext() const;
     void dismissPresented(bool animated, std::function<void()> completion);

@@ -36,8 +36,9 @@ protected:
 
 } // namespace
 
-Window::Window(QWidget *parent) : QWidget(parent), m_screenLayer(new ScreenLayer(this))
+Window::Window(QWidget *parent) : QWidget(parent)
 {
+    m_screenLayer = new ScreenLayer(this);
     setObjectName(QStringLiteral("window"));
     setWindowTitle(QStringLiteral("ClawPlay"));
     setFixedSize(ScreenMetrics::current().size());
@@ -100,6 +101,7 @@ void Window::setRootViewController(ViewController *viewController)
         ViewController *top = old;
         while (ViewController *presented = top->presentedViewController())
             top = presented;
+        Keyboard::endEditing(top);
         if (top->isOnScreen()) {
             top->beginAppearanceTransition(false, false);
             top->endAppearanceTransition();
@@ -109,12 +111,13 @@ void Window::setRootViewController(ViewController *viewController)
     if (viewController) {
         viewController->setParent(m_screenLayer);
         viewController->setGeometry(m_screenLayer->rect());
+        const bool appears = isVisible();
+        if (appears)
+            viewController->beginAppearanceTransition(true, false);
         viewController->show();
         viewController->raise();
-        if (isVisible()) {
-            viewController->beginAppearanceTransition(true, false);
+        if (appears)
             viewController->endAppearanceTransition();
-        }
     }
     if (old) {
         old->hide();
@@ -129,14 +132,21 @@ void Window::makeKeyAndVisible()
     activateWindow();
 }
 
-void Window::showEvent(QShowEvent *event)
+void Window::setVisible(bool visible)
 {
-    QWidget::showEvent(event);
-    if (m_rootViewController && !m_rootViewController->isOnScreen() &&
-        !m_rootViewController->presentedViewController()) {
-        m_rootViewController->beginAppearanceTransition(true, false);
-        m_rootViewController->endAppearanceTransition();
-    }
+    // The root screen loads and is told it will appear before the window is on screen.
+    ViewController *root = m_rootViewController;
+    const bool appears =
+        visible && !isVisible() && root && !root->isOnScreen() && !root->presentedViewController();
+    if (appears)
+        root->beginAppearanceTransition(true, false);
+    // The window holds the focus itself until a text input is chosen: Qt would otherwise give it to the
+    // first text input when the window is activated, raising the keyboard on its own.
+    if (visible && !focusWidget())
+        setFocus(Qt::OtherFocusReason);
+    QWidget::setVisible(visible);
+    if (appears && root)
+        root->endAppearanceTransition();
 }
 
 void Window::resizeEvent(QResizeEvent *event)

@@ -39,9 +39,9 @@ public:
     QWidget *screenLayer() const { return m_screenLayer; }
 
     void makeKeyAndVisible();
+    void setVisible(bool visible) override;
 
 protected:
-    void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void childEvent(QChildEvent *event) override;
 
