@@ -39,3 +39,20 @@ inline void closeAlerts()
 }
 
 } // namespace signintest
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace signintest {
+
+// The JSON body of one entry of the back-end's request log.
+inline QJsonObject bodyOf(const QJsonValue &entry)
+{
+    const QJsonValue body = entry.toObject().value(QStringLiteral("body"));
+    if (body.isObject())
+        return body.toObject();
+    return QJsonDocument::fromJson(body.toString().toUtf8()).object();
+}
+
+} // namespace signintest
