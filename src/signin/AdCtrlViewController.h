@@ -4,6 +4,7 @@
 
 #include <QJsonObject>
 #include <QPointer>
+#include <QPushButton>
 
 class QLabel;
 class QPushButton;

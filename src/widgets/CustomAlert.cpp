@@ -1,7 +1,12 @@
 #include "widgets/CustomAlert.h"
 
 #include "widgets/MaskView.h"
-#include "widgets/WidgetSupport.h"
+#include "platform/ui/Animations.h"
+#include "platform/ui/Fonts.h"
+#include "platform/ui/NamedImage.h"
+#include "platform/ui/ScreenMetrics.h"
+#include "platform/ui/ViewController.h"
+#include "platform/ui/Window.h"
 
 #include <QLabel>
 #include <QMouseEvent>
@@ -66,7 +71,7 @@ private:
 } // namespace
 
 CustomAlert::CustomAlert(const QRect &frame, const QJsonObject &contentDic, const QString &typeStr)
-    : QWidget(WidgetSupport::keyWindow()), m_typeStr(typeStr)
+    : QWidget(Window::keyWindow()), m_typeStr(typeStr)
 {
     setObjectName(QStringLiteral("customAlert"));
     setGeometry(frame);
@@ -75,7 +80,7 @@ CustomAlert::CustomAlert(const QRect &frame, const QJsonObject &contentDic, cons
     // The mask goes on the window first and the card after it, so the card lies above the mask.
     if (QWidget *window = parentWidget()) {
         m_maskView = new MaskView(window, 0.3);
-        m_maskView->setGeometry(QRect(QPoint(0, 0), WidgetSupport::screenSize()));
+        m_maskView->setGeometry(QRect(QPoint(0, 0), ScreenMetrics::current().size()));
         m_maskView->show();
         m_maskView->raise();
     }
@@ -107,7 +112,7 @@ void CustomAlert::initViews(const QJsonObject &contentDic, const QString &typeSt
     m_titleLabel = new QLabel(this);
     m_titleLabel->setObjectName(QStringLiteral("titleLabel"));
     m_titleLabel->setGeometry(0, 27, w, 19);
-    m_titleLabel->setFont(WidgetSupport::font(19));
+    m_titleLabel->setFont(systemFont(19));
     m_titleLabel->setStyleSheet(QStringLiteral("color: #020202;"));
     m_titleLabel->setAlignment(Qt::AlignCenter);
     m_titleLabel->setTextFormat(Qt::PlainText);
@@ -116,7 +121,7 @@ void CustomAlert::initViews(const QJsonObject &contentDic, const QString &typeSt
         contentDic.value(QStringLiteral("title")).toString(), Qt::ElideRight, w));
 
     const QString content = contentDic.value(QStringLiteral("content")).toString();
-    const QFont contentFont = WidgetSupport::font(14);
+    const QFont contentFont = systemFont(14);
     const int textHeight =
         content.isEmpty() ? 0
                           : QFontMetrics(contentFont)
@@ -151,7 +156,7 @@ void CustomAlert::creatAppointmentViews()
     m_timeLabel = new QLabel(QStringLiteral("10s"), this);
     m_timeLabel->setObjectName(QStringLiteral("timeLabel"));
     m_timeLabel->setGeometry((width() - 95) / 2, top, 95, 95);
-    m_timeLabel->setFont(WidgetSupport::font(40, true));
+    m_timeLabel->setFont(boldSystemFont(40));
     m_timeLabel->setAlignment(Qt::AlignCenter);
     m_timeLabel->setStyleSheet(
         QStringLiteral("color: #ff8263; border: 1px solid #ff8263; border-radius: 47px;"));
@@ -166,7 +171,7 @@ QPushButton *CustomAlert::makeButton(const QString &title, const QString &hexCol
 {
     auto *button = new QPushButton(title, this);
     button->setGeometry(frame);
-    button->setFont(WidgetSupport::font(16, true));
+    button->setFont(boldSystemFont(16));
     button->setFlat(true);
     button->setFocusPolicy(Qt::NoFocus);
     button->setCursor(Qt::PointingHandCursor);
@@ -226,7 +231,7 @@ void CustomAlert::creatCloseViews()
     m_closeBtn->setFlat(true);
     m_closeBtn->setFocusPolicy(Qt::NoFocus);
     m_closeBtn->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; }"));
-    m_closeBtn->setIcon(QIcon(WidgetSupport::picture(QStringLiteral("CloseBtn.png"), QSize(15, 15))));
+    m_closeBtn->setIcon(QIcon(NamedImage::pixmap(QStringLiteral("CloseBtn.png"), QSize(15, 15))));
     m_closeBtn->setIconSize(QSize(15, 15));
     connect(m_closeBtn, &QPushButton::clicked, this, &CustomAlert::closeBtnAction);
 
@@ -239,7 +244,7 @@ void CustomAlert::creatCloseViews()
 
 void CustomAlert::showCustomAlert()
 {
-    WidgetSupport::popIn(this, 300);
+    Animations::popIn(this, 300);
 }
 
 void CustomAlert::hideCustomAlert()
@@ -264,12 +269,15 @@ void CustomAlert::timerAction()
     --m_index;
     m_timeLabel->setText(QStringLiteral("%1s").arg(m_index));
     const qint64 shown = m_index;
-    emit countdownTicked(shown);
-    if (shown > 0)
+    if (shown > 0) {
+        emit countdownTicked(shown);
         return;
+    }
+    // The tick that shows "0s" also takes the alert away.
     m_index = kCountdownStart;
     stopTimer();
     removeFromWindow();
+    emit countdownTicked(shown);
     // The owner learns that the time ran out, so it can forget the alert and clean up.
     if (Block block = m_timeOutBlock)
         block();

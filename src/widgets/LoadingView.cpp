@@ -1,6 +1,8 @@
 #include "widgets/LoadingView.h"
 
-#include "widgets/WidgetSupport.h"
+#include "platform/ui/Animations.h"
+#include "platform/ui/Fonts.h"
+#include "platform/ui/NamedImage.h"
 
 #include <QCoreApplication>
 #include <QLabel>
@@ -26,18 +28,18 @@ void LoadingView::addActivityView()
         return;
     m_activityView = new QLabel(this);
     m_activityView->setObjectName(QStringLiteral("activityView"));
-    m_activityView->setPixmap(WidgetSupport::picture(QStringLiteral("LoadingViewBg.png"), QSize(114, 114)));
+    m_activityView->setPixmap(NamedImage::pixmap(QStringLiteral("LoadingViewBg.png"), QSize(114, 114)));
 
     m_loadingImageView = new QLabel(m_activityView);
     m_loadingImageView->setObjectName(QStringLiteral("loadingImageView"));
     m_loadingImageView->setGeometry(39, 26, 36, 36);
-    m_loadingImageView->setPixmap(WidgetSupport::picture(QStringLiteral("Load.png"), QSize(36, 36)));
+    m_loadingImageView->setPixmap(NamedImage::pixmap(QStringLiteral("Load.png"), QSize(36, 36)));
     runSpinAnimationOnView(m_loadingImageView, 5.0, 1.0, qInf());
 
     m_activityLabel = new QLabel(m_activityView);
     m_activityLabel->setObjectName(QStringLiteral("activityLabel"));
     m_activityLabel->setGeometry(0, 80, 114, 15);
-    m_activityLabel->setFont(WidgetSupport::font(14, true));
+    m_activityLabel->setFont(boldSystemFont(14));
     m_activityLabel->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
     m_activityLabel->setAlignment(Qt::AlignCenter);
     m_activityLabel->setTextFormat(Qt::PlainText);
@@ -78,7 +80,7 @@ void LoadingView::runSpinAnimationOnView(QWidget *view, double duration, double 
     Q_UNUSED(duration);
     Q_UNUSED(repeat);
     // One turn every 1 / rotations seconds, without end.
-    WidgetSupport::startRotating(view, qRound(1000.0 / qMax(rotations, 0.01)));
+    Animations::startRotating(view, qRound(1000.0 / qMax(rotations, 0.01)));
 }
 
 void LoadingView::mousePressEvent(QMouseEvent *event)

@@ -1,6 +1,8 @@
 #include "widgets/Toast.h"
 
-#include "widgets/WidgetSupport.h"
+#include "platform/ui/Animations.h"
+#include "platform/ui/Fonts.h"
+#include "platform/ui/ScreenMetrics.h"
 
 #include <QLabel>
 #include <QMouseEvent>
@@ -26,11 +28,11 @@ protected:
 Toast::Toast(const QString &message)
     : m_message(message)
 {
-    const QFont font = WidgetSupport::font(14);
+    const QFont font = systemFont(14);
     const QFontMetrics metrics(font);
     const int w = metrics.horizontalAdvance(message);
     const int h = message.isEmpty() ? 0 : metrics.height();
-    const QSize screen = WidgetSupport::screenSize();
+    const QSize screen = ScreenMetrics::current().size();
     const int textWidth = qMin(screen.width(), w);
 
     m_label = new ToastLabel;
@@ -68,16 +70,16 @@ void Toast::showOnView(QWidget *view)
     // From here on the label owns the toast: both go when the fade-out ends or the view goes.
     setParent(m_label);
     m_label->setParent(view);
-    WidgetSupport::fadeTo(m_label, 0.0, 0);
+    Animations::fadeTo(m_label, 0.0, 0);
     m_label->show();
     m_label->raise();
-    WidgetSupport::fadeTo(m_label, 1.0, kFadeInMs, [this] { fadeOutLater(); });
+    Animations::fadeTo(m_label, 1.0, kFadeInMs, [this] { fadeOutLater(); });
 }
 
 void Toast::fadeOutLater()
 {
     QTimer::singleShot(kStayMs, m_label, [this] {
-        WidgetSupport::fadeTo(m_label, 0.0, kFadeOutMs, [this] {
+        Animations::fadeTo(m_label, 0.0, kFadeOutMs, [this] {
             // A transparent label would still catch taps: take it away.
             m_label->hide();
             m_label->deleteLater();

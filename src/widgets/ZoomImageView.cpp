@@ -1,6 +1,6 @@
 #include "widgets/ZoomImageView.h"
 
-#include "widgets/WidgetSupport.h"
+#include "platform/ui/Animations.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -74,7 +74,7 @@ private:
 
 void animateGeometry(QWidget *widget, const QRect &to, std::function<void()> done)
 {
-    if (!WidgetSupport::animationsEnabled()) {
+    if (!Animations::isEnabled()) {
         widget->setGeometry(to);
         done();
         return;

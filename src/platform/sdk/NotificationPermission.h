@@ -37,3 +37,5 @@ private:
 };
 
 } // namespace clawplay
+
+Q_DECLARE_OPERATORS_FOR_FLAGS(clawplay::NotificationPermission::Options)

@@ -1,0 +1,361 @@
+#include "platform/ui/Animations.h"
+#include "platform/ui/ScreenMetrics.h"
+#include "platform/ui/ViewController.h"
+#include "platform/ui/Window.h"
+#include "widgets/CustomAlert.h"
+#include "widgets/MaskView.h"
+
+#include "Screenshots.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QtTest>
+
+using namespace clawplay;
+
+namespace {
+
+constexpr int kCardWidth = 285;
+
+QRect centred(int height)
+{
+    const QSize screen = ScreenMetrics::current().size();
+    return QRect((screen.width() - kCardWidth) / 2, (screen.height() - height) / 2, kCardWidth, height);
+}
+
+QJsonObject content()
+{
+    return QJsonObject{{"title", QStringLiteral("温馨提示")},
+                       {"content", QStringLiteral("您的游戏币不足，是否前往充值？")},
+                       {"cancel_btn_name", QStringLiteral("取消")},
+                       {"ok_btn_name", QStringLiteral("去充值")}};
+}
+
+QString colourOf(QPushButton *button)
+{
+    const QString sheet = button->styleSheet();
+    const qsizetype at = sheet.indexOf(QLatin1String("color: #"));
+    return at < 0 ? QString() : sheet.mid(at + 7, 7);
+}
+
+int heightFor(const QString &type)
+{
+    if (type == QLatin1String("Appointment"))
+        return 242;
+    if (type == QLatin1String("OneBtnType"))
+        return 196;
+    return 174;
+}
+
+// Records which block ran.
+struct Blocks
+{
+    QStringList ran;
+    void attach(CustomAlert *alert)
+    {
+        alert->setNormalOkBlock([this] { ran << "ok"; });
+        alert->setNormalCancelBlock([this] { ran << "cancel"; });
+        alert->setCloseBtnBlock([this] { ran << "close"; });
+        alert->setTimeOutBlock([this] { ran << "timeout"; });
+    }
+};
+
+} // namespace
+
+class TestCustomAlert : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        Animations::setEnabled(false);
+        m_window = std::make_unique<Window>();
+        // A light screen beneath, so that the mask's dimming shows on the pictures.
+        auto *screen = new QLabel(QStringLiteral("房间列表"), m_window->screenLayer());
+        screen->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+        screen->setStyleSheet(QStringLiteral("background: #f3f6f8; color: #494b4d; padding-top: 30px;"));
+        screen->setGeometry(m_window->rect());
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    }
+    void cleanup()
+    {
+        CustomAlert::setTickIntervalForTesting(1000);
+        const auto alerts = m_window->findChildren<CustomAlert *>(Qt::FindDirectChildrenOnly);
+        qDeleteAll(alerts);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(m_window->findChildren<MaskView *>().isEmpty());
+    }
+
+    void buildsEachType_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<bool>("hasCancel");
+        QTest::addColumn<bool>("fullWidthOk");
+        QTest::addColumn<QString>("okColour");
+        QTest::addColumn<bool>("hasCross");
+        QTest::addColumn<bool>("hasCountdown");
+        QTest::newRow("Normal") << "Normal" << true << false << "#ff7a65" << false << false;
+        QTest::newRow("AddCloseBtnType") << "AddCloseBtnType" << true << false << "#494b4d" << true << false;
+        QTest::newRow("Appointment") << "Appointment" << true << false << "#ff7a65" << false << true;
+        QTest::newRow("OneBtnType") << "OneBtnType" << false << true << "#ff7a65" << false << false;
+        QTest::newRow("OneBtnAddCloseType") << "OneBtnAddCloseType" << false << true << "#494b4d" << true << false;
+        QTest::newRow("NoInviteType") << "NoInviteType" << false << true << "#494b4d" << false << false;
+        QTest::newRow("unknown type") << "normal" << false << false << "" << false << false;
+    }
+    void buildsEachType()
+    {
+        QFETCH(QString, type);
+        QFETCH(bool, hasCancel);
+        QFETCH(bool, fullWidthOk);
+        QFETCH(QString, okColour);
+        QFETCH(bool, hasCross);
+        QFETCH(bool, hasCountdown);
+
+        const int height = heightFor(type);
+        const QRect frame = centred(height);
+        auto *alert = new CustomAlert(frame, content(), type);
+        // On screen at once, on the key window, above its own full-screen mask.
+        QCOMPARE(alert->parentWidget(), m_window.get());
+        QVERIFY(alert->isVisible());
+        QCOMPARE(alert->geometry(), frame);
+        QVERIFY(alert->maskView());
+        QCOMPARE(alert->maskView()->geometry(), QRect(0, 0, 375, 667));
+        QCOMPARE(alert->maskView()->alpha(), 0.3);
+        const QObjectList children = m_window->children();
+        QVERIFY(children.indexOf(alert->maskView()) < children.indexOf(alert));
+
+        QCOMPARE(alert->titleLabel()->geometry(), QRect(0, 27, kCardWidth, 19));
+        QCOMPARE(alert->titleLabel()->text(), QStringLiteral("温馨提示"));
+        QCOMPARE(alert->msgLabel()->text(), QStringLiteral("您的游戏币不足，是否前往充值？"));
+        QCOMPARE(alert->msgLabel()->x(), 18);
+        QCOMPARE(alert->msgLabel()->width(), kCardWidth - 36);
+
+        QCOMPARE(alert->cancelButton() != nullptr, hasCancel);
+        if (hasCancel) {
+            QCOMPARE(alert->cancelButton()->geometry(), QRect(0, height - 34, kCardWidth / 2, 34));
+            QCOMPARE(alert->cancelButton()->text(), QStringLiteral("取消"));
+            QCOMPARE(colourOf(alert->cancelButton()), QStringLiteral("#494b4d"));
+        }
+        if (okColour.isEmpty()) {
+            QVERIFY(!alert->okButton());
+        } else {
+            const QRect ok = fullWidthOk ? QRect(0, height - 34, kCardWidth, 34)
+                                         : QRect(kCardWidth / 2, height - 34, kCardWidth / 2, 34);
+            QCOMPARE(alert->okButton()->geometry(), ok);
+            QCOMPARE(alert->okButton()->text(), QStringLiteral("去充值"));
+            QCOMPARE(colourOf(alert->okButton()), okColour);
+        }
+        if (fullWidthOk) {
+            auto *line = alert->findChild<QWidget *>(QStringLiteral("horizontalDivider"));
+            QVERIFY(line);
+            QCOMPARE(line->geometry(), QRect(18, height - 34 - 5, kCardWidth - 36, 1));
+        }
+        QCOMPARE(alert->closeButton() != nullptr, hasCross);
+        if (hasCross) {
+            QCOMPARE(alert->closeButton()->geometry(), QRect(kCardWidth - 29, 11, 15, 15));
+            QCOMPARE(alert->closeArea()->geometry(), QRect(kCardWidth - 30, 0, 30, 30));
+        }
+        QCOMPARE(alert->timeLabel() != nullptr, hasCountdown);
+        QCOMPARE(alert->isCountingDown(), hasCountdown);
+        if (hasCountdown) {
+            QCOMPARE(alert->timeLabel()->text(), QStringLiteral("10s"));
+            QCOMPARE(alert->timeLabel()->geometry(), QRect((kCardWidth - 95) / 2, 67, 95, 95));
+            QCOMPARE(alert->msgLabel()->y(), 174);
+        }
+        QCOMPARE(alert->countdownIndex(), 10);
+
+        // Showing only animates; it adds nothing to the window.
+        const int before = m_window->children().size();
+        alert->showCustomAlert();
+        QCOMPARE(m_window->children().size(), before);
+
+        QVERIFY(!saveScreenshot(m_window.get(), QStringLiteral("CustomAlert_") + QTest::currentDataTag())
+                     .isEmpty());
+
+        QPointer<CustomAlert> guard(alert);
+        QPointer<MaskView> mask(alert->maskView());
+        alert->hideCustomAlert();
+        QVERIFY(!alert->isVisible());
+        QTRY_VERIFY(!guard && !mask);
+    }
+
+    void clicksRunTheirBlock_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QPoint>("cardPoint"); // used for "point"
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("Normal ok") << "Normal" << "ok" << QPoint() << "ok";
+        QTest::newRow("Normal cancel") << "Normal" << "cancel" << QPoint() << "cancel";
+        QTest::newRow("Appointment ok") << "Appointment" << "ok" << QPoint() << "ok";
+        QTest::newRow("OneBtnType ok") << "OneBtnType" << "ok" << QPoint() << "ok";
+        QTest::newRow("NoInviteType ok") << "NoInviteType" << "ok" << QPoint() << "ok";
+        QTest::newRow("AddClose cross") << "AddCloseBtnType" << "point" << QPoint(kCardWidth - 22, 18) << "close";
+        QTest::newRow("AddClose corner outside the cross")
+            << "AddCloseBtnType" << "point" << QPoint(kCardWidth - 5, 5) << "close";
+        QTest::newRow("OneBtnAddClose corner") << "OneBtnAddCloseType" << "point" << QPoint(kCardWidth - 29, 1)
+                                               << "close";
+        QTest::newRow("AddClose outside the corner square")
+            << "AddCloseBtnType" << "point" << QPoint(kCardWidth - 35, 5) << "";
+        QTest::newRow("mask") << "Normal" << "mask" << QPoint() << "";
+    }
+    void clicksRunTheirBlock()
+    {
+        QFETCH(QString, type);
+        QFETCH(QString, target);
+        QFETCH(QPoint, cardPoint);
+        QFETCH(QString, expected);
+
+        QWidget below(m_window->screenLayer());
+        below.setGeometry(m_window->rect());
+        below.show();
+        auto *alert = new CustomAlert(centred(heightFor(type)), content(), type);
+        Blocks blocks;
+        blocks.attach(alert);
+        alert->showCustomAlert();
+
+        if (target == QLatin1String("ok")) {
+            QTest::mouseClick(alert->okButton(), Qt::LeftButton);
+        } else if (target == QLatin1String("cancel")) {
+            QTest::mouseClick(alert->cancelButton(), Qt::LeftButton);
+        } else if (target == QLatin1String("mask")) {
+            QTest::mouseClick(m_window.get(), Qt::LeftButton, {}, QPoint(10, 10));
+        } else {
+            const QPoint inWindow = alert->mapTo(m_window.get(), cardPoint);
+            QWidget *hit = m_window->childAt(inWindow);
+            QVERIFY(hit);
+            QTest::mouseClick(hit, Qt::LeftButton, {}, hit->mapFrom(m_window.get(), inWindow));
+        }
+        QCOMPARE(blocks.ran.join(','), expected);
+        // The alert never closes itself on a press.
+        QVERIFY(alert->isVisible());
+        QVERIFY(alert->maskView()->isVisible());
+        alert->hideCustomAlert();
+        QCOMPARE(blocks.ran.join(','), expected);
+    }
+
+    void blocksCloseTheAlertSafely()
+    {
+        // The usual pattern: the block closes the alert, then does its work.
+        auto *alert = new CustomAlert(centred(174), content(), QStringLiteral("Normal"));
+        QPointer<CustomAlert> weak(alert);
+        bool worked = false;
+        alert->setNormalOkBlock([weak, &worked] {
+            if (weak)
+                weak->hideCustomAlert();
+            worked = true;
+        });
+        QTest::mouseClick(alert->okButton(), Qt::LeftButton);
+        QVERIFY(worked);
+        QTRY_VERIFY(!weak);
+        QVERIFY(m_window->findChildren<MaskView *>().isEmpty());
+    }
+
+    void unsetBlocksDoNothing()
+    {
+        auto *alert = new CustomAlert(centred(174), content(), QStringLiteral("AddCloseBtnType"));
+        QTest::mouseClick(alert->okButton(), Qt::LeftButton);
+        QTest::mouseClick(alert->cancelButton(), Qt::LeftButton);
+        QTest::mouseClick(alert->closeArea(), Qt::LeftButton);
+        QVERIFY(alert->isVisible());
+    }
+
+    void countdownRunsToItsEnd()
+    {
+        CustomAlert::setTickIntervalForTesting(20);
+        auto *alert = new CustomAlert(centred(242), content(), QStringLiteral("Appointment"));
+        Blocks blocks;
+        blocks.attach(alert);
+        alert->showCustomAlert();
+        QPointer<CustomAlert> guard(alert);
+        QPointer<MaskView> mask(alert->maskView());
+        QStringList shown;
+        QList<bool> onScreen;
+        connect(alert, &CustomAlert::countdownTicked, this, [&](qint64) {
+            shown << guard->timeLabel()->text();
+            onScreen << (guard->isVisible() && mask && mask->isVisible());
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(!guard, 5000);
+        QCOMPARE(shown, QStringList({"9s", "8s", "7s", "6s", "5s", "4s", "3s", "2s", "1s", "0s"}));
+        // On screen through "1s"; the tick that shows "0s" takes card and mask away.
+        QCOMPARE(onScreen.count(true), 9);
+        QVERIFY(!onScreen.last());
+        QVERIFY(!mask);
+        // Only the time-out block tells the owner; no button block runs.
+        QCOMPARE(blocks.ran, QStringList{"timeout"});
+    }
+
+    void countdownWithoutTimeOutBlock()
+    {
+        CustomAlert::setTickIntervalForTesting(10);
+        QPointer<CustomAlert> guard = new CustomAlert(centred(242), content(), QStringLiteral("Appointment"));
+        QTRY_VERIFY_WITH_TIMEOUT(!guard, 5000);
+    }
+
+    void hideStopsTheCountdown()
+    {
+        CustomAlert::setTickIntervalForTesting(20);
+        auto *alert = new CustomAlert(centred(242), content(), QStringLiteral("Appointment"));
+        Blocks blocks;
+        blocks.attach(alert);
+        QSignalSpy ticks(alert, &CustomAlert::countdownTicked);
+        QVERIFY(ticks.wait(2000));
+        alert->hideCustomAlert();
+        QVERIFY(!alert->isCountingDown());
+        const qsizetype count = ticks.size();
+        QPointer<CustomAlert> guard(alert);
+        QTRY_VERIFY(!guard);
+        QCOMPARE(ticks.size(), count);
+        QVERIFY(blocks.ran.isEmpty());
+    }
+
+    void twoAlertsDimTwice()
+    {
+        auto *first = new CustomAlert(centred(174), content(), QStringLiteral("Normal"));
+        auto *second = new CustomAlert(centred(196), content(), QStringLiteral("OneBtnType"));
+        QCOMPARE(m_window->findChildren<MaskView *>().size(), 2);
+        QVERIFY(first->isVisible() && second->isVisible());
+        const QObjectList children = m_window->children();
+        QVERIFY(children.indexOf(first) < children.indexOf(second->maskView()));
+        second->hideCustomAlert();
+        QTRY_COMPARE(m_window->findChildren<MaskView *>().size(), 1);
+        QVERIFY(first->isVisible());
+    }
+
+    void contentIsCentredInTheWholeCard()
+    {
+        QJsonObject dic = content();
+        dic.insert("content", QStringLiteral("第一行说明文字比较长，需要换行显示，"
+                                             "第二行继续说明，第三行结束。"));
+        auto *alert = new CustomAlert(centred(174), dic, QStringLiteral("Normal"));
+        const int h = alert->msgLabel()->height() - 8;
+        QVERIFY(h > alert->msgLabel()->fontMetrics().height()); // several lines
+        QCOMPARE(alert->msgLabel()->y(), (174 - h - 8) / 2);
+
+        auto *empty = new CustomAlert(centred(174), QJsonObject{}, QStringLiteral("Normal"));
+        QCOMPARE(empty->msgLabel()->height(), 8);
+        QCOMPARE(empty->msgLabel()->y(), (174 - 8) / 2);
+        QCOMPARE(empty->okButton()->text(), QString());
+        QCOMPARE(empty->titleLabel()->text(), QString());
+    }
+
+    void longTitleIsCutOffOnOneLine()
+    {
+        QJsonObject dic = content();
+        const QString title = QString(QStringLiteral("很长的标题")).repeated(10);
+        dic.insert("title", title);
+        auto *alert = new CustomAlert(centred(174), dic, QStringLiteral("OneBtnType"));
+        QVERIFY(alert->titleLabel()->text().endsWith(QChar(0x2026)));
+        QVERIFY(alert->titleLabel()->fontMetrics().horizontalAdvance(alert->titleLabel()->text()) <= kCardWidth);
+        QVERIFY(!alert->titleLabel()->wordWrap());
+    }
+
+private:
+    std::unique_ptr<Window> m_window;
+};
+
+QTEST_MAIN(TestCustomAlert)
+#include "tst_customalert.moc"
