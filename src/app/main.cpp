@@ -9,9 +9,8 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("ClawPlay"));
     QApplication::setApplicationVersion(QStringLiteral(CLAWPLAY_VERSION));
-    clawplay::AppConfig &config = clawplay::AppConfig::instance();
-    config.load(QApplication::arguments());
-    clawplay::ScreenMetrics::setCurrent(clawplay::ScreenMetrics::forSize(config.screenSize(), config.isPad()));
+    clawplay::AppConfig::instance().load(QApplication::arguments());
+    clawplay::ScreenMetrics::setCurrent(clawplay::ScreenMetrics::fromConfig(clawplay::AppConfig::instance()));
     AppDelegate delegate;
     delegate.didFinishLaunching();
     return QApplication::exec();

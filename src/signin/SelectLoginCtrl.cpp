@@ -49,6 +49,8 @@ void SelectLoginCtrl::initViews()
     const int W = ScreenMetrics::current().width;
     const int H = ScreenMetrics::current().height;
 
+    // Below the picture the view carries on in the colour of the picture's lower edge.
+    setBackgroundColor(QColor(0xff, 0xd7, 0xc4));
     m_bgImgView = imageView(this, QStringLiteral("LoginBg.png"), QRect(0, 0, W, W * 1482 / 1080));
 
     m_ruleLabel = label(this, RuleText, QColor(0x4d, 0x4c, 0x4c), systemFont(12));

@@ -60,21 +60,21 @@ void TestAppConfig::commandLine_data()
     const QSize phone(375, 667);
     QTest::newRow("defaults") << QStringList{"app"} << placeholder << phone << false;
     QTest::newRow("no arguments at all") << QStringList() << placeholder << phone << false;
-    QTest::newRow("gateway and pad")
-        << QStringList{"app", "--gateway", "http://127.0.0.1:8080/gateway/rest/notice", "--pad"}
-        << "http://127.0.0.1:8080/gateway/rest/notice" << phone << true;
+    QTest::newRow("gateway and pad") << QStringList{"app", "--gateway",
+                                                    "http://127.0.0.1:8080/gateway/rest/notice", "--pad"}
+                                     << "http://127.0.0.1:8080/gateway/rest/notice" << phone << true;
     QTest::newRow("gateway=form") << QStringList{"app", "--gateway=https://h/gateway/rest/notice"}
                                   << "https://h/gateway/rest/notice" << phone << false;
     QTest::newRow("screen") << QStringList{"app", "--screen", "414x736"} << placeholder << QSize(414, 736)
                             << false;
-    QTest::newRow("bad screen falls back") << QStringList{"app", "--screen", "big"} << placeholder << phone
-                                           << false;
-    QTest::newRow("zero screen falls back") << QStringList{"app", "--screen", "0x667"} << placeholder << phone
-                                            << false;
+    QTest::newRow("bad screen falls back")
+        << QStringList{"app", "--screen", "big"} << placeholder << phone << false;
+    QTest::newRow("zero screen falls back")
+        << QStringList{"app", "--screen", "0x667"} << placeholder << phone << false;
     // A test runner's or the platform's own options must not stop the program or hide ours.
     QTest::newRow("unknown options are ignored")
-        << QStringList{"app", "-platform", "offscreen", "--gateway", "ws://x/gateway/rest/notice", "-maxwarnings",
-                       "0", "--bogus", "--pad", "testFunction"}
+        << QStringList{"app",          "-platform", "offscreen", "--gateway", "ws://x/gateway/rest/notice",
+                       "-maxwarnings", "0",         "--bogus",   "--pad",     "testFunction"}
         << "ws://x/gateway/rest/notice" << phone << true;
 }
 
@@ -125,7 +125,8 @@ tenantId=12345
              QStringLiteral("-----BEGIN PUBLIC KEY-----\nMIIB,with,commas\n-----END PUBLIC KEY-----"));
 
     // The command line wins over the file.
-    config.load({"app", "--config", path, "--gateway", "https://cli/gateway/rest/notice", "--screen", "768x1024"});
+    config.load(
+        {"app", "--config", path, "--gateway", "https://cli/gateway/rest/notice", "--screen", "768x1024"});
     QCOMPARE(config.gatewayUrl(), QStringLiteral("https://cli/gateway/rest/notice"));
     QCOMPARE(config.screenSize(), QSize(768, 1024));
     QCOMPARE(config.value(QStringLiteral("wechat/appId")), QStringLiteral("wx0123456789abcdef"));

@@ -24,11 +24,12 @@ void TestAppState::transitionsAnnounceInOrder_data()
     QTest::addColumn<QStringList>("expected");
     const QStringList toBackground{QStringLiteral("willResignActive"), QStringLiteral("didEnterBackground")};
     const QStringList toActive{QStringLiteral("willEnterForeground"), QStringLiteral("didBecomeActive")};
-    QTest::newRow("active -> background") << AppState::State::Active << AppState::State::Background
-                                          << toBackground;
-    QTest::newRow("background -> active") << AppState::State::Background << AppState::State::Active
-                                          << toActive;
-    QTest::newRow("active again: silent") << AppState::State::Active << AppState::State::Active << QStringList();
+    QTest::newRow("active -> background")
+        << AppState::State::Active << AppState::State::Background << toBackground;
+    QTest::newRow("background -> active")
+        << AppState::State::Background << AppState::State::Active << toActive;
+    QTest::newRow("active again: silent")
+        << AppState::State::Active << AppState::State::Active << QStringList();
     QTest::newRow("background again: silent")
         << AppState::State::Background << AppState::State::Background << QStringList();
 }

@@ -78,7 +78,8 @@ void TestDeviceInfo::networkFacts()
     const QString ip = DeviceInfo::ipv4Address();
     if (ip != QLatin1String("error")) {
         QHostAddress address;
-        QVERIFY2(address.setAddress(ip) && address.protocol() == QAbstractSocket::IPv4Protocol, qPrintable(ip));
+        QVERIFY2(address.setAddress(ip) && address.protocol() == QAbstractSocket::IPv4Protocol,
+                 qPrintable(ip));
         QVERIFY(!address.isLoopback());
     }
     if (mac.isEmpty())
@@ -89,7 +90,9 @@ void TestDeviceInfo::networkFacts()
 
 void TestDeviceInfo::systemAndProgramFacts()
 {
-    struct utsname name {};
+    struct utsname name
+    {
+    };
     QCOMPARE(::uname(&name), 0);
     QCOMPARE(DeviceInfo::hardwareModel(), QString::fromLocal8Bit(name.machine));
     QVERIFY(!DeviceInfo::osName().isEmpty());

@@ -32,7 +32,8 @@ public:
     }
     ~WorkerThread()
     {
-        QMetaObject::invokeMethod(m_context, [this] { delete m_context; }, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            m_context, [this] { delete m_context; }, Qt::BlockingQueuedConnection);
         m_thread.quit();
         m_thread.wait();
     }
@@ -78,9 +79,8 @@ void TestNotificationCenter::deliversQueuedOnTheContextThread()
     center().addObserver(QStringLiteral("t.thread"), worker.context(),
                          [&](const Notification &) { workerSeen = QThread::currentThread(); });
     center().addObserver(QString(), &mainContext, [&](const Notification &) { ++any; }); // every name
-    center().addObserver(QStringLiteral("t.other"), &mainContext, [&](const Notification &) {
-        QFAIL("an observer of another name was called");
-    });
+    center().addObserver(QStringLiteral("t.other"), &mainContext,
+                         [&](const Notification &) { QFAIL("an observer of another name was called"); });
 
     center().post(QStringLiteral("t.thread"));
     // Never called inside post(), even for an observer on the posting thread.
@@ -138,7 +138,12 @@ void TestNotificationCenter::concurrentPostsArriveOnceInOneOrderForEveryObserver
     for (auto &t : posters)
         t.join();
     QTRY_COMPARE(onMain.size(), size_t(kPosters * kEach));
-    QTRY_COMPARE([&] { QMutexLocker lock(&workerMutex); return onWorker.size(); }(), size_t(kPosters * kEach));
+    QTRY_COMPARE(
+        [&] {
+            QMutexLocker lock(&workerMutex);
+            return onWorker.size();
+        }(),
+        size_t(kPosters * kEach));
 
     // None lost or doubled, each poster's order kept, and both observers saw the very same order.
     std::vector<int> next(kPosters, 0);
@@ -191,7 +196,7 @@ void TestNotificationCenter::contextDestroyedOnItsThreadWhilePostsRace()
                 });
                 QThread::usleep(200);
                 QCoreApplication::processEvents(); // some deliveries arrive while it lives
-                *dead = true; // set just before the context goes
+                *dead = true;                      // set just before the context goes
                 delete context;
             },
             Qt::BlockingQueuedConnection);
@@ -207,8 +212,8 @@ void TestNotificationCenter::removeObserverStopsPendingDeliveries()
 {
     QObject context;
     int kept = 0, removed = 0;
-    const ObserverToken token = center().addObserver(QStringLiteral("t.remove"), &context,
-                                                     [&](const Notification &) { ++removed; });
+    const ObserverToken token =
+        center().addObserver(QStringLiteral("t.remove"), &context, [&](const Notification &) { ++removed; });
     center().addObserver(QStringLiteral("t.remove"), &context, [&](const Notification &) { ++kept; });
     QVERIFY(token != 0);
     center().post(QStringLiteral("t.remove"));

@@ -51,8 +51,9 @@ void TestReachability::injectionFromAWorkerArrivesOnTheMainThread()
     Reachability &reachability = Reachability::instance();
     QThread *signalledOn = nullptr;
     QObject guard;
-    connect(&reachability, &Reachability::statusChanged, &guard,
-            [&] { signalledOn = QThread::currentThread(); }, Qt::DirectConnection);
+    connect(
+        &reachability, &Reachability::statusChanged, &guard, [&] { signalledOn = QThread::currentThread(); },
+        Qt::DirectConnection);
     std::thread worker([&] { reachability.injectStatus(Reachability::NotReachable); });
     worker.join();
     QTRY_COMPARE(reachability.status(), Reachability::NotReachable);

@@ -1,9 +1,15 @@
 #include "platform/net/WebSocketClient.h"
 
+#include "platform/core/AppConfig.h"
+
+#include <QFile>
 #include <QPointer>
+#include <QProcess>
 #include <QSignalSpy>
+#include <QSslKey>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QWebSocket>
 #include <QWebSocketServer>
@@ -64,8 +70,9 @@ public:
                 [this](const QString &e) { events << QStringLiteral("failed:") + e; });
         connect(client, &WebSocketClient::textMessage, this,
                 [this](const QString &m) { events << QStringLiteral("text:") + m; });
-        connect(client, &WebSocketClient::binaryMessage, this,
-                [this](const QByteArray &d) { events << QStringLiteral("binary:") + QString::fromLatin1(d.toHex()); });
+        connect(client, &WebSocketClient::binaryMessage, this, [this](const QByteArray &d) {
+            events << QStringLiteral("binary:") + QString::fromLatin1(d.toHex());
+        });
         connect(client, &WebSocketClient::closed, this, [this](int code, const QString &reason) {
             events << QStringLiteral("closed:%1:%2").arg(code).arg(reason);
         });
@@ -95,7 +102,9 @@ private slots:
     void openFailures_data();
     void openFailures();
     void reopeningDropsTheOldConnectionSilently();
+    void onlyTheLatestOpenIsReported();
     void noCallbackAfterTheOwnerDeletesIt();
+    void secureConnectionTrustsOnlyTheConfiguredAuthority();
 };
 
 void TestWebSocketClient::opensAndExchangesFrames()
@@ -113,7 +122,8 @@ void TestWebSocketClient::opensAndExchangesFrames()
     QVERIFY(client.sendText(QStringLiteral("你好 {\"op\":\"NONE\"}")).ok());
     QVERIFY(client.sendBinary(QByteArray("\x00\x01\xff", 3)).ok());
     QTRY_COMPARE(rec.events.size(), 3);
-    QCOMPARE(rec.events.mid(1), (QStringList{QStringLiteral("text:你好 {\"op\":\"NONE\"}"), "binary:0001ff"}));
+    QCOMPARE(rec.events.mid(1),
+             (QStringList{QStringLiteral("text:你好 {\"op\":\"NONE\"}"), "binary:0001ff"}));
 }
 
 void TestWebSocketClient::messagesArriveInOrderOneAtATime()
@@ -198,7 +208,7 @@ void TestWebSocketClient::closeByServerAndByClient()
     QCOMPARE(client.readyState(), int(WebSocketClient::Closed));
     QTest::qWait(50);
     QCOMPARE(rec.events.size(), 2); // one end, nothing after it
-    client.close(); // closing a closed client: nothing
+    client.close();                 // closing a closed client: nothing
     QCOMPARE(rec.events.size(), 2);
 }
 
@@ -212,9 +222,9 @@ void TestWebSocketClient::droppedConnectionEndsOnce()
     client.sendText(QStringLiteral("drop"));
     QTRY_COMPARE(client.readyState(), int(WebSocketClient::Closed));
     QTest::qWait(50);
+    // No close frame: a failure, not a close, and only one end.
     QCOMPARE(rec.events.size(), 2);
-    QVERIFY2(rec.events.at(1).startsWith("failed:") || rec.events.at(1).startsWith("closed:"),
-             qPrintable(rec.events.join('|')));
+    QVERIFY2(rec.events.at(1).startsWith("failed:"), qPrintable(rec.events.join('|')));
 }
 
 void TestWebSocketClient::openTimesOutWhenTheHandshakeNeverAnswers()
@@ -243,8 +253,10 @@ void TestWebSocketClient::openFailures_data()
     QTest::addColumn<QUrl>("url");
     QTest::addColumn<QString>("error");
     QTest::newRow("empty address") << QUrl() << WebSocketClient::InvalidUrlError;
-    QTest::newRow("relative address") << QUrl(QStringLiteral("12/-1/uuid/")) << WebSocketClient::InvalidUrlError;
-    QTest::newRow("http scheme") << QUrl(QStringLiteral("http://127.0.0.1/")) << WebSocketClient::InvalidUrlError;
+    QTest::newRow("relative address")
+        << QUrl(QStringLiteral("12/-1/uuid/")) << WebSocketClient::InvalidUrlError;
+    QTest::newRow("http scheme") << QUrl(QStringLiteral("http://127.0.0.1/"))
+                                 << WebSocketClient::InvalidUrlError;
     QTest::newRow("refused") << QUrl(QStringLiteral("ws://127.0.0.1:1/")) << QString();
 }
 
@@ -279,6 +291,25 @@ void TestWebSocketClient::reopeningDropsTheOldConnectionSilently()
     QCOMPARE(rec.events.last(), QStringLiteral("text:still here"));
 }
 
+void TestWebSocketClient::onlyTheLatestOpenIsReported()
+{
+    EchoServer server;
+    WebSocketClient client;
+    Recorder rec(&client);
+    client.open(QUrl(), 5000);
+    client.open(QUrl(), 5000);
+    QTRY_COMPARE(rec.events.size(), 1); // one failure for the one open still standing
+    QTest::qWait(20);
+    QCOMPARE(rec.events.size(), 1);
+
+    rec.events.clear();
+    client.open(QUrl(), 5000);
+    client.open(server.url(), 5000); // replaces the bad open before its failure is reported
+    QTRY_COMPARE(rec.events, QStringList{"opened"});
+    QTest::qWait(20);
+    QCOMPARE(rec.events, QStringList{"opened"});
+}
+
 void TestWebSocketClient::noCallbackAfterTheOwnerDeletesIt()
 {
     EchoServer server;
@@ -296,6 +327,53 @@ void TestWebSocketClient::noCallbackAfterTheOwnerDeletesIt()
     QTRY_VERIFY(guard.isNull());
     QTest::qWait(50);
     QCOMPARE(texts, 3);
+}
+
+void TestWebSocketClient::secureConnectionTrustsOnlyTheConfiguredAuthority()
+{
+    // A back-end with a certificate of its own, made for this test.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString certPath = dir.filePath(QStringLiteral("cert.pem"));
+    const QString keyPath = dir.filePath(QStringLiteral("key.pem"));
+    QProcess openssl;
+    openssl.start(QStringLiteral("openssl"),
+                  {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "1", "-subj", "/CN=127.0.0.1",
+                   "-addext", "subjectAltName=IP:127.0.0.1", "-keyout", keyPath, "-out", certPath});
+    if (!openssl.waitForFinished(30000) || openssl.exitCode() != 0)
+        QSKIP("the openssl program is not available to make a certificate");
+    QFile certFile(certPath), keyFile(keyPath);
+    QVERIFY(certFile.open(QIODevice::ReadOnly) && keyFile.open(QIODevice::ReadOnly));
+    QSslConfiguration serverTls = QSslConfiguration::defaultConfiguration();
+    serverTls.setLocalCertificate(QSslCertificate(&certFile, QSsl::Pem));
+    serverTls.setPrivateKey(QSslKey(&keyFile, QSsl::Rsa, QSsl::Pem));
+    serverTls.setPeerVerifyMode(QSslSocket::VerifyNone);
+
+    QWebSocketServer server(QStringLiteral("tls"), QWebSocketServer::SecureMode);
+    server.setSslConfiguration(serverTls);
+    QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+    connect(&server, &QWebSocketServer::newConnection, this, [&server] {
+        while (QWebSocket *socket = server.nextPendingConnection())
+            socket->setParent(&server);
+    });
+    const QUrl url(QStringLiteral("wss://127.0.0.1:%1/").arg(server.serverPort()));
+
+    AppConfig::instance().load({"app"});
+    {
+        WebSocketClient client;
+        Recorder rec(&client);
+        client.open(url, 5000);
+        QTRY_COMPARE(rec.events.size(), 1);
+        QVERIFY2(rec.events.first().startsWith("failed:"), qPrintable(rec.events.first())); // not trusted
+    }
+    AppConfig::instance().setValue(QStringLiteral("tls/caFile"), certPath);
+    {
+        WebSocketClient client;
+        Recorder rec(&client);
+        client.open(url, 5000);
+        QTRY_COMPARE(rec.events, QStringList{"opened"});
+    }
+    AppConfig::instance().load({"app"});
 }
 
 QTEST_GUILESS_MAIN(TestWebSocketClient)

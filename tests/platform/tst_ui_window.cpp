@@ -1,3 +1,4 @@
+#include "platform/core/AppConfig.h"
 #include "platform/ui/Animations.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/NavigationController.h"
@@ -108,6 +109,36 @@ private slots:
         QCOMPARE(screen->size(), expected);
         QCOMPARE(Window::current(), &window);
         QCOMPARE(Window::keyWindow(), &window);
+    }
+
+    void metricsFromSettings_data()
+    {
+        QTest::addColumn<QString>("screen");
+        QTest::addColumn<QString>("pad");
+        QTest::addColumn<QSize>("expected");
+        QTest::newRow("nothing set") << ""
+                                     << "" << QSize(375, 667);
+        QTest::newRow("pad only") << ""
+                                  << "1" << QSize(768, 1024);
+        QTest::newRow("screen") << "414x896"
+                                << "" << QSize(414, 896);
+        QTest::newRow("pad and screen") << "834x1194"
+                                        << "1" << QSize(834, 1194);
+    }
+
+    void metricsFromSettings()
+    {
+        QFETCH(QString, screen);
+        QFETCH(QString, pad);
+        QFETCH(QSize, expected);
+        AppConfig &config = AppConfig::instance();
+        config.setValue("screen", screen);
+        config.setValue("pad", pad);
+        const ScreenMetrics metrics = ScreenMetrics::fromConfig(config);
+        QCOMPARE(metrics.size(), expected);
+        QCOMPARE(metrics.isPad, pad == "1");
+        config.setValue("screen", {});
+        config.setValue("pad", {});
     }
 
     void keyWindowStaysAboveScreens()

@@ -25,7 +25,8 @@ AppState::AppState(QObject *parent) : QObject(parent)
         });
     }
     if (QCoreApplication::instance())
-        connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, &AppState::simulateTerminate);
+        connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this,
+                &AppState::simulateTerminate);
 }
 
 void AppState::simulate(State state)

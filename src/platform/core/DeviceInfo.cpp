@@ -47,7 +47,9 @@ bool isUuidText(const QString &text)
 
 QString DeviceInfo::hardwareModel()
 {
-    struct utsname name {};
+    struct utsname name
+    {
+    };
     if (::uname(&name) != 0)
         return QSysInfo::currentCpuArchitecture();
     return QString::fromLocal8Bit(name.machine);

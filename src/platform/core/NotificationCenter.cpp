@@ -90,7 +90,8 @@ void NotificationCenter::post(const Notification &notification)
             targets.append(observer);
     }
     // Registration order, so that observers of one post are called in the order they were added.
-    std::sort(targets.begin(), targets.end(), [](const auto &a, const auto &b) { return a->token < b->token; });
+    std::sort(targets.begin(), targets.end(),
+              [](const auto &a, const auto &b) { return a->token < b->token; });
     for (const auto &observer : std::as_const(targets)) {
         // Queued while the lock is held: a later post cannot queue ahead of this one.
         QMetaObject::invokeMethod(

@@ -66,7 +66,8 @@ void SerialQueue::shutdown()
             m_accepting = false;
             // The stop request goes behind every task already queued, so they all run first.
             QThread *thread = m_thread.get();
-            QMetaObject::invokeMethod(m_context, [thread] { thread->quit(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                m_context, [thread] { thread->quit(); }, Qt::QueuedConnection);
         }
     }
     m_thread->wait();

@@ -1,5 +1,7 @@
 #include "platform/net/WebSocketClient.h"
 
+#include "platform/core/AppConfig.h"
+
 #include <QPointer>
 #include <QWebSocket>
 
@@ -25,8 +27,6 @@ WebSocketClient::WebSocketClient(QObject *parent) : QObject(parent)
 
 WebSocketClient::~WebSocketClient()
 {
-    // Disconnect first: aborting the socket must not call back into a half-destroyed object.
-    m_pending.clear();
     drop();
 }
 
@@ -42,12 +42,13 @@ void WebSocketClient::open(const QNetworkRequest &request, int timeoutMs)
     m_state = Connecting;
     const QUrl url = request.url();
     const QString scheme = url.scheme().toLower();
-    if (!url.isValid() || url.host().isEmpty() || (scheme != QLatin1String("ws") && scheme != QLatin1String("wss"))) {
+    if (!url.isValid() || url.host().isEmpty() ||
+        (scheme != QLatin1String("ws") && scheme != QLatin1String("wss"))) {
         // Reported later, as every other failure of an open, so the caller's set-up finishes first.
         QMetaObject::invokeMethod(
             this,
-            [this] {
-                if (m_state == Connecting && !m_socket)
+            [this, attempt = m_attempt] {
+                if (attempt == m_attempt && m_state == Connecting)
                     finish([this] { emit failed(InvalidUrlError); });
             },
             Qt::QueuedConnection);
@@ -55,8 +56,8 @@ void WebSocketClient::open(const QNetworkRequest &request, int timeoutMs)
     }
 
     m_socket = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
-    if (m_hasSslConfiguration)
-        m_socket->setSslConfiguration(m_sslConfiguration);
+    if (scheme == QLatin1String("wss"))
+        m_socket->setSslConfiguration(sslConfiguration());
     connect(m_socket, &QWebSocket::connected, this, &WebSocketClient::onConnected);
     connect(m_socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this,
             &WebSocketClient::onError);
@@ -125,10 +126,27 @@ void WebSocketClient::setSslConfiguration(const QSslConfiguration &configuration
     m_hasSslConfiguration = true;
 }
 
+QSslConfiguration WebSocketClient::sslConfiguration() const
+{
+    if (m_hasSslConfiguration)
+        return m_sslConfiguration;
+    // The system's authorities plus the one of the setting "tls/caFile" (a back-end with its own
+    // certificate). Peers are always verified.
+    QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+    const QString caFile = AppConfig::instance().value(QStringLiteral("tls/caFile"));
+    if (!caFile.isEmpty() && !configuration.addCaCertificates(caFile, QSsl::Pem) &&
+        !configuration.addCaCertificates(caFile, QSsl::Der))
+        qWarning("WebSocketClient: no certificate in %s", qPrintable(caFile));
+    return configuration;
+}
+
+// The owner leaves the current connection: nothing more of it is delivered, not even what is waiting.
 void WebSocketClient::drop()
 {
+    ++m_attempt;
+    m_pending.clear();
     m_openTimer.stop();
-    retire(std::exchange(m_socket, nullptr), true);
+    retire(std::exchange(m_socket, nullptr));
     m_state = Closed;
 }
 
@@ -136,22 +154,21 @@ void WebSocketClient::drop()
 void WebSocketClient::finish(std::function<void()> emitter)
 {
     m_openTimer.stop();
-    retire(std::exchange(m_socket, nullptr), false);
+    retire(std::exchange(m_socket, nullptr));
     m_state = Closed;
     deliver(std::move(emitter));
 }
 
-void WebSocketClient::retire(QWebSocket *socket, bool abort)
+void WebSocketClient::retire(QWebSocket *socket)
 {
     if (!socket)
         return;
     disconnect(socket, nullptr, this, nullptr);
     // We may be inside one of the socket's own signals (a handler that drops or deletes this client):
     // the socket must outlive that emission, so it leaves our children and goes on the next event loop
-    // turn, aborted first when it may still be connected.
+    // turn, aborted first in case it is still connected.
     socket->setParent(nullptr);
-    if (abort)
-        QMetaObject::invokeMethod(socket, &QWebSocket::abort, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(socket, &QWebSocket::abort, Qt::QueuedConnection);
     socket->deleteLater();
 }
 

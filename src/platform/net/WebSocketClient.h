@@ -68,8 +68,10 @@ public:
 
     int readyState() const { return m_state; }
     QUrl url() const { return m_request.url(); }
-    // Used by the next open(), e.g. to trust an extra certificate authority.
+    // TLS settings of wss:// connections; by default the system's authorities plus the certificate of the
+    // setting "tls/caFile". Used by the next open().
     void setSslConfiguration(const QSslConfiguration &configuration);
+    QSslConfiguration sslConfiguration() const;
 
 signals:
     void opened();
@@ -77,13 +79,13 @@ signals:
     void failed(const QString &error);
     void textMessage(const QString &message);
     void binaryMessage(const QByteArray &data);
-    // Closed by either side with the close frame's code and reason (1006 and "" when there was none).
+    // Closed by either side (a closing handshake) with its code and reason (1006 when the socket gives none).
     void closed(int code, const QString &reason);
     void pong(qint64 elapsedMs, const QByteArray &payload);
 
 private:
     void drop();
-    void retire(QWebSocket *socket, bool abort);
+    void retire(QWebSocket *socket);
     void finish(std::function<void()> emitter);
     void deliver(std::function<void()> emitter);
     void onConnected();
@@ -96,6 +98,7 @@ private:
     bool m_hasSslConfiguration = false;
     QTimer m_openTimer;
     ReadyState m_state = Closed;
+    quint64 m_attempt = 0; // counts open() and drop() calls, so stale queued work can tell it is stale
 
     // Events waiting to be emitted, oldest first; m_delivering is set while one is being emitted.
     QQueue<std::function<void()>> m_pending;

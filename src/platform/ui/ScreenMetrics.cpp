@@ -1,5 +1,7 @@
 #include "platform/ui/ScreenMetrics.h"
 
+#include "platform/core/AppConfig.h"
+
 #include <QGuiApplication>
 #include <QScreen>
 
@@ -37,6 +39,12 @@ ScreenMetrics ScreenMetrics::forSize(QSize size, bool isPad)
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         metrics.scale = screen->devicePixelRatio();
     return metrics;
+}
+
+ScreenMetrics ScreenMetrics::fromConfig(const AppConfig &config)
+{
+    const bool sizeGiven = !config.value(QStringLiteral("screen")).isEmpty();
+    return forSize(sizeGiven ? config.screenSize() : QSize(), config.isPad());
 }
 
 } // namespace clawplay

@@ -5,6 +5,8 @@
 
 namespace clawplay {
 
+class AppConfig;
+
 // The size and kind of the one emulated device screen, in points (one point = one device-independent
 // pixel). Every screen lays itself out from these numbers, as it would from the phone's main screen.
 struct ScreenMetrics
@@ -24,6 +26,8 @@ struct ScreenMetrics
     // Metrics for a screen of `size` (an invalid size keeps the phone or tablet default), with the scale
     // of the primary display.
     static ScreenMetrics forSize(QSize size, bool isPad);
+    // Metrics from the settings "screen" (WxH) and "pad"; a pad without a size is 768 x 1024.
+    static ScreenMetrics fromConfig(const AppConfig &config);
 };
 
 } // namespace clawplay
