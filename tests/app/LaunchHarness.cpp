@@ -40,7 +40,12 @@ void LaunchHarness::prepareEnvironment(const QString &dir)
     qputenv("CLAWPLAY_CONFIG", CLAWPLAY_TEST_CLIENT_INI);
 }
 
-LaunchHarness::LaunchHarness() : m_analytics(std::make_shared<FakeAnalyticsSdk>()) {}
+LaunchHarness::LaunchHarness(const QString &seedFile, const QString &clientConfig)
+    : m_backend(seedFile),
+      m_clientConfig(clientConfig.isEmpty() ? QStringLiteral(CLAWPLAY_TEST_CLIENT_INI) : clientConfig),
+      m_analytics(std::make_shared<FakeAnalyticsSdk>())
+{
+}
 
 LaunchHarness::~LaunchHarness()
 {
@@ -52,9 +57,9 @@ bool LaunchHarness::startBackend()
     if (!m_backend.start())
         return false;
     AppConfig &config = AppConfig::instance();
-    config.load({QStringLiteral("clawplay-test"), QStringLiteral("--config"),
-                 QStringLiteral(CLAWPLAY_TEST_CLIENT_INI)});
-    config.setValue(QStringLiteral("gateway"), m_backend.gatewayUrl());
+    // As the demo script starts the program: the settings file and the gateway on the command line.
+    config.load({QStringLiteral("clawplay-test"), QStringLiteral("--gateway"), m_backend.gatewayUrl(),
+                 QStringLiteral("--config"), m_clientConfig});
     config.setValue(QStringLiteral("wechat/tokenEndpoint"),
                     m_backend.httpBase() + QStringLiteral("/sns/oauth2/access_token"));
     TalkingDataManager::shareInstance().setSdk(m_analytics);

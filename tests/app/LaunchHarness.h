@@ -25,7 +25,8 @@ class ViewController;
 class LaunchHarness final
 {
 public:
-    LaunchHarness();
+    // `seedFile` and `clientConfig`: the back-end's seed and the client's settings (the tests' own by default).
+    explicit LaunchHarness(const QString &seedFile = {}, const QString &clientConfig = {});
     ~LaunchHarness();
     LaunchHarness(const LaunchHarness &) = delete;
     LaunchHarness &operator=(const LaunchHarness &) = delete;
@@ -62,6 +63,7 @@ private:
     void resetSingletons();
 
     BackendProcess m_backend;
+    QString m_clientConfig;
     std::unique_ptr<AppDelegate> m_delegate;
     std::shared_ptr<clawplay::FakeAnalyticsSdk> m_analytics;
 };
