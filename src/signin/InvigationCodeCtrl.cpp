@@ -1,6 +1,5 @@
 #include "signin/InvigationCodeCtrl.h"
 
-#include "lobby/HomeCtrl.h"
 #include "platform/ui/LocalizedStrings.h"
 #include "platform/ui/ScreenMetrics.h"
 #include "platform/ui/ViewController.h"
@@ -10,10 +9,10 @@
 #include "services/RavaveTools.h"
 #include "services/TextForm.h"
 #include "services/TalkingDataManager.h"
+#include "signin/LoginManager.h"
 #include "signin/SignInWidgets.h"
 #include "widgets/LoadViewAccess.h"
 #include "widgets/LoadingView.h"
-#include "widgets/ScreenRotationViewController.h"
 
 #include <QEvent>
 #include <QJsonArray>
@@ -146,9 +145,9 @@ void InvigationCodeCtrl::invitationCodeReq()
 
 void InvigationCodeCtrl::presentLobby()
 {
-    auto *nav = new ScreenRotationViewController(new HomeCtrl);
-    nav->setNavigationBarHidden(true);
-    presentViewController(nav, true);
+    // The lobby takes the place of the screens that led to it, this one included, so that none of them
+    // goes on reacting underneath; the sign-in flow owns that step.
+    LoginManager::shareInstance()->gotoHomeCtrl();
 }
 
 void InvigationCodeCtrl::skipBtnAction()

@@ -84,6 +84,16 @@ void PlatformLoginManager::fail(const QVariant &reason)
         m_loginFail(reason);
 }
 
+void PlatformLoginManager::failWithAlert(const QVariant &reason, const QString &title, const QString &message)
+{
+    // The sign-in flow's failure handler shows the reason itself (and takes a player whose automatic
+    // sign-in failed back to the sign-in choice screen); the alert is only for a caller without one.
+    if (m_loginFail)
+        m_loginFail(reason);
+    else
+        RavaveTools::showTipAlert(title, message);
+}
+
 void PlatformLoginManager::wxLogin()
 {
     // Several taps before WeChat answers must still lead to one "user/wxlogin".
@@ -223,8 +233,7 @@ void PlatformLoginManager::checkByQQReq()
             } else if (status == QLatin1String("FAIL") && !errors.isEmpty()) {
                 const QString message =
                     errors.first().toObject().value(QStringLiteral("errorMessage")).toString();
-                RavaveTools::showTipAlert(QStringLiteral("提示"), message);
-                fail(reply);
+                failWithAlert(reply, QStringLiteral("提示"), message);
             } else if (status == QLatin1String("FAIL")) {
                 // An empty error list: a QQ account the back-end does not know yet.
                 DataUtil::setUserID(QString());
@@ -235,9 +244,8 @@ void PlatformLoginManager::checkByQQReq()
             if (!guard)
                 return;
             removeOverlay();
-            RavaveTools::showTipAlert(localizedString(QStringLiteral("tip")),
-                                      localizedString(QStringLiteral("networt_fail")));
-            fail(error.description);
+            failWithAlert(error.description, localizedString(QStringLiteral("tip")),
+                          localizedString(QStringLiteral("networt_fail")));
         });
 }
 
@@ -290,9 +298,8 @@ void PlatformLoginManager::loginByQQReq(const QJsonObject &params)
             if (!guard)
                 return;
             removeOverlay();
-            RavaveTools::showTipAlert(localizedString(QStringLiteral("tip")),
-                                      localizedString(QStringLiteral("networt_fail")));
-            fail(error.description);
+            failWithAlert(error.description, localizedString(QStringLiteral("tip")),
+                          localizedString(QStringLiteral("networt_fail")));
         });
 }
 

@@ -73,6 +73,7 @@ private:
     ~PlatformLoginManager() override;
 
     void fail(const QVariant &reason);
+    void failWithAlert(const QVariant &reason, const QString &title, const QString &message);
     static bool isAutoLogin();
 
     std::unique_ptr<WXUserModel> m_wxUserModel;

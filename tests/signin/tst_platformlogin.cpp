@@ -229,9 +229,17 @@ void PlatformLoginTest::qqWrongTokenIsRefused()
                                   {QStringLiteral("access_token"), QStringLiteral("forged")}};
         handler(1, user, {});
     });
+    // With the sign-in flow's handler the refusal goes to it (it shows the reason)...
     manager->qqLogin();
     QTRY_COMPARE(m_failures.size(), 1);
-    QVERIFY(findAlert(QStringLiteral("QQ授权无效")));
+    QCOMPARE(m_failures.first().toJsonObject().value(QStringLiteral("error")).toArray().first().toObject()
+                 .value(QStringLiteral("errorMessage")).toString(),
+             QStringLiteral("QQ授权无效"));
+    QCOMPARE(alertCount(), 0);
+    // ...without one the player sees it as an alert.
+    manager->setLoginFail({});
+    manager->qqLogin();
+    QTRY_VERIFY(findAlert(QStringLiteral("QQ授权无效")));
     QCOMPARE(m_backend.requestsTo(QStringLiteral("/api/user/qqlogin")).size(), 0);
     QCOMPARE(DataUtil::autoLoginType(), QString());
 }
