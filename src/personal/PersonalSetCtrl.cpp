@@ -9,6 +9,7 @@
 #include "widgets/LoadViewAccess.h"
 #include "widgets/ScreenRotationViewController.h"
 
+#include <QJsonArray>
 #include <QPointer>
 #include <QPushButton>
 
@@ -60,7 +61,8 @@ void PersonalSetCtrl::logoutReq()
             LoadViewAccess::shareInstance()->removeLoadingUI();
             if (!guard)
                 return;
-            const QString status = value.toObject().value(QStringLiteral("status")).toString();
+            const QJsonObject reply = value.toObject();
+            const QString status = reply.value(QStringLiteral("status")).toString();
             if (status == QLatin1String("OK")) {
                 DataUtil::setUserID(QString());
                 DataUtil::setUuid(QString());
@@ -73,8 +75,14 @@ void PersonalSetCtrl::logoutReq()
                 ChatSocketController::share()->disConnect();
             } else if (status == QLatin1String("FAIL")) {
                 // The server's message is not shown; nothing is cleared.
-                guard->presentSelectLogin();
+                const QString message = reply.value(QStringLiteral("error")).toArray().first().toObject().value(
+                    QStringLiteral("errorMessage")).toString();
+                RavaveTools::goToSelectLoginCtrl(guard, message, false);
             }
         },
-        [](const HttpError &) { LoadViewAccess::shareInstance()->removeLoadingUI(); });
+        [](const HttpError &) {
+            LoadViewAccess::shareInstance()->removeLoadingUI();
+            RavaveTools::showTipAlert(localizedString(QStringLiteral("tip")),
+                                      localizedString(QStringLiteral("networt_fail")));
+        });
 }
