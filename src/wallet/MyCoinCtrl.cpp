@@ -59,8 +59,8 @@ void MyCoinCtrl::getCoinsReq()
 {
     QPointer<MyCoinCtrl> guard(this);
     MyDataService::requestAFURL(
-        RavaveTools::getPrexifURl() + QStringLiteral("wallet/coin/get"), QStringLiteral("POST"), QJsonObject(),
-        std::nullopt,
+        RavaveTools::getPrexifURl() + QStringLiteral("wallet/coin/get"), QStringLiteral("POST"),
+        QJsonObject(), std::nullopt,
         [guard](const QJsonValue &value) {
             if (!guard)
                 return;
@@ -70,8 +70,12 @@ void MyCoinCtrl::getCoinsReq()
                 DataUtil::setRemainCoins(textForm(reply.value(QStringLiteral("data"))));
                 guard->showBalance();
             } else if (status == QLatin1String("FAIL")) {
-                const QString message = reply.value(QStringLiteral("error")).toArray().first().toObject().value(
-                    QStringLiteral("errorMessage")).toString();
+                const QString message = reply.value(QStringLiteral("error"))
+                                            .toArray()
+                                            .first()
+                                            .toObject()
+                                            .value(QStringLiteral("errorMessage"))
+                                            .toString();
                 RavaveTools::goToSelectLoginCtrl(guard, message, false);
             }
         },
