@@ -362,29 +362,32 @@ QString currentExceptionName(std::exception_ptr exception, QString *reason)
 
 [[noreturn]] void reportUncaughtException()
 {
-    const std::exception_ptr exception = std::current_exception();
-    if (exception) {
-        QString reason;
-        const QString name = currentExceptionName(exception, &reason);
-        void *frames[64];
-        const int count = ::backtrace(frames, 64);
-        QJsonArray symbols;
-        if (char **lines = ::backtrace_symbols(frames, count)) {
-            for (int i = 0; i < count; ++i)
-                symbols.append(QString::fromLocal8Bit(lines[i]));
-            std::free(lines);
-        }
+    if (const std::exception_ptr exception = std::current_exception()) {
         TalkingDataManager::shareInstance().sendBaseMessage(
-            QStringLiteral("crashLog"), QStringLiteral("crash"),
-            QJsonObject{{QStringLiteral("appException"),
-                         QJsonObject{{QStringLiteral("exceptioncallStachSymbols"), symbols},
-                                     {QStringLiteral("exceptionreason"), reason},
-                                     {QStringLiteral("exceptionname"), name}}}});
+            QStringLiteral("crashLog"), QStringLiteral("crash"), AppDelegate::crashReport(exception));
     }
     std::abort();
 }
 
 } // namespace
+
+QJsonObject AppDelegate::crashReport(std::exception_ptr exception)
+{
+    QString reason;
+    const QString name = currentExceptionName(exception, &reason);
+    void *frames[64];
+    const int count = ::backtrace(frames, 64);
+    QJsonArray symbols;
+    if (char **lines = ::backtrace_symbols(frames, count)) {
+        for (int i = 0; i < count; ++i)
+            symbols.append(QString::fromLocal8Bit(lines[i]));
+        std::free(lines);
+    }
+    return {
+        {QStringLiteral("appException"), QJsonObject{{QStringLiteral("exceptioncallStachSymbols"), symbols},
+                                                     {QStringLiteral("exceptionreason"), reason},
+                                                     {QStringLiteral("exceptionname"), name}}}};
+}
 
 void AppDelegate::catchCrashLogs()
 {

@@ -26,7 +26,9 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QSignalSpy>
+
 #include <QTest>
+#include <stdexcept>
 
 using namespace clawplay;
 
@@ -339,6 +341,20 @@ private Q_SLOTS:
         CustomerServiceClient::instance().simulateLoginFromOtherDevice();
         QTRY_VERIFY(LaunchHarness::alertTexts().contains(QStringLiteral("提示|您的账号已在其他设备登录")));
         QVERIFY(CustomerServiceClient::instance().deviceToken().isEmpty());
+    }
+
+    void uncaughtExceptionReport()
+    {
+        std::exception_ptr caught;
+        try {
+            throw std::runtime_error("lost the claw");
+        } catch (...) {
+            caught = std::current_exception();
+        }
+        const QJsonObject report = AppDelegate::crashReport(caught).value("appException").toObject();
+        QCOMPARE(report.value("exceptionname").toString(), QStringLiteral("std::runtime_error"));
+        QCOMPARE(report.value("exceptionreason").toString(), QStringLiteral("lost the claw"));
+        QVERIFY(!report.value("exceptioncallStachSymbols").toArray().isEmpty());
     }
 
 private:
