@@ -92,14 +92,7 @@ void LoginManager::directLoginReq()
     } else if (kind == WeChatKind) {
         startWeChat(true);
     } else if (kind == QQKind) {
-        PlatformLoginManager *platform = PlatformLoginManager::shareInstance();
-        platform->setLoginSuccess([] {});
-        QPointer<LoginManager> guard(this);
-        platform->setLoginFail([guard](const QVariant &failure) {
-            if (guard)
-                guard->automaticSignInFailed(reasonOf(failure));
-        });
-        platform->qqLogin();
+        qqLogin();
     }
 }
 
@@ -110,6 +103,7 @@ void LoginManager::wxLogin()
 
 void LoginManager::qqLogin()
 {
+    // QQ sign-in only ever runs as the automatic sign-in of a stored QQ account.
     PlatformLoginManager *platform = PlatformLoginManager::shareInstance();
     platform->setLoginSuccess([] {});
     QPointer<LoginManager> guard(this);
