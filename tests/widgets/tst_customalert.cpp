@@ -83,6 +83,8 @@ private slots:
     void cleanup()
     {
         CustomAlert::setTickIntervalForTesting(1000);
+        if (!m_window)
+            return;
         const auto alerts = m_window->findChildren<CustomAlert *>(Qt::FindDirectChildrenOnly);
         qDeleteAll(alerts);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -362,6 +364,20 @@ private slots:
         QVERIFY(alert->titleLabel()->fontMetrics().horizontalAdvance(alert->titleLabel()->text()) <=
                 kCardWidth);
         QVERIFY(!alert->titleLabel()->wordWrap());
+    }
+
+    // Last: it closes the window.
+    void withoutAWindowNothingShows()
+    {
+        m_window.reset();
+        QVERIFY(!Window::keyWindow());
+        QTest::ignoreMessage(QtWarningMsg, "CustomAlert: no key window to show on");
+        QPointer<CustomAlert> alert = new CustomAlert(centred(174), content(), QStringLiteral("Normal"));
+        QVERIFY(!alert->isVisible());
+        QVERIFY(!alert->maskView());
+        QVERIFY(!alert->parentWidget());
+        alert->hideCustomAlert();
+        QTRY_VERIFY(!alert);
     }
 
 private:
