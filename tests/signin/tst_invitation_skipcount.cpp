@@ -6,6 +6,8 @@
 #include <QPushButton>
 #include <QtTest>
 
+#include "SignInTestSupport.h"
+
 using namespace clawplay;
 
 class InvitationSkipCountTest : public QObject
@@ -73,5 +75,5 @@ void InvitationSkipCountTest::skipControlsOnlyWhenSkippable()
     }
 }
 
-QTEST_MAIN(InvitationSkipCountTest)
+SIGNIN_TEST_MAIN(InvitationSkipCountTest)
 #include "tst_invitation_skipcount.moc"

@@ -11,6 +11,8 @@
 #include <QPushButton>
 #include <QtTest>
 
+#include "SignInTestSupport.h"
+
 using namespace clawplay;
 
 class PhoneLoginFormsTest : public QObject
@@ -186,5 +188,5 @@ void PhoneLoginFormsTest::passwordIsEncryptedWithTheConfiguredKey()
     QVERIFY(first != second);
 }
 
-QTEST_MAIN(PhoneLoginFormsTest)
+SIGNIN_TEST_MAIN(PhoneLoginFormsTest)
 #include "tst_phonelogin_forms.moc"

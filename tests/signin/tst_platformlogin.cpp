@@ -255,5 +255,5 @@ void PlatformLoginTest::qqWithoutProfileFails()
     QCOMPARE(m_backend.requestsTo(QStringLiteral("/api/user/qqcheck")).size(), 0);
 }
 
-QTEST_MAIN(PlatformLoginTest)
+SIGNIN_TEST_MAIN(PlatformLoginTest)
 #include "tst_platformlogin.moc"

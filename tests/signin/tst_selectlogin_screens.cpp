@@ -185,5 +185,5 @@ void SelectLoginScreensTest::picturesAllResolve()
     QCOMPARE(NamedImage::missingNames(), QStringList());
 }
 
-QTEST_MAIN(SelectLoginScreensTest)
+SIGNIN_TEST_MAIN(SelectLoginScreensTest)
 #include "tst_selectlogin_screens.moc"
