@@ -43,7 +43,8 @@ void E2ESignInWeChatTest::initTestCase()
 void E2ESignInWeChatTest::init()
 {
     m_app.resetAll();
-    m_app.backend().setState({{QStringLiteral("wxCodes"), QJsonObject{{QStringLiteral("code-1"), QStringLiteral("wx-open-e2e")}}}});
+    m_app.backend().setState({{QStringLiteral("wxCodes"),
+                               QJsonObject{{QStringLiteral("code-1"), QStringLiteral("wx-open-e2e")}}}});
 }
 
 void E2ESignInWeChatTest::launchWithWeChat()
@@ -115,7 +116,8 @@ void E2ESignInWeChatTest::refusedAutomaticSignInReturnsToChoiceScreen()
     launchWithWeChat();
     QTRY_VERIFY_WITH_TIMEOUT(count("/api/user/wxlogin") == 1, 10000);
     // The reason is shown and the player is on the sign-in choice screen, not stranded on the launch page.
-    QTRY_VERIFY(LaunchHarness::alertTexts().join(QLatin1Char('\n')).contains(QStringLiteral("微信授权已失效")));
+    QTRY_VERIFY(
+        LaunchHarness::alertTexts().join(QLatin1Char('\n')).contains(QStringLiteral("微信授权已失效")));
     QTRY_VERIFY(m_app.top<SelectLoginCtrl>());
     // The refusal's code asks WeChat for a new authorisation, once.
     QCOMPARE(m_wechat->authRequests().size(), 1);

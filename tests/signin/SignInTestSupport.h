@@ -3,8 +3,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QMessageBox>
-#include <QTemporaryDir>
 #include <QString>
+#include <QTemporaryDir>
 #include <QWidget>
 
 // Helpers of the sign-in tests: the alerts a screen put up, and dismissing them.
@@ -66,12 +66,12 @@ inline QJsonObject bodyOf(const QJsonValue &entry)
     {                                                                                                        \
         QTemporaryDir home;                                                                                  \
         const QDir dir(home.path());                                                                         \
-        qputenv("CLAWPLAY_SETTINGS_FILE", dir.filePath(QStringLiteral("settings.ini")).toUtf8());             \
+        qputenv("CLAWPLAY_SETTINGS_FILE", dir.filePath(QStringLiteral("settings.ini")).toUtf8());            \
         qputenv("CLAWPLAY_SECURE_STORE", "file");                                                            \
-        qputenv("CLAWPLAY_SECURE_DIR", dir.filePath(QStringLiteral("secure")).toUtf8());                      \
-        qputenv("XDG_DATA_HOME", dir.filePath(QStringLiteral("data")).toUtf8());                              \
-        qputenv("XDG_CONFIG_HOME", dir.filePath(QStringLiteral("config")).toUtf8());                          \
-        qputenv("XDG_CACHE_HOME", dir.filePath(QStringLiteral("cache")).toUtf8());                            \
+        qputenv("CLAWPLAY_SECURE_DIR", dir.filePath(QStringLiteral("secure")).toUtf8());                     \
+        qputenv("XDG_DATA_HOME", dir.filePath(QStringLiteral("data")).toUtf8());                             \
+        qputenv("XDG_CONFIG_HOME", dir.filePath(QStringLiteral("config")).toUtf8());                         \
+        qputenv("XDG_CACHE_HOME", dir.filePath(QStringLiteral("cache")).toUtf8());                           \
         qunsetenv("CLAWPLAY_CONFIG");                                                                        \
         QApplication app(argc, argv);                                                                        \
         app.setAttribute(Qt::AA_Use96Dpi, true);                                                             \
