@@ -137,6 +137,7 @@ void RoomSocketServer::setPaused(Connection &connection, bool paused)
 {
     // QWebSocket answers pings itself while it parses frames; silencing its frame parser makes the
     // connection half-open as seen from the client: no pongs, no messages, but the TCP link stays up.
+    // Frames that arrive meanwhile are lost, also after reading resumes.
     if (!connection.socket)
         return;
     for (QObject *child : connection.socket->children()) {
@@ -237,28 +238,38 @@ bool RoomSocketServer::send(const Connection &connection, const QJsonObject &msg
     return true;
 }
 
+int RoomSocketServer::sendWhere(const std::function<bool(const Connection &)> &wanted, const QJsonObject &msg)
+{
+    // A failed write may report the disconnection at once, which edits the table: pick the sockets first.
+    QList<QPointer<QWebSocket>> targets;
+    for (const auto &[id, connection] : m_connections) {
+        if (wanted(connection))
+            targets.append(connection.socket);
+    }
+    const QString frame = compact(msg);
+    int sent = 0;
+    for (const QPointer<QWebSocket> &socket : targets) {
+        if (socket && socket->isValid()) {
+            socket->sendTextMessage(frame);
+            ++sent;
+        }
+    }
+    return sent;
+}
+
 int RoomSocketServer::sendToUser(const QString &userId, const QJsonObject &msg)
 {
-    int sent = 0;
-    for (const auto &[id, connection] : m_connections)
-        sent += connection.userId == userId && send(connection, msg);
-    return sent;
+    return sendWhere([&userId](const Connection &connection) { return connection.userId == userId; }, msg);
 }
 
 int RoomSocketServer::sendToRoom(const QString &roomId, const QJsonObject &msg)
 {
-    int sent = 0;
-    for (const auto &[id, connection] : m_connections)
-        sent += connection.roomId == roomId && send(connection, msg);
-    return sent;
+    return sendWhere([&roomId](const Connection &connection) { return connection.roomId == roomId; }, msg);
 }
 
 int RoomSocketServer::sendToAll(const QJsonObject &msg)
 {
-    int sent = 0;
-    for (const auto &[id, connection] : m_connections)
-        sent += send(connection, msg);
-    return sent;
+    return sendWhere([](const Connection &) { return true; }, msg);
 }
 
 void RoomSocketServer::setMachineHolder(const QString &roomId, const QString &userId)
@@ -443,16 +454,39 @@ void RoomSocketServer::installControls()
         const bool binary = body.contains(QStringLiteral("binary"));
         if (msg.isEmpty() && !raw && !binary)
             return Reply::text("message, op, raw or binary missing", 400);
-        int sent = 0;
+        QList<QPointer<QWebSocket>> targets;
         for (const auto &[id, connection] : m_connections) {
-            if (!matches(body, connection) || !connection.socket || !connection.socket->isValid())
+            if (matches(body, connection) && connection.socket && connection.socket->isValid())
+                targets.append(connection.socket);
+        }
+        // "repeat": n sends n frames at once; a message's "data" object then carries "seq" 0 .. n-1.
+        const int repeat = qMax(1, body.value(QStringLiteral("repeat")).toInt(1));
+        QStringList frames;
+        for (int seq = 0; seq < repeat; ++seq) {
+            if (raw) {
+                frames.append(body.value(QStringLiteral("raw")).toString());
+            } else if (!binary) {
+                QJsonObject numbered = msg;
+                if (repeat > 1 && numbered.value(QStringLiteral("data")).isObject()) {
+                    QJsonObject data = numbered.value(QStringLiteral("data")).toObject();
+                    data.insert(QStringLiteral("seq"), seq);
+                    numbered.insert(QStringLiteral("data"), data);
+                }
+                frames.append(compact(numbered));
+            }
+        }
+        const QByteArray bytes =
+            QByteArray::fromBase64(body.value(QStringLiteral("binary")).toString().toLatin1());
+        int sent = 0;
+        for (const QPointer<QWebSocket> &socket : targets) {
+            if (!socket)
                 continue;
-            if (binary)
-                connection.socket->sendBinaryMessage(
-                    QByteArray::fromBase64(body.value(QStringLiteral("binary")).toString().toLatin1()));
-            else
-                connection.socket->sendTextMessage(raw ? body.value(QStringLiteral("raw")).toString()
-                                                       : compact(msg));
+            for (int seq = 0; seq < repeat; ++seq) {
+                if (binary)
+                    socket->sendBinaryMessage(bytes);
+                else
+                    socket->sendTextMessage(frames.at(seq));
+            }
             ++sent;
         }
         return Reply::ok(QJsonObject{{QStringLiteral("sent"), sent}});
@@ -462,14 +496,20 @@ void RoomSocketServer::installControls()
     m_server.route(kControl + QStringLiteral("drop"), [this, matches](const Request &request) {
         const QJsonObject body = request.json();
         const bool close = body.value(QStringLiteral("close")).toBool();
-        int dropped = 0;
+        // Closing may report the disconnection at once, which edits the table: pick the sockets first.
+        QList<QPointer<QWebSocket>> targets;
         for (const auto &[id, connection] : m_connections) {
-            if (!matches(body, connection) || !connection.socket)
+            if (matches(body, connection) && connection.socket)
+                targets.append(connection.socket);
+        }
+        int dropped = 0;
+        for (const QPointer<QWebSocket> &socket : targets) {
+            if (!socket)
                 continue;
             if (close)
-                connection.socket->close(QWebSocketProtocol::CloseCodeGoingAway, QStringLiteral("dropped"));
+                socket->close(QWebSocketProtocol::CloseCodeGoingAway, QStringLiteral("dropped"));
             else
-                connection.socket->abort();
+                socket->abort();
             ++dropped;
         }
         return Reply::ok(QJsonObject{{QStringLiteral("dropped"), dropped}});

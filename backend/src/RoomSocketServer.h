@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QString>
 
+#include <functional>
 #include <map>
 
 class QWebSocket;
@@ -91,6 +92,7 @@ private:
     void record(const Connection &connection, const QJsonValue &received, const QString &op, bool accepted);
     void announcePage(const Connection &connection);
     bool send(const Connection &connection, const QJsonObject &message);
+    int sendWhere(const std::function<bool(const Connection &)> &wanted, const QJsonObject &message);
     void setPaused(Connection &connection, bool paused);
     QString nickName(const QString &userId) const;
     QJsonObject groupFigures(const QJsonObject &group) const;

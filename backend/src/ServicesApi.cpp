@@ -53,16 +53,27 @@ QJsonObject describe(const Request &request)
 void registerServicesApi(BackendServer &server)
 {
     // Whatever the client sent, inside the usual envelope.
-    server.api(QStringLiteral("test/echo"), [](const Request &request) { return Reply::ok(describe(request)); });
+    server.api(QStringLiteral("test/echo"),
+               [](const Request &request) { return Reply::ok(describe(request)); });
     server.api(QStringLiteral("test/fail"), [](const Request &) {
         return Reply::fail(QStringLiteral("操作失败"), QStringLiteral("01-000-009"));
     });
-    server.api(QStringLiteral("test/failNoMessage"), [](const Request &) {
-        return Reply::fail(QString(), QStringLiteral("01-000-010"));
-    });
+    server.api(QStringLiteral("test/failNoMessage"),
+               [](const Request &) { return Reply::fail(QString(), QStringLiteral("01-000-010")); });
     // A reply that is not an envelope.
     server.api(QStringLiteral("test/array"), [](const Request &) {
         return Reply::json(QJsonArray{1, QStringLiteral("two"), QJsonValue::Null});
+    });
+
+    // Stream reports re-sent by the client's report store: kept for tests under "streamReports".
+    server.api(QStringLiteral("manage/streamstatus"), [&server](const Request &request) {
+        const QJsonObject body = request.json();
+        if (body.value(QStringLiteral("message")).toString().isEmpty())
+            return Reply::fail(QStringLiteral("message missing"));
+        QJsonArray reports = server.state().value(QStringLiteral("streamReports")).toArray();
+        reports.append(body.value(QStringLiteral("message")));
+        server.state().insert(QStringLiteral("streamReports"), reports);
+        return Reply::ok();
     });
 
     // The analytics collector: batches of events as the client's analytics library posts them.
@@ -81,15 +92,16 @@ void registerServicesApi(BackendServer &server)
         analytics.insert(QStringLiteral("batches"), batches);
         analytics.insert(QStringLiteral("events"), events);
         server.state().insert(kAnalyticsKey, analytics);
-        return Reply::json(QJsonObject{{QStringLiteral("received"), batch.value(QStringLiteral("events")).toArray().size()}});
+        return Reply::json(QJsonObject{
+            {QStringLiteral("received"), batch.value(QStringLiteral("events")).toArray().size()}});
     });
     server.route(QStringLiteral("/__control/analytics"), [&server](const Request &request) {
         QJsonObject analytics = server.state().value(kAnalyticsKey).toObject();
         if (request.method == "DELETE")
             server.state().remove(kAnalyticsKey);
-        return Reply::json(QJsonObject{
-            {QStringLiteral("batches"), analytics.value(QStringLiteral("batches")).toArray()},
-            {QStringLiteral("events"), analytics.value(QStringLiteral("events")).toArray()}});
+        return Reply::json(
+            QJsonObject{{QStringLiteral("batches"), analytics.value(QStringLiteral("batches")).toArray()},
+                        {QStringLiteral("events"), analytics.value(QStringLiteral("events")).toArray()}});
     });
 }
 

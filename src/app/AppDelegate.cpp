@@ -70,6 +70,7 @@ bool AppDelegate::didFinishLaunching()
 {
     registerSignInScreens();
     registerLobbyScreens();
+    installWeChatClient();
 
     setWindow(std::make_unique<Window>());
     m_window->makeKeyAndVisible();
@@ -126,17 +127,23 @@ void AppDelegate::networkStatusChanged(int status)
     m_networkStatus = status;
 }
 
-void AppDelegate::registerOutsideLibraries()
+void AppDelegate::installWeChatClient()
 {
-    AppConfig &config = AppConfig::instance();
     // WeChat: the desktop has none; the stand-in answers only when a setting turns it on (the demo, with
-    // the authorisation code the local back-end knows).
+    // the authorisation code the local back-end knows). Chosen before the first screen asks whether
+    // WeChat is installed.
+    AppConfig &config = AppConfig::instance();
     if (settingOn(QStringLiteral("wechat/enabled")) && !qobject_cast<WeChatFake *>(&WeChatApi::instance())) {
         auto fake = std::make_unique<WeChatFake>();
         fake->setAutoAuthAnswer(WeChatAnswer::Success, config.value(QStringLiteral("wechat/fakeCode")));
         fake->setAutoPayAnswer(config.value(QStringLiteral("wechat/fakePayResult"), QStringLiteral("-2")).toInt());
         WeChatApi::setInstance(std::move(fake));
     }
+}
+
+void AppDelegate::registerOutsideLibraries()
+{
+    AppConfig &config = AppConfig::instance();
     WeChatApi &wechat = WeChatApi::instance();
     wechat.registerApp(config.value(QStringLiteral("wechat/appId")));
     QPointer<AppDelegate> guard(this);

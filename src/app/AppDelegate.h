@@ -65,6 +65,7 @@ private:
     void chooseFirstScreen();
     void networkMonitor();
     void networkStatusChanged(int status);
+    void installWeChatClient();
     void registerOutsideLibraries();
     void registerUserNotification();
     void easemobApplication();

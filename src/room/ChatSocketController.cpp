@@ -5,6 +5,7 @@
 #include "platform/net/WebSocketClient.h"
 #include "services/ConfigModel.h"
 #include "services/DataUtil.h"
+#include "services/TalkingDataManager.h"
 
 #include <QCoreApplication>
 #include <QJsonDocument>
@@ -50,21 +51,35 @@ ChatSocketController::ChatSocketController(QObject *parent) : QObject(parent), m
     connect(&m_pongWatchdog, &QTimer::timeout, this, &ChatSocketController::onPongOverdue);
     m_reconnectTimer.setSingleShot(true);
     connect(&m_reconnectTimer, &QTimer::timeout, this, &ChatSocketController::initSocket);
+    m_eventSink = [](const QString &event, const QString &label, const QJsonObject &parameters) {
+        TalkingDataManager::shareInstance().sendSocketMessage(event, label, parameters);
+    };
+    // User-operation events carry the socket's state; they may be sent from any thread, so they read a copy.
+    TalkingDataManager::shareInstance().setChatSocketStatusSource([this] {
+        const int state = m_stateMirror.load();
+        return TalkingDataManager::ChatSocketStatus{connectStatusWord(state), state == WebSocketClient::Open};
+    });
 }
 
 ChatSocketController::~ChatSocketController()
 {
+    TalkingDataManager::shareInstance().setChatSocketStatusSource({});
     disConnect();
 }
 
 QString ChatSocketController::connectStatusWord(int readyState)
 {
     switch (readyState) {
-    case WebSocketClient::Connecting: return QStringLiteral("connecting");
-    case WebSocketClient::Open: return QStringLiteral("open");
-    case WebSocketClient::Closing: return QStringLiteral("closing");
-    case WebSocketClient::Closed: return QStringLiteral("closed");
-    default: return QStringLiteral("unknown");
+    case WebSocketClient::Connecting:
+        return QStringLiteral("connecting");
+    case WebSocketClient::Open:
+        return QStringLiteral("open");
+    case WebSocketClient::Closing:
+        return QStringLiteral("closing");
+    case WebSocketClient::Closed:
+        return QStringLiteral("closed");
+    default:
+        return QStringLiteral("unknown");
     }
 }
 
@@ -105,11 +120,13 @@ void ChatSocketController::initSocket()
             m_pongWatchdog.start(2 * heartPeriodSeconds() * 1000);
     });
     socket->open(QUrl(address()), OpenTimeoutMs);
+    m_stateMirror = socket->readyState();
 }
 
 QString ChatSocketController::address() const
 {
-    return QStringLiteral("%1%2/%3/%4/").arg(DataUtil::socketPath(), DataUtil::userID(), m_roomId, DataUtil::uuid());
+    return QStringLiteral("%1%2/%3/%4/")
+        .arg(DataUtil::socketPath(), DataUtil::userID(), m_roomId, DataUtil::uuid());
 }
 
 void ChatSocketController::disConnect()
@@ -119,15 +136,17 @@ void ChatSocketController::disConnect()
     destoryHeartBeat();
     WebSocketClient *socket = m_webSocket.data();
     m_webSocket = nullptr;
+    m_stateMirror = WebSocketClient::Closed;
     if (!socket)
         return;
     disconnect(socket, nullptr, this, nullptr);
-    socket->close();
-    // Let the closing handshake go out; the object goes once it is closed, or after a grace period.
-    if (socket->readyState() == WebSocketClient::Closed) {
+    // A connection still opening is simply dropped (deleting it aborts it). An open one gets the closing
+    // handshake; the object goes once it is closed, or after a grace period.
+    if (socket->readyState() != WebSocketClient::Open) {
         socket->deleteLater();
         return;
     }
+    socket->close();
     connect(socket, &WebSocketClient::closed, socket, &QObject::deleteLater);
     connect(socket, &WebSocketClient::failed, socket, &QObject::deleteLater);
     QTimer::singleShot(2000, socket, &QObject::deleteLater);
@@ -272,6 +291,7 @@ void ChatSocketController::ping()
 
 void ChatSocketController::onOpened()
 {
+    m_stateMirror = WebSocketClient::Open;
     m_reConnectTime = 0;
     initHeartBeat();
 }

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QTimer>
 
+#include <atomic>
 #include <functional>
 
 namespace clawplay {
@@ -77,6 +78,8 @@ public:
     int socketRetryInterval() const { return m_socketRetryInterval; }
     int heartInterval() const { return m_heartInterval; }
     bool isReconnectScheduled() const { return m_reconnectTimer.isActive(); }
+    // The keep-alive period in use: the configured one, or DefaultHeartInterval when that is not positive.
+    int heartPeriodSeconds() const;
 
     // Takes the three socket values from the configuration again (normally read once per run).
     void reloadConfig();
@@ -97,7 +100,6 @@ private:
     void onPongOverdue();
     void report(const QString &event, QJsonObject parameters) const;
     QString scrub(const QString &text) const;
-    int heartPeriodSeconds() const;
 
     QPointer<WebSocketClient> m_webSocket; // the current connection; null between attempts
     QPointer<QObject> m_delegateObject;    // guards m_delegate
@@ -112,6 +114,8 @@ private:
     QTimer m_pongWatchdog;   // a connection without a pong for two keep-alive periods has failed
     QTimer m_reconnectTimer; // the one scheduled reconnection, if any
     EventSink m_eventSink;
+    // The ready state as other threads may read it (analytics): written on the main thread at each change.
+    std::atomic<int> m_stateMirror{3};
 };
 
 } // namespace clawplay

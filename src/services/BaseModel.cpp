@@ -111,7 +111,8 @@ QString BaseModel::description() const
                 entries += QStringLiteral(" [%1=%2] ").arg(it.key(), value.toString());
         }
     }
-    const QString className = QString::fromLatin1(metaObject()->className()).section(QStringLiteral("::"), -1);
+    const QString className =
+        QString::fromLatin1(metaObject()->className()).section(QStringLiteral("::"), -1);
     const QString custom = customDescription();
     if (!custom.isEmpty())
         return QStringLiteral("%1:{%2,%3}").arg(className, entries, custom);

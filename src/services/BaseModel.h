@@ -42,8 +42,7 @@ public:
     static QString cleanString(const QString &text);
 
     // Builds a model of type T from a reply object.
-    template<typename T>
-    static T *create(const QJsonValue &dataDic, QObject *parent = nullptr)
+    template <typename T> static T *create(const QJsonValue &dataDic, QObject *parent = nullptr)
     {
         auto *model = new T(parent);
         model->initWithDataDic(dataDic);

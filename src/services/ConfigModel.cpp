@@ -45,7 +45,8 @@ void ConfigModel::setAttributes(const QJsonValue &dataDic)
 
 void ConfigModel::clearForTesting()
 {
-    for (QPointer<FirstModel> *group : {&m_invitationInfo, &m_mallInfo, &m_otherInfo, &m_timeoutInfo, &m_tpInfo}) {
+    for (QPointer<FirstModel> *group :
+         {&m_invitationInfo, &m_mallInfo, &m_otherInfo, &m_timeoutInfo, &m_tpInfo}) {
         if (*group)
             (*group)->deleteLater();
         *group = nullptr;

@@ -7,10 +7,12 @@
 namespace clawplay {
 
 const char *const DataServerSqlite::kCreateTransactionTable =
-    "CREATE TABLE IF NOT EXISTS transaction_info(id INTEGER PRIMARY KEY AUTOINCREMENT, orderId TEXT NOT NULL, "
+    "CREATE TABLE IF NOT EXISTS transaction_info(id INTEGER PRIMARY KEY AUTOINCREMENT, orderId TEXT NOT "
+    "NULL, "
     "receipt TEXT NOT NULL, userId TEXT NOT NULL, uuid TEXT NOT NULL, chooseEnv TEXT NOT NULL)";
 const char *const DataServerSqlite::kCreateStreamLogTable =
-    "CREATE TABLE IF NOT EXISTS streamlog_info(id INTEGER PRIMARY KEY AUTOINCREMENT, streamInfoMsg TEXT NOT NULL)";
+    "CREATE TABLE IF NOT EXISTS streamlog_info(id INTEGER PRIMARY KEY AUTOINCREMENT, streamInfoMsg TEXT NOT "
+    "NULL)";
 
 namespace {
 
@@ -78,8 +80,10 @@ bool DataServerSqlite::insertRecipt(const QString &receipt, const QString &order
     m_queue->inDatabase([&](SqliteDatabase &db) {
         ok = inTransaction(db, [&] {
             return db.executeUpdate(
-                QStringLiteral("INSERT INTO transaction_info (orderId,receipt,userId,uuid,chooseEnv) VALUES (?,?,?,?,?)"),
-                {bindable(orderId), bindable(receipt), bindable(uesrId), QStringLiteral(""), bindable(chooseEnv)});
+                QStringLiteral("INSERT INTO transaction_info (orderId,receipt,userId,uuid,chooseEnv) VALUES "
+                               "(?,?,?,?,?)"),
+                {bindable(orderId), bindable(receipt), bindable(uesrId), QStringLiteral(""),
+                 bindable(chooseEnv)});
         });
     });
     return ok;
@@ -126,8 +130,8 @@ bool DataServerSqlite::deleteByOrderId(const QString &orderId, bool isCheckOrder
                 return db.executeUpdate(QStringLiteral("DELETE FROM transaction_info WHERE orderId = ?"),
                                         {bindable(orderId)});
             // The row number is formatted in as a decimal integer; nothing else of the text reaches SQL.
-            return db.executeUpdate(
-                QStringLiteral("DELETE FROM streamlog_info WHERE id = %1").arg(orderId.trimmed().toLongLong()));
+            return db.executeUpdate(QStringLiteral("DELETE FROM streamlog_info WHERE id = %1")
+                                        .arg(orderId.trimmed().toLongLong()));
         });
     });
     return ok;

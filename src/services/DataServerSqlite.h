@@ -42,8 +42,8 @@ public:
 
     // Adds one receipt row; false when it was not stored (file not opened, a value missing, SQLite refused).
     // `UUid` is accepted for the callers' sake and not stored.
-    bool insertRecipt(const QString &receipt, const QString &orderId, const QString &uesrId, const QString &UUid,
-                      const QString &chooseEnv);
+    bool insertRecipt(const QString &receipt, const QString &orderId, const QString &uesrId,
+                      const QString &UUid, const QString &chooseEnv);
     SelectedRows selectList(bool isCheckOrder);
     // yes: every receipt row of the order; no: the stream report whose row number is the text's integer.
     bool deleteByOrderId(const QString &orderId, bool isCheckOrder);

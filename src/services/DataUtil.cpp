@@ -27,9 +27,11 @@ const QStringList &secureKeyList()
     return keys;
 }
 
+// Getters never hand out a null text: nothing reads as the empty text.
 QString textOf(const QVariant &value)
 {
-    return DataUtil::cleanNil(value).toString();
+    const QString text = DataUtil::cleanNil(value).toString();
+    return text.isNull() ? QStringLiteral("") : text;
 }
 
 } // namespace
@@ -80,7 +82,7 @@ QVariant DataUtil::objectOfKey(const QString &key)
 QVariant DataUtil::cleanNil(const QVariant &object)
 {
     if (!object.isValid() || object.isNull())
-        return QString();
+        return QStringLiteral("");
     return object;
 }
 
@@ -94,9 +96,15 @@ QStringList DataUtil::secureKeys()
     return secureKeyList();
 }
 
-#define CLAWPLAY_DATAUTIL_DEFINE(getter, setter, key)                                                       \
-    QString DataUtil::getter() { return textOf(objectOfKey(QStringLiteral(key))); }                        \
-    void DataUtil::setter(const QString &value) { storeObjectWithKey(QStringLiteral(key), value); }
+#define CLAWPLAY_DATAUTIL_DEFINE(getter, setter, key)                                                        \
+    QString DataUtil::getter()                                                                               \
+    {                                                                                                        \
+        return textOf(objectOfKey(QStringLiteral(key)));                                                     \
+    }                                                                                                        \
+    void DataUtil::setter(const QString &value)                                                              \
+    {                                                                                                        \
+        storeObjectWithKey(QStringLiteral(key), value);                                                      \
+    }
 CLAWPLAY_DATAUTIL_PLAIN_KEYS(CLAWPLAY_DATAUTIL_DEFINE)
 CLAWPLAY_DATAUTIL_SECURE_KEYS(CLAWPLAY_DATAUTIL_DEFINE)
 #undef CLAWPLAY_DATAUTIL_DEFINE
@@ -108,7 +116,7 @@ QString DataUtil::easemobUserName()
 
 void DataUtil::setEasemobUserName(const QString &value)
 {
-    const QString prefix = AppConfig::instance().value(QStringLiteral("easemob/channelPrefix"), QString());
+    const QString prefix = AppConfig::instance().value(QStringLiteral("kefu/channelPrefix"), QString());
     storeObjectWithKey(kEasemobUserNameKey, QStringLiteral("%1%2").arg(prefix, value));
 }
 

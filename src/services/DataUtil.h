@@ -31,15 +31,15 @@ public:
     static bool isSecureKey(const QString &key);
     static QStringList secureKeys();
 
-#define CLAWPLAY_DATAUTIL_DECLARE(getter, setter, key)                                                      \
-    static QString getter();                                                                                \
+#define CLAWPLAY_DATAUTIL_DECLARE(getter, setter, key)                                                       \
+    static QString getter();                                                                                 \
     static void setter(const QString &value);
     CLAWPLAY_DATAUTIL_PLAIN_KEYS(CLAWPLAY_DATAUTIL_DECLARE)
     CLAWPLAY_DATAUTIL_SECURE_KEYS(CLAWPLAY_DATAUTIL_DECLARE)
 #undef CLAWPLAY_DATAUTIL_DECLARE
 
     // "easemobUsername": stored with the customer-service channel-account prefix (setting
-    // "easemob/channelPrefix") in front of the given name.
+    // "kefu/channelPrefix") in front of the given name.
     static QString easemobUserName();
     static void setEasemobUserName(const QString &value);
 

@@ -30,7 +30,8 @@ class FirstModel final : public BaseModel
     Q_PROPERTY(QJsonValue socketLostTime READ socketLostTime WRITE setSocketLostTime)
     Q_PROPERTY(QJsonValue urlSharing READ urlSharing WRITE setUrlSharing)
     Q_PROPERTY(QJsonValue gameTimeout READ gameTimeout WRITE setGameTimeout)
-    Q_PROPERTY(QJsonValue waitingForAppointmentTimeout READ waitingForAppointmentTimeout WRITE setWaitingForAppointmentTimeout)
+    Q_PROPERTY(QJsonValue waitingForAppointmentTimeout READ waitingForAppointmentTimeout WRITE
+                   setWaitingForAppointmentTimeout)
     Q_PROPERTY(QJsonValue waitingForUserTimeout READ waitingForUserTimeout WRITE setWaitingForUserTimeout)
     Q_PROPERTY(QJsonValue data READ data WRITE setData)
     Q_PROPERTY(QJsonValue csEnable READ csEnable WRITE setCsEnable)
@@ -103,34 +104,34 @@ public:
     void setExpressInfo(const QJsonValue &value) { m_expressInfo = value; }
 
 private:
-    QJsonValue m_available;
-    QJsonValue m_mallEnable;
-    QJsonValue m_shareEnable;
-    QJsonValue m_myShare;
-    QJsonValue m_successShare;
-    QJsonValue m_successShareHasCode;
-    QJsonValue m_mallUrl;
-    QJsonValue m_httpTimeout;
-    QJsonValue m_payLimit;
-    QJsonValue m_socketRetryInterval;
-    QJsonValue m_socketRetryTimes;
-    QJsonValue m_socketHeartInterval;
-    QJsonValue m_roomRefreshInterval;
-    QJsonValue m_invitationReward;
-    QJsonValue m_loginReward;
-    QJsonValue m_socketLostTime;
-    QJsonValue m_urlSharing;
-    QJsonValue m_gameTimeout;
-    QJsonValue m_waitingForAppointmentTimeout;
-    QJsonValue m_waitingForUserTimeout;
-    QJsonValue m_data;
-    QJsonValue m_csEnable;
-    QJsonValue m_fbEnable;
-    QJsonValue m_hxAppKey;
-    QJsonValue m_hxTarget;
-    QJsonValue m_hxTenatId;
-    QJsonValue m_hxWelcome;
-    QJsonValue m_expressInfo;
+    QJsonValue m_available{QJsonValue::Undefined};
+    QJsonValue m_mallEnable{QJsonValue::Undefined};
+    QJsonValue m_shareEnable{QJsonValue::Undefined};
+    QJsonValue m_myShare{QJsonValue::Undefined};
+    QJsonValue m_successShare{QJsonValue::Undefined};
+    QJsonValue m_successShareHasCode{QJsonValue::Undefined};
+    QJsonValue m_mallUrl{QJsonValue::Undefined};
+    QJsonValue m_httpTimeout{QJsonValue::Undefined};
+    QJsonValue m_payLimit{QJsonValue::Undefined};
+    QJsonValue m_socketRetryInterval{QJsonValue::Undefined};
+    QJsonValue m_socketRetryTimes{QJsonValue::Undefined};
+    QJsonValue m_socketHeartInterval{QJsonValue::Undefined};
+    QJsonValue m_roomRefreshInterval{QJsonValue::Undefined};
+    QJsonValue m_invitationReward{QJsonValue::Undefined};
+    QJsonValue m_loginReward{QJsonValue::Undefined};
+    QJsonValue m_socketLostTime{QJsonValue::Undefined};
+    QJsonValue m_urlSharing{QJsonValue::Undefined};
+    QJsonValue m_gameTimeout{QJsonValue::Undefined};
+    QJsonValue m_waitingForAppointmentTimeout{QJsonValue::Undefined};
+    QJsonValue m_waitingForUserTimeout{QJsonValue::Undefined};
+    QJsonValue m_data{QJsonValue::Undefined};
+    QJsonValue m_csEnable{QJsonValue::Undefined};
+    QJsonValue m_fbEnable{QJsonValue::Undefined};
+    QJsonValue m_hxAppKey{QJsonValue::Undefined};
+    QJsonValue m_hxTarget{QJsonValue::Undefined};
+    QJsonValue m_hxTenatId{QJsonValue::Undefined};
+    QJsonValue m_hxWelcome{QJsonValue::Undefined};
+    QJsonValue m_expressInfo{QJsonValue::Undefined};
 };
 
 } // namespace clawplay

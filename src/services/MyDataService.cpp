@@ -18,9 +18,9 @@
 #include <QNetworkRequest>
 #include <QPointer>
 #include <QScreen>
-#include <QThread>
 #include <QSslCertificate>
 #include <QSslConfiguration>
+#include <QThread>
 #include <QUrlQuery>
 
 #include <memory>
@@ -80,7 +80,8 @@ QString userAgent()
     const double scale = screen ? screen->devicePixelRatio() : 1.0;
     const QString executable = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
     return QStringLiteral("%1/%2 (%3; iOS %4; Scale/%5)")
-        .arg(executable, RavaveTools::getAppVersion(), RavaveTools::getPlatForm(), RavaveTools::getOSVersion())
+        .arg(executable, RavaveTools::getAppVersion(), RavaveTools::getPlatForm(),
+             RavaveTools::getOSVersion())
         .arg(scale, 0, 'f', 2);
 }
 
@@ -95,17 +96,23 @@ QString acceptLanguage()
     return parts.join(QStringLiteral(", "));
 }
 
+// Main thread only (requests are made there).
 QSslConfiguration sslConfiguration()
 {
-    static const QSslConfiguration configuration = [] {
-        QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
-        // A local or private back-end may bring its own certificate authority; peers are always verified.
-        const QString caFile = AppConfig::instance().value(QStringLiteral("tls/caFile"), QString());
+    static QString loadedCaFile;
+    static QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+    // A local or private back-end may bring its own certificate authority; peers are always verified.
+    const QString caFile = AppConfig::instance().value(QStringLiteral("tls/caFile"), QString());
+    if (caFile != loadedCaFile) {
+        loadedCaFile = caFile;
+        configuration = QSslConfiguration::defaultConfiguration();
         if (!caFile.isEmpty())
-            ssl.addCaCertificates(QSslCertificate::fromPath(caFile));
-        ssl.setPeerVerifyMode(QSslSocket::VerifyPeer);
-        return ssl;
-    }();
+            configuration.addCaCertificates(QSslCertificate::fromPath(caFile));
+        // Open connections keep the trust they were made with.
+        if (g_manager)
+            g_manager->clearConnectionCache();
+    }
+    configuration.setPeerVerifyMode(QSslSocket::VerifyPeer);
     return configuration;
 }
 
@@ -123,7 +130,8 @@ QNetworkRequest makeRequest(const QUrl &url)
 bool acceptableContentType(const QByteArray &header)
 {
     const QByteArray type = header.split(';').first().trimmed().toLower();
-    return type == "application/json" || type == "text/json" || type == "text/javascript" || type == "text/plain";
+    return type == "application/json" || type == "text/json" || type == "text/javascript" ||
+           type == "text/plain";
 }
 
 // The outcome of one send: the parsed reply, or the failure.
@@ -235,14 +243,17 @@ void handleJsonPost(const std::shared_ptr<Call> &call, const Outcome &outcome)
         const QJsonValue &reply = *outcome.reply;
         if (reply.isObject()) {
             const QJsonObject envelope = reply.toObject();
-            const QJsonValue message =
-                envelope.value(QStringLiteral("error")).toArray().at(0).toObject().value(QStringLiteral("errorMessage"));
+            const QJsonValue message = envelope.value(QStringLiteral("error"))
+                                           .toArray()
+                                           .at(0)
+                                           .toObject()
+                                           .value(QStringLiteral("errorMessage"));
             if (envelope.value(QStringLiteral("status")).toString() == QLatin1String("FAIL") &&
                 !RavaveTools::isBlankString(message)) {
                 call->params.insert(QStringLiteral("errorMessage"), message);
                 call->params.insert(QStringLiteral("urlstring"), call->url);
-                TalkingDataManager::shareInstance().sendAFNMessage(QStringLiteral("networkServerFail"), userId,
-                                                                   withoutSession(call->params));
+                TalkingDataManager::shareInstance().sendAFNMessage(QStringLiteral("networkServerFail"),
+                                                                   userId, withoutSession(call->params));
             }
         }
         if (call->completion)
@@ -253,9 +264,9 @@ void handleJsonPost(const std::shared_ptr<Call> &call, const Outcome &outcome)
 
     call->params.insert(QStringLiteral("error"), outcome.error.description);
     call->params.insert(QStringLiteral("urlstring"), call->url);
-    TalkingDataManager::shareInstance().sendAFNMessage(
-        QStringLiteral("networkFail"), userId.isEmpty() ? QStringLiteral("Default") : userId,
-        withoutSession(call->params));
+    TalkingDataManager::shareInstance().sendAFNMessage(QStringLiteral("networkFail"),
+                                                       userId.isEmpty() ? QStringLiteral("Default") : userId,
+                                                       withoutSession(call->params));
     if (outcome.error.isTimeout() && currentSends(call->url) < MyDataService::kMaxSends) {
         startSend(call); // the resent body carries "error" and "urlstring"
         return;
@@ -344,7 +355,8 @@ QNetworkAccessManager *MyDataService::shareInstance()
 }
 
 void MyDataService::requestAFURL(const QString &url, const QString &httpMethod, QJsonObject params,
-                                 const std::optional<ImageData> &imgData, Completion complection, Failure failure)
+                                 const std::optional<ImageData> &imgData, Completion complection,
+                                 Failure failure)
 {
     auto call = std::make_shared<Call>();
     call->flavour = Flavour::Main;

@@ -19,12 +19,12 @@ namespace clawplay {
 struct HttpError
 {
     enum class Kind {
-        Network,        // no connection, refused, dropped, TLS failure, ...
-        TimedOut,       // no answer within the time-out
-        HttpStatus,     // a status outside 200..299
-        ContentType,    // a content type the client does not accept
-        BadJson,        // a body that is not JSON
-        Unsupported,    // a method the client does not send
+        Network,     // no connection, refused, dropped, TLS failure, ...
+        TimedOut,    // no answer within the time-out
+        HttpStatus,  // a status outside 200..299
+        ContentType, // a content type the client does not accept
+        BadJson,     // a body that is not JSON
+        Unsupported, // a method the client does not send
     };
     Kind kind = Kind::Network;
     QNetworkReply::NetworkError networkError = QNetworkReply::NoError;
@@ -53,11 +53,12 @@ public:
     // at most three sends in all per URL. "POST" with a picture set (even an empty one): a multipart form,
     // never sent again. "GET": the parameters as a query. The common parameters are added to `params`.
     static void requestAFURL(const QString &url, const QString &httpMethod, QJsonObject params,
-                             const std::optional<ImageData> &imgData, Completion complection, Failure failure);
+                             const std::optional<ImageData> &imgData, Completion complection,
+                             Failure failure);
     // Payment calls: "channel" is `payChannel`; no send count, no resend, no analytics.
     static void requestAFURL(const QString &url, const QString &httpMethod, const QString &payChannel,
-                             QJsonObject params, const std::optional<ImageData> &imgData, Completion complection,
-                             Failure failure);
+                             QJsonObject params, const std::optional<ImageData> &imgData,
+                             Completion complection, Failure failure);
     // A plain GET of the URL, without the common parameters; the method is not consulted.
     static void requestAFURL(const QString &url, const QString &httpMethod, Completion complection,
                              Failure failure);

@@ -2,14 +2,21 @@
 
 #include "platform/core/AppConfig.h"
 #include "platform/core/DeviceInfo.h"
+#include "platform/core/Dispatch.h"
+#include "platform/core/Reachability.h"
 #include "platform/store/SecureStore.h"
 #include "platform/store/SettingsStore.h"
+#include "platform/ui/LocalizedStrings.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/ScreenRegistry.h"
+#include "platform/ui/ViewController.h"
+#include "platform/ui/Window.h"
 #include "services/DataUtil.h"
 #include "services/TalkingDataManager.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDate>
-#include <QApplication>
 #include <QDateTime>
 #include <QGuiApplication>
 #include <QHostAddress>
@@ -25,7 +32,11 @@
 #include <QUuid>
 #include <QWidget>
 
+#include <QThread>
+
+#include <atomic>
 #include <cstdio>
+#include <mutex>
 
 namespace clawplay {
 
@@ -39,6 +50,28 @@ namespace {
 const QString kUdidKey = QStringLiteral("udid");
 const QString kPushBlackKey = QStringLiteral("Push_Black");
 const QString kLastRunVersionKey = QStringLiteral("last_run_version_key");
+
+// The reachability status for callers on any thread: the monitor lives on the main thread, which keeps
+// this copy up to date from its reports.
+std::atomic<int> g_reachability{Reachability::NotDetermined};
+std::once_flag g_followReachability;
+
+int currentReachability()
+{
+    if (!QCoreApplication::instance())
+        return Reachability::NotDetermined;
+    std::call_once(g_followReachability, [] {
+        runOnMain([] {
+            Reachability &monitor = Reachability::instance();
+            g_reachability = monitor.status();
+            QObject::connect(&monitor, &Reachability::statusChanged, &monitor,
+                             [](int status) { g_reachability = status; });
+        });
+    });
+    if (QThread::currentThread() == QCoreApplication::instance()->thread())
+        return Reachability::instance().status();
+    return g_reachability;
+}
 
 bool matchesWhole(const QString &pattern, const QString &text)
 {
@@ -73,7 +106,8 @@ bool RavaveTools::isBlankString(const QString &object)
     if (object.isNull())
         return true;
     QString trimmed = object;
-    while (!trimmed.isEmpty() && (trimmed.front() == QLatin1Char(' ') || trimmed.front() == QLatin1Char('\t')))
+    while (!trimmed.isEmpty() &&
+           (trimmed.front() == QLatin1Char(' ') || trimmed.front() == QLatin1Char('\t')))
         trimmed.remove(0, 1);
     while (!trimmed.isEmpty() && (trimmed.back() == QLatin1Char(' ') || trimmed.back() == QLatin1Char('\t')))
         trimmed.chop(1);
@@ -122,10 +156,10 @@ bool RavaveTools::JudgeTheillegalCharacter(const QString &text)
 bool RavaveTools::isMobileNumber(const QString &text)
 {
     static const QStringList patterns{
-        QStringLiteral("1(3[0-9]|5[0-35-9]|8[025-9])\\d{8}"),    // any mobile number
+        QStringLiteral("1(3[0-9]|5[0-35-9]|8[025-9])\\d{8}"),           // any mobile number
         QStringLiteral("1(34[0-8]|(3[5-9]|5[017-9]|8[278])\\d)\\d{7}"), // China Mobile
-        QStringLiteral("1(3[0-2]|5[256]|8[56])\\d{8}"),         // China Unicom
-        QStringLiteral("1((33|53|8[09])[0-9]|349)\\d{7}"),       // China Telecom
+        QStringLiteral("1(3[0-2]|5[256]|8[56])\\d{8}"),                 // China Unicom
+        QStringLiteral("1((33|53|8[09])[0-9]|349)\\d{7}"),              // China Telecom
     };
     for (const QString &pattern : patterns) {
         if (matchesWhole(pattern, text))
@@ -194,8 +228,9 @@ QJsonObject RavaveTools::objToDic(const QObject *object)
         const QVariant value = property.read(object);
         if (!value.isValid())
             continue;
-        const QJsonValue json = value.metaType() == QMetaType::fromType<QJsonValue>() ? value.value<QJsonValue>()
-                                                                                      : QJsonValue::fromVariant(value);
+        const QJsonValue json = value.metaType() == QMetaType::fromType<QJsonValue>()
+                                    ? value.value<QJsonValue>()
+                                    : QJsonValue::fromVariant(value);
         if (json.isUndefined())
             continue;
         dictionary.insert(QString::fromLatin1(property.name()), json);
@@ -246,24 +281,17 @@ QString RavaveTools::getPlatForm()
 
 QString RavaveTools::getScreenResolution()
 {
-    const QScreen *screen = QGuiApplication::primaryScreen();
-    if (!screen)
-        return QStringLiteral("0x0");
-    double scale = screen->devicePixelRatio();
-    if (scale <= 0)
-        scale = 1;
-    const QSize size = screen->size();
-    return QStringLiteral("%1x%2").arg(size.width() * scale, 0, 'g').arg(size.height() * scale, 0, 'g');
+    return DeviceInfo::screenResolution();
 }
 
 QString RavaveTools::getMobileCarrier()
 {
-    return QStringLiteral(""); // a desktop has no cellular provider
+    return DeviceInfo::carrierName();
 }
 
 QString RavaveTools::getIDFA()
 {
-    return QStringLiteral(""); // no advertising identifier here
+    return DeviceInfo::advertisingIdentifier();
 }
 
 QString RavaveTools::getMACAdress()
@@ -314,7 +342,16 @@ QString RavaveTools::getIPAddressByHostName(const QString &hostName)
 
 QString RavaveTools::getCurrentNetStatus()
 {
-    return kNetUnknown;
+    switch (currentReachability()) {
+    case Reachability::NotReachable:
+        return kNetNotReachable;
+    case Reachability::ReachableViaMobile:
+        return kNetViaWWAN;
+    case Reachability::ReachableViaWiFi:
+        return kNetViaWiFi;
+    default:
+        return kNetUnknown;
+    }
 }
 
 QString RavaveTools::getCurrentDate()
@@ -370,12 +407,47 @@ bool RavaveTools::isAppFirstRun()
 
 void RavaveTools::showTipAlert(const QString &title, const QString &content)
 {
-    auto *box = new QMessageBox(QMessageBox::NoIcon, title, content, QMessageBox::NoButton,
-                                QApplication::activeWindow());
-    box->setTextFormat(Qt::PlainText);
-    box->addButton(QStringLiteral("确定"), QMessageBox::AcceptRole);
+    QWidget *parent = Window::keyWindow();
+    if (!parent)
+        parent = QApplication::activeWindow();
+    auto *box = new QMessageBox(QMessageBox::NoIcon, title, content, QMessageBox::NoButton, parent);
+    box->setObjectName(QStringLiteral("tipAlert"));
+    box->setTextFormat(Qt::PlainText); // server text is never rich text
+    box->addButton(localizedString(QStringLiteral("ok")), QMessageBox::AcceptRole);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->open();
+}
+
+ViewController *RavaveTools::theTopviewControler()
+{
+    return Window::topViewController();
+}
+
+ViewController *RavaveTools::goToSelectLoginCtrl(ViewController *controller, const QString &msg,
+                                                 bool isShowTip)
+{
+    Q_UNUSED(msg); // callers pass the server's message; the sign-in choice screen does not show it
+    if (!controller)
+        return nullptr;
+    ViewController *screen = ScreenRegistry::instance().create(QStringLiteral("SelectLoginCtrl"));
+    if (!screen)
+        return nullptr;
+    // The screen declares "isShowTip" as a property; otherwise it is kept as a dynamic one.
+    screen->setProperty("isShowTip", isShowTip);
+    NavigationController *stack = nullptr;
+    if (ViewController *made =
+            ScreenRegistry::instance().create(QStringLiteral("ScreenRotationViewController"))) {
+        stack = qobject_cast<NavigationController *>(made);
+        if (!stack)
+            delete made;
+    }
+    if (stack)
+        stack->setViewControllers({screen});
+    else
+        stack = new NavigationController(screen);
+    stack->setNavigationBarHidden(true);
+    controller->presentViewController(stack, true);
+    return stack;
 }
 
 void RavaveTools::animationShowWithView(QWidget *view, double duration)

@@ -11,6 +11,8 @@ class QWidget;
 
 namespace clawplay {
 
+class ViewController;
+
 // The tool box every screen uses: server address prefixes, text tests, colours, JSON text, facts about the
 // application and the device, the tip alert, the top screen and the return to the sign-in choice screen.
 // Class methods only. Everything may be called from any thread except the three that touch screens
@@ -81,7 +83,15 @@ public:
     static bool isAppFirstRun();
 
     // Screens (main thread).
+    // A one-button alert (the localised "ok") over the key window; the button only closes it.
     static void showTipAlert(const QString &title, const QString &content);
+    // The screen on top: from the window's root through presented screens, then down navigation stacks.
+    static ViewController *theTopviewControler();
+    // Presents, animated, a new sign-in choice screen ("SelectLoginCtrl" from the screen registry) as the
+    // root of a new navigation stack with its bar hidden, over `controller`. The message is not shown and
+    // the session is not cleared. Returns the presented stack, or nullptr when the screen is not registered.
+    static ViewController *goToSelectLoginCtrl(ViewController *controller, const QString &msg,
+                                               bool isShowTip);
     static void animationShowWithView(QWidget *view, double duration);
 
     // Analytics and push.

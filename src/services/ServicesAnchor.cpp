@@ -1,1 +1,6 @@
-namespace clawplay { int servicesAnchor() { return 0; } }
+namespace clawplay {
+int servicesAnchor()
+{
+    return 0;
+}
+} // namespace clawplay

@@ -31,7 +31,8 @@ void ShareInstance::setSdk(std::shared_ptr<ShareSdk> sdk)
     m_sdk = sdk ? std::move(sdk) : std::make_shared<DesktopShareSdk>();
 }
 
-void ShareInstance::initShareContent(const Text &text, const QVariant &image, const Text &title, const Text &url)
+void ShareInstance::initShareContent(const Text &text, const QVariant &image, const Text &title,
+                                     const Text &url)
 {
     m_shareParams = ShareSdk::setupParams(text, image, linkFrom(url), title, ShareSdk::ContentType::Auto);
 }

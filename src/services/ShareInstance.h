@@ -30,13 +30,17 @@ public:
     // `img`: a QImage, a picture link as text, or a list of them, passed on unchanged; `url`: a link as
     // text, sent only when it forms a valid URL.
     void initShareContent(const Text &text, const QVariant &image, const Text &title, const Text &url);
-    void shareWxFriend(const Text &text, const QVariant &img, const Text &title, const Text &url, Result result);
-    void shareWxMoment(const Text &text, const QVariant &img, const Text &title, const Text &url, Result result);
-    void shareSinaWeibo(const Text &text, const QVariant &img, const Text &title, const Text &url, Result result);
-    void shareQQFirend(const Text &text, const QVariant &img, const Text &title, const Text &url, Result result);
+    void shareWxFriend(const Text &text, const QVariant &img, const Text &title, const Text &url,
+                       Result result);
+    void shareWxMoment(const Text &text, const QVariant &img, const Text &title, const Text &url,
+                       Result result);
+    void shareSinaWeibo(const Text &text, const QVariant &img, const Text &title, const Text &url,
+                        Result result);
+    void shareQQFirend(const Text &text, const QVariant &img, const Text &title, const Text &url,
+                       Result result);
     // With `isShareText` the library picks the content type; without it the share is a picture share.
-    void shareQQZone(const Text &text, const QVariant &img, const Text &title, const Text &url, bool isShareText,
-                     Result result);
+    void shareQQZone(const Text &text, const QVariant &img, const Text &title, const Text &url,
+                     bool isShareText, Result result);
 
     // The parameters of the share in progress (the last one).
     const ShareSdk::Params &shareParams() const { return m_shareParams; }

@@ -30,7 +30,8 @@ StreamInfoManager::StreamInfoManager(StreamServerSqlite &store, QObject *parent)
     m_worker->moveToThread(m_queue.get());
     connect(m_queue.get(), &QThread::finished, m_worker, &QObject::deleteLater);
     m_queue->start();
-    QMetaObject::invokeMethod(m_worker, [this] { checkStreamInfoBySqlite(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        m_worker, [this] { checkStreamInfoBySqlite(); }, Qt::QueuedConnection);
 }
 
 StreamInfoManager::~StreamInfoManager() = default;
@@ -42,9 +43,9 @@ void StreamInfoManager::checkStreamInfoBySqlite()
         QTimer::singleShot(kIdleCheckMs, m_worker, [this] { checkStreamInfoBySqlite(); });
         return;
     }
-    updateStreamInfoReq(RavaveTools::isBlankString(rows.front()->itemId()) ? QString()
-                                                                            : rows.front()->itemId().toString(),
-                        rows.front()->streamInfoMsg().toString());
+    updateStreamInfoReq(
+        RavaveTools::isBlankString(rows.front()->itemId()) ? QString() : rows.front()->itemId().toString(),
+        rows.front()->streamInfoMsg().toString());
 }
 
 void StreamInfoManager::updateStreamInfoReq(const QString &itemId, const QString &message)
@@ -60,7 +61,8 @@ void StreamInfoManager::updateStreamInfoReq(const QString &itemId, const QString
     };
     auto retry = [this, onWorker, itemId, message] {
         onWorker([this, itemId, message] {
-            QTimer::singleShot(kRetryMs, m_worker, [this, itemId, message] { updateStreamInfoReq(itemId, message); });
+            QTimer::singleShot(kRetryMs, m_worker,
+                               [this, itemId, message] { updateStreamInfoReq(itemId, message); });
         });
     };
     MyDataService::requestAFURL(

@@ -28,10 +28,13 @@ StreamServerSqlite &StreamServerSqlite::instance()
     return store;
 }
 
-StreamServerSqlite::StreamServerSqlite(const QString &fileName) : m_queue(std::make_unique<SqliteQueue>(fileName))
+StreamServerSqlite::StreamServerSqlite(const QString &fileName)
+    : m_queue(std::make_unique<SqliteQueue>(fileName))
 {
     m_queue->inDatabase([](SqliteDatabase &db) {
-        inTransaction(db, [&db] { return db.executeUpdate(QString::fromLatin1(DataServerSqlite::kCreateStreamLogTable)); });
+        inTransaction(db, [&db] {
+            return db.executeUpdate(QString::fromLatin1(DataServerSqlite::kCreateStreamLogTable));
+        });
     });
 }
 
@@ -39,7 +42,8 @@ StreamServerSqlite::~StreamServerSqlite() = default;
 
 QString StreamServerSqlite::defaultFileName()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/StreamLog__Info.db");
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) +
+           QStringLiteral("/StreamLog__Info.db");
 }
 
 bool StreamServerSqlite::insertStreamlogInfo(const QString &streamInfoMsg)
@@ -61,7 +65,8 @@ std::vector<std::unique_ptr<StreamLogInfoModel>> StreamServerSqlite::selectList(
     m_queue->inDatabase([&](SqliteDatabase &db) {
         inTransaction(db, [&] {
             bool ok = false;
-            for (const SqliteDatabase::Row &row : db.executeQuery(QStringLiteral("SELECT * FROM streamlog_info"), {}, &ok)) {
+            for (const SqliteDatabase::Row &row :
+                 db.executeQuery(QStringLiteral("SELECT * FROM streamlog_info"), {}, &ok)) {
                 auto model = std::make_unique<StreamLogInfoModel>();
                 model->setItemId(row.value(QStringLiteral("id")));
                 model->setStreamInfoMsg(row.value(QStringLiteral("streamInfoMsg")));
@@ -78,8 +83,8 @@ bool StreamServerSqlite::deleteByOrderId(const QString &itemId)
     bool ok = false;
     m_queue->inDatabase([&](SqliteDatabase &db) {
         ok = inTransaction(db, [&] {
-            return db.executeUpdate(
-                QStringLiteral("DELETE FROM streamlog_info WHERE id = %1").arg(itemId.trimmed().toLongLong()));
+            return db.executeUpdate(QStringLiteral("DELETE FROM streamlog_info WHERE id = %1")
+                                        .arg(itemId.trimmed().toLongLong()));
         });
     });
     return ok;

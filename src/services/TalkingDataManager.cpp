@@ -20,10 +20,10 @@ const QString kChannel = QStringLiteral("appstore");
 const QSet<QString> &credentialFields()
 {
     static const QSet<QString> fields{
-        QStringLiteral("uuid"),         QStringLiteral("password"),     QStringLiteral("passwd"),
-        QStringLiteral("pwd"),          QStringLiteral("autologinmsg"), QStringLiteral("access_token"),
-        QStringLiteral("refresh_token"), QStringLiteral("accesstoken"), QStringLiteral("refreshtoken"),
-        QStringLiteral("token"),        QStringLiteral("secret"),       QStringLiteral("sign"),
+        QStringLiteral("uuid"),          QStringLiteral("password"),     QStringLiteral("passwd"),
+        QStringLiteral("pwd"),           QStringLiteral("autologinmsg"), QStringLiteral("access_token"),
+        QStringLiteral("refresh_token"), QStringLiteral("accesstoken"),  QStringLiteral("refreshtoken"),
+        QStringLiteral("token"),         QStringLiteral("secret"),       QStringLiteral("sign"),
         QStringLiteral("signature"),
     };
     return fields;
@@ -33,7 +33,7 @@ const QSet<QString> &credentialFields()
 const QStringList &credentialMarkers()
 {
     static const QStringList markers{QStringLiteral("password"), QStringLiteral("passwd"),
-                                     QStringLiteral("token"),    QStringLiteral("secret"),
+                                     QStringLiteral("token"), QStringLiteral("secret"),
                                      QStringLiteral("signature")};
     return markers;
 }
@@ -41,10 +41,10 @@ const QStringList &credentialMarkers()
 // Fields the wrapper adds itself and which are safe whatever their name.
 const QSet<QString> &allowedFields()
 {
-    static const QSet<QString> fields{QStringLiteral("userName"),     QStringLiteral("userId"),
-                                      QStringLiteral("currentDate"),  QStringLiteral("networkState"),
+    static const QSet<QString> fields{QStringLiteral("userName"),        QStringLiteral("userId"),
+                                      QStringLiteral("currentDate"),     QStringLiteral("networkState"),
                                       QStringLiteral("ChatSocketState"), QStringLiteral("urlstring"),
-                                      QStringLiteral("error"),        QStringLiteral("errorMessage")};
+                                      QStringLiteral("error"),           QStringLiteral("errorMessage")};
     return fields;
 }
 
@@ -93,20 +93,23 @@ void TalkingDataManager::setNetStatusSource(std::function<QString()> source)
 void TalkingDataManager::initTalkingData()
 {
     const std::shared_ptr<AnalyticsSdk> library = sdk();
-    library->startSession(AppConfig::instance().value(QStringLiteral("analytics/appId"), QString()), kChannel);
+    library->startSession(AppConfig::instance().value(QStringLiteral("analytics/appId"), QString()),
+                          kChannel);
     library->setLogEnabled(false);
     library->setExceptionReportEnabled(true);
     library->setSignalReportEnabled(true);
 }
 
-void TalkingDataManager::sendBaseMessage(const QString &eventName, const Label &label, const Parameters &parameter)
+void TalkingDataManager::sendBaseMessage(const QString &eventName, const Label &label,
+                                         const Parameters &parameter)
 {
     // Name, label and parameters go out as given: parameters without a label are sent with no label
     // rather than being dropped.
     track(eventName, label, parameter);
 }
 
-void TalkingDataManager::sendOPMessage(const QString &eventName, const Label &label, const Parameters &parameter)
+void TalkingDataManager::sendOPMessage(const QString &eventName, const Label &label,
+                                       const Parameters &parameter)
 {
     ChatSocketStatus socket;
     {
@@ -133,7 +136,8 @@ void TalkingDataManager::sendOPMessage(const QString &eventName, const Label &la
     track(name, label, parameters);
 }
 
-void TalkingDataManager::sendAFNMessage(const QString &eventName, const Label &label, const Parameters &parameter)
+void TalkingDataManager::sendAFNMessage(const QString &eventName, const Label &label,
+                                        const Parameters &parameter)
 {
     QJsonObject parameters = timeAndNetwork();
     if (parameter) {
@@ -164,7 +168,8 @@ void TalkingDataManager::sendDecoderMessage(const QString &eventName, const Labe
     });
 }
 
-void TalkingDataManager::setGameAccount(const QString &accountId, int accountType, const QString &name, int level)
+void TalkingDataManager::setGameAccount(const QString &accountId, int accountType, const QString &name,
+                                        int level)
 {
     sdk()->setGameAccount(accountId, accountType, name, level);
 }

@@ -12,10 +12,14 @@ namespace clawplay {
 QString textForm(const QJsonValue &value)
 {
     switch (value.type()) {
-    case QJsonValue::Undefined: return QStringLiteral("(null)");
-    case QJsonValue::Null: return QStringLiteral("<null>");
-    case QJsonValue::Bool: return value.toBool() ? QStringLiteral("1") : QStringLiteral("0");
-    case QJsonValue::String: return value.toString();
+    case QJsonValue::Undefined:
+        return QStringLiteral("(null)");
+    case QJsonValue::Null:
+        return QStringLiteral("<null>");
+    case QJsonValue::Bool:
+        return value.toBool() ? QStringLiteral("1") : QStringLiteral("0");
+    case QJsonValue::String:
+        return value.toString();
     case QJsonValue::Double: {
         const double number = value.toDouble();
         // Whole numbers up to 2^53 print exactly, without an exponent.
@@ -23,7 +27,8 @@ QString textForm(const QJsonValue &value)
             return QString::number(qint64(number));
         return QString::number(number, 'g', QLocale::FloatingPointShortest);
     }
-    case QJsonValue::Array: return QString::fromUtf8(QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact));
+    case QJsonValue::Array:
+        return QString::fromUtf8(QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact));
     case QJsonValue::Object:
         return QString::fromUtf8(QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact));
     }
@@ -39,20 +44,25 @@ QString textForm(const QVariant &value)
     if (value.metaType() == QMetaType::fromType<std::nullptr_t>())
         return QStringLiteral("<null>");
     switch (value.typeId()) {
-    case QMetaType::QString: return value.toString();
-    case QMetaType::Bool: return value.toBool() ? QStringLiteral("1") : QStringLiteral("0");
+    case QMetaType::QString:
+        return value.toString();
+    case QMetaType::Bool:
+        return value.toBool() ? QStringLiteral("1") : QStringLiteral("0");
     case QMetaType::Int:
     case QMetaType::Long:
     case QMetaType::LongLong:
     case QMetaType::Short:
     case QMetaType::Char:
-    case QMetaType::SChar: return QString::number(value.toLongLong());
+    case QMetaType::SChar:
+        return QString::number(value.toLongLong());
     case QMetaType::UInt:
     case QMetaType::ULong:
     case QMetaType::ULongLong:
     case QMetaType::UShort:
-    case QMetaType::UChar: return QString::number(value.toULongLong());
-    default: break;
+    case QMetaType::UChar:
+        return QString::number(value.toULongLong());
+    default:
+        break;
     }
     return textForm(QJsonValue::fromVariant(value));
 }

@@ -135,17 +135,16 @@ void LoginManager::startWeChat(bool automatic)
 
 QString LoginManager::reasonOf(const QVariant &failure)
 {
-    if (failure.canConvert<QJsonObject>() && failure.metaType() == QMetaType::fromType<QJsonObject>()) {
-        const QString message = firstErrorMessage(failure.toJsonObject());
-        if (!message.isEmpty())
-            return message;
-    }
-    if (failure.typeId() == QMetaType::QVariantMap) {
-        const QString message = firstErrorMessage(QJsonObject::fromVariantMap(failure.toMap()));
-        if (!message.isEmpty())
-            return message;
-    }
-    return localizedString(QStringLiteral("loginFail"));
+    // A "FAIL" reply carries the server's reason; anything else is a request that got no usable answer.
+    QJsonObject reply;
+    if (failure.metaType() == QMetaType::fromType<QJsonObject>())
+        reply = failure.toJsonObject();
+    else if (failure.typeId() == QMetaType::QVariantMap)
+        reply = QJsonObject::fromVariantMap(failure.toMap());
+    if (reply.isEmpty())
+        return localizedString(QStringLiteral("networt_fail"));
+    const QString message = firstErrorMessage(reply);
+    return message.isEmpty() ? localizedString(QStringLiteral("loginFail")) : message;
 }
 
 void LoginManager::automaticSignInFailed(const QString &reason)

@@ -11,8 +11,8 @@ namespace clawplay {
 void AuthCardParts::styleCard(QWidget *card)
 {
     card->setAttribute(Qt::WA_StyledBackground);
-    card->setStyleSheet(QStringLiteral("#%1 { background-color: #FFFFFF; border-radius: 10px; }")
-                            .arg(card->objectName()));
+    card->setStyleSheet(
+        QStringLiteral("#%1 { background-color: #FFFFFF; border-radius: 10px; }").arg(card->objectName()));
 }
 
 int AuthCardParts::addTopPicture(QWidget *card)
@@ -42,7 +42,8 @@ QPushButton *AuthCardParts::addNextButton(QWidget *card, int y, const QString &t
     button->setFocusPolicy(Qt::NoFocus);
     button->setFlat(true);
     button->setIcon(QIcon());
-    button->setStyleSheet(QStringLiteral("QPushButton { color: white; border: none; background: transparent; }"));
+    button->setStyleSheet(
+        QStringLiteral("QPushButton { color: white; border: none; background: transparent; }"));
     auto *background = new QLabel(card);
     background->setGeometry(button->geometry());
     background->setPixmap(NamedImage::pixmap(QStringLiteral("btn_nextStep.png"), QSize(182, 45)));

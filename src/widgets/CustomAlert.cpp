@@ -1,12 +1,12 @@
 #include "widgets/CustomAlert.h"
 
-#include "widgets/MaskView.h"
 #include "platform/ui/Animations.h"
 #include "platform/ui/Fonts.h"
 #include "platform/ui/NamedImage.h"
 #include "platform/ui/ScreenMetrics.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
+#include "widgets/MaskView.h"
 
 #include <QLabel>
 #include <QMouseEvent>
@@ -83,9 +83,12 @@ CustomAlert::CustomAlert(const QRect &frame, const QJsonObject &contentDic, cons
         m_maskView->setGeometry(QRect(QPoint(0, 0), ScreenMetrics::current().size()));
         m_maskView->show();
         m_maskView->raise();
+        show();
+        raise();
+    } else {
+        // Without a window there is nothing to show it on (it would become a window of its own).
+        qWarning("CustomAlert: no key window to show on");
     }
-    show();
-    raise();
     m_index = kCountdownStart;
 }
 
@@ -122,11 +125,11 @@ void CustomAlert::initViews(const QJsonObject &contentDic, const QString &typeSt
 
     const QString content = contentDic.value(QStringLiteral("content")).toString();
     const QFont contentFont = systemFont(14);
-    const int textHeight =
-        content.isEmpty() ? 0
-                          : QFontMetrics(contentFont)
-                                .boundingRect(QRect(0, 0, w - 36, 1000), Qt::TextWordWrap, content)
-                                .height();
+    const int textHeight = content.isEmpty()
+                               ? 0
+                               : QFontMetrics(contentFont)
+                                     .boundingRect(QRect(0, 0, w - 36, 1000), Qt::TextWordWrap, content)
+                                     .height();
 
     int msgY = (h - textHeight - 8) / 2;
     if (typeStr == kTypeAppointment) {

@@ -26,7 +26,8 @@ constexpr int kCardHeight = 371;
 QRect centredCard()
 {
     const QSize screen = ScreenMetrics::current().size();
-    return QRect((screen.width() - kCardWidth) / 2, (screen.height() - kCardHeight) / 2, kCardWidth, kCardHeight);
+    return QRect((screen.width() - kCardWidth) / 2, (screen.height() - kCardHeight) / 2, kCardWidth,
+                 kCardHeight);
 }
 } // namespace
 

@@ -11,8 +11,7 @@
 
 namespace clawplay {
 
-InputAuthView::InputAuthView(const QRect &frame, QWidget *parent)
-    : QWidget(parent)
+InputAuthView::InputAuthView(const QRect &frame, QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("inputAuthView"));
     setGeometry(frame);
@@ -23,8 +22,8 @@ void InputAuthView::initViews()
 {
     AuthCardParts::styleCard(this);
     const int pictureBottom = AuthCardParts::addTopPicture(this);
-    QLabel *line = AuthCardParts::addLine(this, pictureBottom + 50,
-                                          localizedString(QStringLiteral("user_guide_dlg_input_device_content_1")));
+    QLabel *line = AuthCardParts::addLine(
+        this, pictureBottom + 50, localizedString(QStringLiteral("user_guide_dlg_input_device_content_1")));
     const int lineBottom = line->geometry().bottom() + 1;
 
     m_switch = new SwitchControl(this);

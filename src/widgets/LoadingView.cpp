@@ -12,8 +12,7 @@
 
 namespace clawplay {
 
-LoadingView::LoadingView(QWidget *parent)
-    : QWidget(parent)
+LoadingView::LoadingView(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("loadingView"));
     m_bgView = new QWidget(this);
@@ -66,7 +65,8 @@ void LoadingView::showInView(QWidget *view, const QString &message)
 void LoadingView::removeSelfFromSuperView(QObject *)
 {
     if (QThread::currentThread() != thread()) {
-        QMetaObject::invokeMethod(this, [this] { removeSelfFromSuperView(); }, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { removeSelfFromSuperView(); }, Qt::BlockingQueuedConnection);
         return;
     }
     if (!parentWidget())

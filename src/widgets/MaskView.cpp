@@ -5,8 +5,7 @@
 
 namespace clawplay {
 
-MaskView::MaskView(QWidget *parent, qreal alpha)
-    : QWidget(parent), m_alpha(alpha)
+MaskView::MaskView(QWidget *parent, qreal alpha) : QWidget(parent), m_alpha(alpha)
 {
     setObjectName(QStringLiteral("maskView"));
 }

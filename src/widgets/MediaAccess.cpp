@@ -1,8 +1,8 @@
 #include "widgets/MediaAccess.h"
 
-#include <QDir>
 #include <QAudioDevice>
 #include <QCameraDevice>
+#include <QDir>
 #include <QMediaDevices>
 #include <QPointer>
 #include <QStandardPaths>

@@ -9,8 +9,7 @@
 
 namespace clawplay {
 
-MicAuthView::MicAuthView(const QRect &frame, QWidget *parent)
-    : QWidget(parent)
+MicAuthView::MicAuthView(const QRect &frame, QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("micAuthView"));
     setGeometry(frame);
@@ -21,7 +20,8 @@ void MicAuthView::initViews()
 {
     AuthCardParts::styleCard(this);
     const int pictureBottom = AuthCardParts::addTopPicture(this);
-    QLabel *line = AuthCardParts::addLine(this, pictureBottom + 41, QStringLiteral("为了能正常使用，我们需要："));
+    QLabel *line =
+        AuthCardParts::addLine(this, pictureBottom + 41, QStringLiteral("为了能正常使用，我们需要："));
     const int lineBottom = line->geometry().bottom() + 1;
 
     auto *icon = new QLabel(this);
@@ -33,7 +33,8 @@ void MicAuthView::initViews()
     micLabel->setFont(boldSystemFont(13));
     micLabel->setStyleSheet(QStringLiteral("color: #48B1BF;"));
 
-    m_nextBtn = AuthCardParts::addNextButton(this, icon->geometry().bottom() + 1 + 20, QStringLiteral("下一步"));
+    m_nextBtn =
+        AuthCardParts::addNextButton(this, icon->geometry().bottom() + 1 + 20, QStringLiteral("下一步"));
     m_nextBtn->setObjectName(QStringLiteral("nextBtn"));
     connect(m_nextBtn, &QPushButton::clicked, this, [this] {
         if (auto block = m_micPassEventBlock)

@@ -46,7 +46,8 @@ protected:
 
 } // namespace
 
-PushAlertView::PushAlertView(const QRect &frame, bool isPushAlert, const QJsonArray &giftArrInfo, QWidget *parent)
+PushAlertView::PushAlertView(const QRect &frame, bool isPushAlert, const QJsonArray &giftArrInfo,
+                             QWidget *parent)
     : QWidget(parent), m_isPushAlert(isPushAlert), m_giftInfoArr(giftArrInfo)
 {
     setObjectName(QStringLiteral("pushAlertView"));
@@ -70,14 +71,15 @@ void PushAlertView::initViews()
     const int w = width();
     auto *logo = new QLabel(this);
     logo->setGeometry((w - 172) / 2, 0, 172, 88);
-    logo->setPixmap(NamedImage::pixmap(
-        m_isPushAlert ? QStringLiteral("PushAlervBgLogo.png") : QStringLiteral("icon_christmas_day.png"),
-        QSize(172, 88)));
+    logo->setPixmap(NamedImage::pixmap(m_isPushAlert ? QStringLiteral("PushAlervBgLogo.png")
+                                                     : QStringLiteral("icon_christmas_day.png"),
+                                       QSize(172, 88)));
 
     auto *ribbon = new QLabel(this);
     ribbon->setGeometry((w - 197) / 2, 88, 197, 27);
-    ribbon->setPixmap(NamedImage::pixmap(
-        m_isPushAlert ? QStringLiteral("PushAlervBgImg.png") : QStringLiteral("Gift_AlertBg.png"), QSize(197, 27)));
+    ribbon->setPixmap(NamedImage::pixmap(m_isPushAlert ? QStringLiteral("PushAlervBgImg.png")
+                                                       : QStringLiteral("Gift_AlertBg.png"),
+                                         QSize(197, 27)));
     const int ribbonBottom = 88 + 27;
 
     m_tipLabel = new QLabel(this);
@@ -140,7 +142,8 @@ void PushAlertView::addGiftRow(int top)
         picture->setGeometry(gap + (gap + kGiftSide) * i, top, kGiftSide, kGiftSide);
         picture->setScaledContents(true);
         const QString path = textForm(gift.value(QStringLiteral("giftImg")));
-        ImageLoader::instance()->setImage(picture, QUrl(RavaveTools::getAvatarPrexifURl() + path), placeholder);
+        ImageLoader::instance()->setImage(picture, QUrl(RavaveTools::getAvatarPrexifURl() + path),
+                                          placeholder);
         m_giftViews.append(picture);
 
         auto *mask = new QLabel(picture);
@@ -150,7 +153,8 @@ void PushAlertView::addGiftRow(int top)
         opacity->setOpacity(0.8);
         mask->setGraphicsEffect(opacity);
 
-        auto *count = new QLabel(QStringLiteral("x%1").arg(textForm(gift.value(QStringLiteral("giftNum")))), picture);
+        auto *count =
+            new QLabel(QStringLiteral("x%1").arg(textForm(gift.value(QStringLiteral("giftNum")))), picture);
         count->setGeometry(mask->geometry());
         count->setFont(systemFont(16));
         count->setAlignment(Qt::AlignCenter);

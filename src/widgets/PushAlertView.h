@@ -20,7 +20,8 @@ class PushAlertView final : public QWidget
     Q_DISABLE_COPY_MOVE(PushAlertView)
 
 public:
-    PushAlertView(const QRect &frame, bool isPushAlert, const QJsonArray &giftArrInfo, QWidget *parent = nullptr);
+    PushAlertView(const QRect &frame, bool isPushAlert, const QJsonArray &giftArrInfo,
+                  QWidget *parent = nullptr);
 
     QString title() const { return m_title; }
     void setTitle(const QString &title);

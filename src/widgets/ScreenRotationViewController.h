@@ -33,7 +33,8 @@ private:
 // a bar asks for the custom one (64 points: background picture, centred title, back arrow on the left,
 // optionally a picture or text button on the right) from its viewDidLoad, and gives the two blocks the
 // sides run. The blocks belong to the stack, not to a screen: a later screen replaces them and nothing
-// restores them when it is popped, so a block should act on whatever screen is on top when it runs.
+// restores them when it is popped, so a block should act on whatever screen is on top when it runs,
+// and reach its own screen only through a guard (QPointer): it may run after that screen is gone.
 class ScreenRotationViewController : public clawplay::NavigationController
 {
     Q_OBJECT

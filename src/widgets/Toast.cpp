@@ -25,8 +25,7 @@ protected:
 
 } // namespace
 
-Toast::Toast(const QString &message)
-    : m_message(message)
+Toast::Toast(const QString &message) : m_message(message)
 {
     const QFont font = systemFont(14);
     const QFontMetrics metrics(font);

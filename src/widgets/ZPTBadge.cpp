@@ -107,8 +107,8 @@ void ZPTBadge::showBadge(QWidget *view)
         return;
     const int w = view->width();
     const int h = view->height();
-    const QRect frame = qobject_cast<QAbstractButton *>(view) ? QRect(w - 5, -3, 6, 6)
-                                                               : QRect(w, (h - 6) / 2, 6, 6);
+    const QRect frame =
+        qobject_cast<QAbstractButton *>(view) ? QRect(w - 5, -3, 6, 6) : QRect(w, (h - 6) / 2, 6, 6);
     auto *label = new QLabel;
     label->setObjectName(QStringLiteral("badge"));
     label->setAttribute(Qt::WA_TransparentForMouseEvents);

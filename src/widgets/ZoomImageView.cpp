@@ -88,14 +88,12 @@ void animateGeometry(QWidget *widget, const QRect &to, std::function<void()> don
 
 } // namespace
 
-ZoomImageView::ZoomImageView(QWidget *parent)
-    : QWidget(parent)
+ZoomImageView::ZoomImageView(QWidget *parent) : QWidget(parent)
 {
     setCursor(Qt::PointingHandCursor);
 }
 
-ZoomImageView::ZoomImageView(const QPixmap &image, QWidget *parent)
-    : ZoomImageView(parent)
+ZoomImageView::ZoomImageView(const QPixmap &image, QWidget *parent) : ZoomImageView(parent)
 {
     setImage(image);
     if (!image.isNull())

@@ -264,6 +264,20 @@ private slots:
         QTRY_VERIFY(bGuard.isNull() && cGuard.isNull());
     }
 
+    void deletingPresentedBringsPresenterBack()
+    {
+        showStack();
+        auto *p = new Screen(QStringLiteral("P"));
+        m_root->presentViewController(p, false);
+        QVERIFY(!m_nav->isVisible());
+        g_log.clear();
+        delete p;
+        QCOMPARE(g_log, QStringList({"A.viewWillAppear", "A.viewDidAppear"}));
+        QVERIFY(m_nav->isVisible());
+        QCOMPARE(m_nav->presentedViewController(), nullptr);
+        QCOMPARE(Window::topViewController(), m_root);
+    }
+
     void dismissWithNothingPresentedDoesNothing()
     {
         showStack();

@@ -231,6 +231,30 @@ private slots:
         QVERIFY(!Keyboard::instance()->isVisible());
     }
 
+    void fieldFocusedInViewDidLoadOpensKeyboard()
+    {
+        // A screen whose field becomes the first responder as it is built has the keyboard open at once.
+        class CodeScreen : public ViewController
+        {
+        public:
+            QLineEdit *field = nullptr;
+
+        protected:
+            void viewDidLoad() override
+            {
+                field = new QLineEdit(this);
+                field->setFocus();
+            }
+        };
+        showForm();
+        QSignalSpy willShow(Keyboard::instance(), &Keyboard::keyboardWillShow);
+        auto *code = new CodeScreen;
+        m_form->presentViewController(code, false);
+        QCOMPARE(willShow.size(), 1);
+        QVERIFY(code->field->hasFocus());
+        QCOMPARE(Keyboard::instance()->input(), code->field);
+    }
+
     void keyboardDidArrivesAfterAnimation()
     {
         Animations::setEnabled(true);

@@ -101,7 +101,8 @@ private slots:
         QTest::newRow("AddCloseBtnType") << "AddCloseBtnType" << true << false << "#494b4d" << true << false;
         QTest::newRow("Appointment") << "Appointment" << true << false << "#ff7a65" << false << true;
         QTest::newRow("OneBtnType") << "OneBtnType" << false << true << "#ff7a65" << false << false;
-        QTest::newRow("OneBtnAddCloseType") << "OneBtnAddCloseType" << false << true << "#494b4d" << true << false;
+        QTest::newRow("OneBtnAddCloseType")
+            << "OneBtnAddCloseType" << false << true << "#494b4d" << true << false;
         QTest::newRow("NoInviteType") << "NoInviteType" << false << true << "#494b4d" << false << false;
         QTest::newRow("unknown type") << "normal" << false << false << "" << false << false;
     }
@@ -188,19 +189,26 @@ private slots:
         QTest::addColumn<QString>("target");
         QTest::addColumn<QPoint>("cardPoint"); // used for "point"
         QTest::addColumn<QString>("expected");
-        QTest::newRow("Normal ok") << "Normal" << "ok" << QPoint() << "ok";
-        QTest::newRow("Normal cancel") << "Normal" << "cancel" << QPoint() << "cancel";
-        QTest::newRow("Appointment ok") << "Appointment" << "ok" << QPoint() << "ok";
-        QTest::newRow("OneBtnType ok") << "OneBtnType" << "ok" << QPoint() << "ok";
-        QTest::newRow("NoInviteType ok") << "NoInviteType" << "ok" << QPoint() << "ok";
-        QTest::newRow("AddClose cross") << "AddCloseBtnType" << "point" << QPoint(kCardWidth - 22, 18) << "close";
-        QTest::newRow("AddClose corner outside the cross")
-            << "AddCloseBtnType" << "point" << QPoint(kCardWidth - 5, 5) << "close";
-        QTest::newRow("OneBtnAddClose corner") << "OneBtnAddCloseType" << "point" << QPoint(kCardWidth - 29, 1)
-                                               << "close";
-        QTest::newRow("AddClose outside the corner square")
-            << "AddCloseBtnType" << "point" << QPoint(kCardWidth - 35, 5) << "";
-        QTest::newRow("mask") << "Normal" << "mask" << QPoint() << "";
+        QTest::newRow("Normal ok") << "Normal"
+                                   << "ok" << QPoint() << "ok";
+        QTest::newRow("Normal cancel") << "Normal"
+                                       << "cancel" << QPoint() << "cancel";
+        QTest::newRow("Appointment ok") << "Appointment"
+                                        << "ok" << QPoint() << "ok";
+        QTest::newRow("OneBtnType ok") << "OneBtnType"
+                                       << "ok" << QPoint() << "ok";
+        QTest::newRow("NoInviteType ok") << "NoInviteType"
+                                         << "ok" << QPoint() << "ok";
+        QTest::newRow("AddClose cross") << "AddCloseBtnType"
+                                        << "point" << QPoint(kCardWidth - 22, 18) << "close";
+        QTest::newRow("AddClose corner outside the cross") << "AddCloseBtnType"
+                                                           << "point" << QPoint(kCardWidth - 5, 5) << "close";
+        QTest::newRow("OneBtnAddClose corner") << "OneBtnAddCloseType"
+                                               << "point" << QPoint(kCardWidth - 29, 1) << "close";
+        QTest::newRow("AddClose outside the corner square") << "AddCloseBtnType"
+                                                            << "point" << QPoint(kCardWidth - 35, 5) << "";
+        QTest::newRow("mask") << "Normal"
+                              << "mask" << QPoint() << "";
     }
     void clicksRunTheirBlock()
     {
@@ -222,7 +230,9 @@ private slots:
         } else if (target == QLatin1String("cancel")) {
             QTest::mouseClick(alert->cancelButton(), Qt::LeftButton);
         } else if (target == QLatin1String("mask")) {
-            QTest::mouseClick(m_window.get(), Qt::LeftButton, {}, QPoint(10, 10));
+            QWidget *hit = m_window->childAt(QPoint(10, 10));
+            QCOMPARE(hit, alert->maskView());
+            QTest::mouseClick(hit, Qt::LeftButton, {}, QPoint(10, 10));
         } else {
             const QPoint inWindow = alert->mapTo(m_window.get(), cardPoint);
             QWidget *hit = m_window->childAt(inWindow);
@@ -349,7 +359,8 @@ private slots:
         dic.insert("title", title);
         auto *alert = new CustomAlert(centred(174), dic, QStringLiteral("OneBtnType"));
         QVERIFY(alert->titleLabel()->text().endsWith(QChar(0x2026)));
-        QVERIFY(alert->titleLabel()->fontMetrics().horizontalAdvance(alert->titleLabel()->text()) <= kCardWidth);
+        QVERIFY(alert->titleLabel()->fontMetrics().horizontalAdvance(alert->titleLabel()->text()) <=
+                kCardWidth);
         QVERIFY(!alert->titleLabel()->wordWrap());
     }
 

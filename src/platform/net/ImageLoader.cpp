@@ -12,6 +12,7 @@
 #include <QThread>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
+#include <memory>
 
 namespace clawplay {
 
@@ -29,14 +30,13 @@ QImage decode(const QByteArray &data)
 } // namespace
 
 ImageLoader::ImageLoader(const QString &cacheDirectory, QObject *parent)
-    : QObject(parent)
-    , m_cacheDirectory(cacheDirectory.isEmpty()
+    : QObject(parent),
+      m_cacheDirectory(cacheDirectory.isEmpty()
                            ? QStandardPaths::writableLocation(QStandardPaths::CacheLocation) +
                                  QStringLiteral("/images")
-                           : cacheDirectory)
-    , m_network(new QNetworkAccessManager(this))
-    , m_diskCache(new QNetworkDiskCache(this))
-    , m_memory(kMemoryCacheKb)
+                           : cacheDirectory),
+      m_network(new QNetworkAccessManager(this)), m_diskCache(new QNetworkDiskCache(this)),
+      m_memory(kMemoryCacheKb)
 {
     QDir().mkpath(m_cacheDirectory);
     m_diskCache->setCacheDirectory(m_cacheDirectory);
@@ -88,6 +88,14 @@ void ImageLoader::load(const QUrl &url, const QObject *context, Done done, Faile
         QTimer::singleShot(0, this, [this, url] { finish(url, {}); });
         return;
     }
+    // A picture's address names one picture: a copy on disk is used without asking the server again,
+    // whatever freshness headers it came with.
+    if (std::unique_ptr<QIODevice> cached{m_diskCache->data(url)}) {
+        emit loaded(url, true);
+        decodeLater(url, cached->readAll());
+        return;
+    }
+
     QNetworkRequest request(url);
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::PreferCache);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
@@ -102,18 +110,26 @@ void ImageLoader::load(const QUrl &url, const QObject *context, Done done, Faile
         }
         const bool fromCache = reply->attribute(QNetworkRequest::SourceIsFromCacheAttribute).toBool();
         emit loaded(url, fromCache);
-        // Decoding can take a while for big pictures: off the main thread, handed back by the watcher.
-        auto *watcher = new QFutureWatcher<QImage>(this);
-        connect(watcher, &QFutureWatcher<QImage>::finished, this, [this, watcher, url] {
-            watcher->deleteLater();
-            finish(url, watcher->result());
-        });
-        watcher->setFuture(QtConcurrent::run(decode, reply->readAll()));
+        decodeLater(url, reply->readAll());
     });
+}
+
+void ImageLoader::decodeLater(const QUrl &url, const QByteArray &data)
+{
+    // Decoding can take a while for big pictures: off the main thread, handed back by the watcher.
+    auto *watcher = new QFutureWatcher<QImage>(this);
+    connect(watcher, &QFutureWatcher<QImage>::finished, this, [this, watcher, url] {
+        watcher->deleteLater();
+        finish(url, watcher->result());
+    });
+    watcher->setFuture(QtConcurrent::run(decode, data));
 }
 
 void ImageLoader::finish(const QUrl &url, const QImage &image)
 {
+    // What does not decode is no picture: keep it off the disk, so that the next load asks again.
+    if (image.isNull())
+        m_diskCache->remove(url);
     if (!image.isNull())
         m_memory.insert(url, new QImage(image), qMax<qsizetype>(1, image.sizeInBytes() / 1024));
     const std::vector<Waiter> waiters = m_waiting.take(url);

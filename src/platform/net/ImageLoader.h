@@ -65,6 +65,7 @@ private:
         Done done;
         Failed failed;
     };
+    void decodeLater(const QUrl &url, const QByteArray &data);
     void finish(const QUrl &url, const QImage &image);
 
     QString m_cacheDirectory;

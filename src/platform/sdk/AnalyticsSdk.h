@@ -19,7 +19,8 @@ public:
     virtual void setSignalReportEnabled(bool enabled) = 0;
 
     // The player's game account: id, account type, name and level.
-    virtual void setGameAccount(const QString &accountId, int accountType, const QString &name, int level) = 0;
+    virtual void setGameAccount(const QString &accountId, int accountType, const QString &name,
+                                int level) = 0;
 
     // An event by name, optionally with a label and parameters.
     virtual void trackEvent(const QString &name, const std::optional<QString> &label,

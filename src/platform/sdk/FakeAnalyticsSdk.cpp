@@ -31,7 +31,8 @@ void FakeAnalyticsSdk::setSignalReportEnabled(bool enabled)
     m_signals = enabled;
 }
 
-void FakeAnalyticsSdk::setGameAccount(const QString &accountId, int accountType, const QString &name, int level)
+void FakeAnalyticsSdk::setGameAccount(const QString &accountId, int accountType, const QString &name,
+                                      int level)
 {
     QMutexLocker lock(&m_mutex);
     m_calls << QStringLiteral("setGameAccount");

@@ -14,7 +14,8 @@
 namespace clawplay {
 
 HttpAnalyticsSdk::HttpAnalyticsSdk(const QUrl &collector, QObject *parent)
-    : QObject(parent), m_collector(collector), m_network(new QNetworkAccessManager(this)), m_timer(new QTimer(this))
+    : QObject(parent), m_collector(collector), m_network(new QNetworkAccessManager(this)),
+      m_timer(new QTimer(this))
 {
     m_timer->setSingleShot(true);
     m_timer->setInterval(kFlushIntervalMs);
@@ -40,7 +41,8 @@ void HttpAnalyticsSdk::setLogEnabled(bool enabled)
 void HttpAnalyticsSdk::setExceptionReportEnabled(bool) {}
 void HttpAnalyticsSdk::setSignalReportEnabled(bool) {}
 
-void HttpAnalyticsSdk::setGameAccount(const QString &accountId, int accountType, const QString &name, int level)
+void HttpAnalyticsSdk::setGameAccount(const QString &accountId, int accountType, const QString &name,
+                                      int level)
 {
     QMutexLocker lock(&m_mutex);
     m_account = {{QStringLiteral("id"), accountId},

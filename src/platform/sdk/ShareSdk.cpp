@@ -5,11 +5,14 @@ namespace clawplay {
 QString DesktopShareSdk::notInstalledText(Platform platform)
 {
     switch (platform) {
-    case SinaWeibo: return QStringLiteral("Weibo is not installed");
+    case SinaWeibo:
+        return QStringLiteral("Weibo is not installed");
     case QZone:
-    case QQFriend: return QStringLiteral("QQ is not installed");
+    case QQFriend:
+        return QStringLiteral("QQ is not installed");
     case WechatSession:
-    case WechatTimeline: return QStringLiteral("WeChat is not installed");
+    case WechatTimeline:
+        return QStringLiteral("WeChat is not installed");
     }
     return QStringLiteral("not installed");
 }

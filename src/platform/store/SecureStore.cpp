@@ -228,7 +228,8 @@ bool SecureStore::keychainWrite(const QString &key, const QString &value)
 #ifdef CLAWPLAY_HAVE_KEYCHAIN
     if (value.isNull()) {
         const JobResult removed = runJob(prepared(new QKeychain::DeletePasswordJob(serviceName()), key));
-        return removed.finished && (removed.error == QKeychain::NoError || removed.error == QKeychain::EntryNotFound);
+        return removed.finished &&
+               (removed.error == QKeychain::NoError || removed.error == QKeychain::EntryNotFound);
     }
     auto *job = new QKeychain::WritePasswordJob(serviceName());
     job->setTextData(value);

@@ -54,8 +54,8 @@ private:
     // Recursive: a keychain job waits in a local event loop, which may run another access on this thread.
     QRecursiveMutex m_mutex; // guards everything below
     bool m_fileLoaded = false;
-    QHash<QString, QString> m_values;              // file form: every item; keychain form: items seen
-    QHash<QString, bool> m_keychainKnown;          // keychain form: key -> loaded (present or absent)
+    QHash<QString, QString> m_values;     // file form: every item; keychain form: items seen
+    QHash<QString, bool> m_keychainKnown; // keychain form: key -> loaded (present or absent)
 };
 
 } // namespace clawplay

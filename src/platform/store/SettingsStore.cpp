@@ -30,7 +30,8 @@ QString SettingsStore::defaultFileName()
     const QString override = qEnvironmentVariable("CLAWPLAY_SETTINGS_FILE");
     if (!override.isEmpty())
         return override;
-    return QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) + QStringLiteral("/defaults.ini");
+    return QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) +
+           QStringLiteral("/defaults.ini");
 }
 
 SettingsStore::SettingsStore(const QString &fileName)

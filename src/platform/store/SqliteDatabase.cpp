@@ -58,7 +58,8 @@ void SqliteDatabase::close()
 
 bool SqliteDatabase::isOpen() const
 {
-    return QSqlDatabase::contains(m_connectionName) && QSqlDatabase::database(m_connectionName, false).isOpen();
+    return QSqlDatabase::contains(m_connectionName) &&
+           QSqlDatabase::database(m_connectionName, false).isOpen();
 }
 
 bool SqliteDatabase::beginTransaction()
@@ -126,7 +127,8 @@ std::vector<SqliteDatabase::Row> SqliteDatabase::executeQuery(const QString &sta
     return rows;
 }
 
-SqliteQueue::SqliteQueue(const QString &fileName) : m_fileName(fileName), m_lock(std::make_unique<SqliteQueueLock>())
+SqliteQueue::SqliteQueue(const QString &fileName)
+    : m_fileName(fileName), m_lock(std::make_unique<SqliteQueueLock>())
 {
 }
 

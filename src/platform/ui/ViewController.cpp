@@ -35,6 +35,17 @@ ViewController::~ViewController()
     }
     if (m_parentViewController)
         m_parentViewController->m_childViewControllers.removeOne(this);
+    // Deleted while presented, without a dismissal: the presenter comes back on screen.
+    if (ViewController *presenter = m_presentingViewController) {
+        presenter->m_presentedViewController = nullptr;
+        presenter->finishTransition();
+        const bool wasOnScreen = isOnScreen();
+        if (wasOnScreen)
+            presenter->beginAppearanceTransition(true, false);
+        presenter->show();
+        if (wasOnScreen)
+            presenter->endAppearanceTransition();
+    }
 }
 
 QWidget *ViewController::view()

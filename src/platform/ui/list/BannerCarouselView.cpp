@@ -14,6 +14,18 @@ constexpr int kSwipeDistance = 30;
 constexpr int kTurnMs = 350;
 constexpr int kDotSize = 6;
 constexpr int kDotGap = 6;
+
+// Fills `target` with the picture, keeping its proportions and cutting off what overflows.
+void drawFilled(QPainter &painter, const QRect &target, const QPixmap &picture)
+{
+    if (picture.isNull())
+        return;
+    const QSizeF source = picture.size();
+    const QSizeF scaled = QSizeF(target.size()).scaled(source, Qt::KeepAspectRatio);
+    const QRectF from((source.width() - scaled.width()) / 2, (source.height() - scaled.height()) / 2,
+                      scaled.width(), scaled.height());
+    painter.drawPixmap(QRectF(target), picture, from);
+}
 } // namespace
 
 BannerCarouselView::BannerCarouselView(const QRect &frame, const QPixmap &placeholder, QWidget *parent)
@@ -120,15 +132,15 @@ void BannerCarouselView::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     const int w = width();
     if (m_urls.isEmpty()) {
-        painter.drawPixmap(rect(), m_placeholder);
+        drawFilled(painter, rect(), m_placeholder);
         return;
     }
     if (m_progress < 1.0) {
         const int offset = qRound(m_progress * w) * m_direction;
-        painter.drawPixmap(rect().translated(-offset, 0), pictureAt(m_fromIndex));
-        painter.drawPixmap(rect().translated(m_direction * w - offset, 0), pictureAt(m_index));
+        drawFilled(painter, rect().translated(-offset, 0), pictureAt(m_fromIndex));
+        drawFilled(painter, rect().translated(m_direction * w - offset, 0), pictureAt(m_index));
     } else {
-        painter.drawPixmap(rect(), pictureAt(m_index));
+        drawFilled(painter, rect(), pictureAt(m_index));
     }
     if (m_urls.size() < 2)
         return;
@@ -137,8 +149,8 @@ void BannerCarouselView::paintEvent(QPaintEvent *)
     int x = (w - total) / 2;
     const int y = height() - 10 - kDotSize;
     for (int i = 0; i < count; ++i, x += kDotSize + kDotGap) {
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(i == m_index ? QColor(Qt::white) : QColor(255, 255, 255, 110));
+        painter.setPen(QPen(QColor(0, 0, 0, 40), 0.5));
+        painter.setBrush(i == m_index ? QColor(0xff, 0x7a, 0x65) : QColor(255, 255, 255, 200));
         painter.drawEllipse(QRect(x, y, kDotSize, kDotSize));
     }
 }

@@ -13,7 +13,8 @@ EmptyListView::EmptyListView(QWidget *parent)
 {
     setObjectName(QStringLiteral("emptyListView"));
     m_imageView->setObjectName(QStringLiteral("noDataImage"));
-    m_imageView->setPixmap(NamedImage::pixmap(QStringLiteral("NoDataImage.png"), QSize(kImageSide, kImageSide)));
+    m_imageView->setPixmap(
+        NamedImage::pixmap(QStringLiteral("NoDataImage.png"), QSize(kImageSide, kImageSide)));
     m_textLabel->setObjectName(QStringLiteral("noDataText"));
     QFont font = m_textLabel->font();
     font.setPixelSize(14);

@@ -5,8 +5,7 @@ namespace clawplay {
 const QString ListEndLabel::kText = QStringLiteral("———————— 我是有底线的 ————————");
 const QString ListEndLabel::kWords = QStringLiteral("我是有底线的");
 
-ListEndLabel::ListEndLabel(int width, QWidget *parent)
-    : TwoColourLabel(parent)
+ListEndLabel::ListEndLabel(int width, QWidget *parent) : TwoColourLabel(parent)
 {
     setObjectName(QStringLiteral("listEndLabel"));
     resize(width, kHeight);

@@ -24,10 +24,13 @@ LoadMoreControl::LoadMoreControl(QAbstractScrollArea *area, std::function<void()
     area->viewport()->installEventFilter(this);
     area->installEventFilter(this);
     // Scrolling to the end asks for more; queued so that the owner's own reaction to the scroll comes first.
-    connect(area->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
-        if (!m_refreshing && value > 0 && value >= m_area->verticalScrollBar()->maximum())
-            beginRefreshing();
-    }, Qt::QueuedConnection);
+    connect(
+        area->verticalScrollBar(), &QScrollBar::valueChanged, this,
+        [this](int value) {
+            if (!m_refreshing && value > 0 && value >= m_area->verticalScrollBar()->maximum())
+                beginRefreshing();
+        },
+        Qt::QueuedConnection);
     hide();
 }
 

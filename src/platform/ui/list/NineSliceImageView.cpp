@@ -5,10 +5,7 @@
 
 namespace clawplay {
 
-NineSliceImageView::NineSliceImageView(QWidget *parent)
-    : QWidget(parent)
-{
-}
+NineSliceImageView::NineSliceImageView(QWidget *parent) : QWidget(parent) {}
 
 NineSliceImageView::NineSliceImageView(const QPixmap &picture, const QMargins &capInsets, QWidget *parent)
     : QWidget(parent)

@@ -24,7 +24,8 @@ public:
     QMargins capInsets() const { return m_caps; }
 
     // Draws `picture` stretched into `target` by its cap insets.
-    static void draw(QPainter &painter, const QRect &target, const QPixmap &picture, const QMargins &capInsets);
+    static void draw(QPainter &painter, const QRect &target, const QPixmap &picture,
+                     const QMargins &capInsets);
 
 protected:
     void paintEvent(QPaintEvent *event) override;

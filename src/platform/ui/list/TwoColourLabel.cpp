@@ -6,10 +6,7 @@
 
 namespace clawplay {
 
-TwoColourLabel::TwoColourLabel(QWidget *parent)
-    : QWidget(parent), m_baseFont(font())
-{
-}
+TwoColourLabel::TwoColourLabel(QWidget *parent) : QWidget(parent), m_baseFont(font()) {}
 
 void TwoColourLabel::setText(const QString &text)
 {

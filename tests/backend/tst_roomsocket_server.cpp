@@ -1,0 +1,234 @@
+// The back-end's room WebSocket: session check at the handshake, page tracking and list pushes, chat relay,
+// control messages only from the machine's holder, and the test controls.
+#include "BackendProcess.h"
+
+#include <QJsonDocument>
+#include <QSignalSpy>
+#include <QTest>
+#include <QWebSocket>
+
+#include <memory>
+
+namespace {
+
+struct Client
+{
+    QWebSocket socket;
+    QList<QJsonObject> received;
+    QString userId;
+    QString uuid;
+
+    Client()
+    {
+        QObject::connect(&socket, &QWebSocket::textMessageReceived, &socket, [this](const QString &text) {
+            received.append(QJsonDocument::fromJson(text.toUtf8()).object());
+        });
+    }
+    void send(const QString &op, const QString &roomId, const QJsonObject &extra = {})
+    {
+        QJsonObject msg{{"op", op}, {"userId", userId}, {"uuid", uuid}, {"roomId", roomId}};
+        for (auto it = extra.begin(); it != extra.end(); ++it)
+            msg.insert(it.key(), it.value());
+        socket.sendTextMessage(QString::fromUtf8(QJsonDocument(msg).toJson()));
+    }
+    QList<QJsonObject> withOp(const QString &op) const
+    {
+        QList<QJsonObject> out;
+        for (const QJsonObject &m : received)
+            if (m.value("op").toString() == op)
+                out.append(m);
+        return out;
+    }
+};
+
+} // namespace
+
+class TestRoomSocketServer : public QObject
+{
+    Q_OBJECT
+private:
+    BackendProcess m_backend;
+    QString m_socketPath;
+
+    std::unique_ptr<Client> connectAs(const QString &userId, const QString &roomId, bool expectOpen = true)
+    {
+        auto client = std::make_unique<Client>();
+        const QJsonObject session = m_backend.createSession(userId);
+        client->userId = userId;
+        client->uuid = session.value("uuid").toString();
+        QSignalSpy connected(&client->socket, &QWebSocket::connected);
+        QSignalSpy gone(&client->socket, &QWebSocket::disconnected);
+        client->socket.open(QUrl(m_socketPath + userId + "/" + roomId + "/" + client->uuid + "/"));
+        if (expectOpen)
+            connected.wait(5000);
+        else
+            gone.wait(5000);
+        return client;
+    }
+    QJsonObject log() { return m_backend.control("roomsocket/log").value("data").toObject(); }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(m_backend.start());
+        const auto gateway = BackendProcess::fetch("POST", m_backend.gatewayUrl(), "{}");
+        m_socketPath = QJsonDocument::fromJson(gateway.body).object().value("websocketPath").toString();
+        QVERIFY(m_socketPath.endsWith("/ws/"));
+    }
+    void init() { m_backend.reset(); }
+
+    void refusesUnknownSessionsAndMalformedAddresses()
+    {
+        QWebSocket stranger;
+        QSignalSpy gone(&stranger, &QWebSocket::disconnected);
+        stranger.open(QUrl(m_socketPath + "10001/-1/not-a-token/"));
+        QVERIFY(gone.wait(5000));
+        QVERIFY(!stranger.isValid());
+
+        QWebSocket shortPath;
+        QSignalSpy shortGone(&shortPath, &QWebSocket::disconnected);
+        shortPath.open(QUrl(m_socketPath + "10001/-1/"));
+        QVERIFY(shortGone.wait(5000));
+
+        auto member = connectAs("10001", "-1");
+        QVERIFY(member->socket.isValid());
+        const QJsonArray attempts = log().value("attempts").toArray();
+        QCOMPARE(attempts.size(), 3);
+        QCOMPARE(attempts.at(0)[u"status"].toInt(), 403);
+        QCOMPARE(attempts.at(1)[u"status"].toInt(), 404);
+        QCOMPARE(attempts.at(2)[u"status"].toInt(), 101);
+    }
+
+    void pagesGetTheirListsAndMachineChangesArePushed()
+    {
+        auto lobby = connectAs("10001", "-1");
+        auto list = connectAs("10002", "-1");
+        lobby->send("NONE", "-1");
+        list->send("NONE", "101");
+        QTRY_COMPARE(lobby->withOp("PARENT_LIST_UPDATE").size(), 3);
+        QTRY_COMPARE(list->withOp("CHILD_LIST_UPDATE").size(), 3);
+        QVERIFY(list->withOp("PARENT_LIST_UPDATE").isEmpty());
+        const QJsonObject group = lobby->withOp("PARENT_LIST_UPDATE").first().value("data").toObject();
+        QCOMPARE(group.value("roomId").toInt(), 101);
+        QCOMPARE(group.value("childNum").toInt(), 3);
+        QCOMPARE(group.value("pRoomStat")[u"freeRoomNumber"].toInt(), 2);
+        // A single-machine group has no group record, only its machine's.
+        const QJsonObject single = lobby->withOp("PARENT_LIST_UPDATE").at(1).value("data").toObject();
+        QVERIFY(single.value("pRoomStat").isNull());
+        QCOMPARE(single.value("sRoomStat")[u"status"].toInt(), 1);
+
+        lobby->received.clear();
+        list->received.clear();
+        m_backend.control("roomsocket/machine",
+                          {{"roomId", "1011"}, {"changes", QJsonObject{{"userRoomStatus", 2}}}});
+        QTRY_COMPARE(list->withOp("CHILD_LIST_UPDATE").size(), 1);
+        QCOMPARE(list->withOp("CHILD_LIST_UPDATE").first()[u"data"][u"userRoomStatus"].toInt(), 2);
+        QTRY_COMPARE(lobby->withOp("PARENT_LIST_UPDATE").size(), 1);
+        QCOMPARE(
+            lobby->withOp("PARENT_LIST_UPDATE").first()[u"data"][u"pRoomStat"][u"freeRoomNumber"].toInt(), 1);
+        QCOMPARE(lobby->withOp("PARENT_LIST_UPDATE").first()[u"error"].type(), QJsonValue::Null);
+    }
+
+    void chatReachesEveryoneInTheRoomOnly()
+    {
+        auto a = connectAs("10001", "1011");
+        auto b = connectAs("10002", "1011");
+        auto elsewhere = connectAs("10003", "1013");
+        a->send("NONE", "1011");
+        b->send("NONE", "1011");
+        elsewhere->send("NONE", "1013");
+        a->send("CHAT", "1011", {{"content", "你好"}});
+        QTRY_COMPARE(b->withOp("CHAT").size(), 1);
+        QTRY_COMPARE(a->withOp("CHAT").size(), 1);
+        QCOMPARE(b->withOp("CHAT").first()[u"data"][u"content"].toString(), QStringLiteral("你好"));
+        QCOMPARE(b->withOp("CHAT").first()[u"data"][u"fromNickName"].toString(), QStringLiteral("测试玩家"));
+        // A chat line claiming another session is not relayed.
+        b->uuid = "forged";
+        b->send("CHAT", "1011", {{"content", "spoof"}});
+        QTRY_COMPARE(log().value("received").toArray().size(), 5);
+        QCOMPARE(a->withOp("CHAT").size(), 1);
+        QVERIFY(elsewhere->withOp("CHAT").isEmpty());
+    }
+
+    void controlMessagesOnlyFromTheHolder()
+    {
+        auto holder = connectAs("10001", "1011");
+        auto other = connectAs("10002", "1011");
+        m_backend.control("roomsocket/holder", {{"roomId", "1011"}, {"userId", "10001"}});
+        const QJsonObject op{{"gameId", "1024"}, {"controlMsg", "LEFT_KEYDOWN"}};
+        other->send("WAWAJI_OPERATION", "1011", op);
+        holder->send("WAWAJI_OPERATION", "1011", op);
+        QTRY_COMPARE(log().value("received").toArray().size(), 2);
+        QHash<QString, QJsonObject> byUser;
+        for (const QJsonValue &entry : log().value("received").toArray())
+            byUser.insert(entry[u"userId"].toString(), entry.toObject());
+        QCOMPARE(byUser.value("10002").value("accepted").toBool(), false);
+        QCOMPARE(byUser.value("10001").value("accepted").toBool(), true);
+        QCOMPARE(byUser.value("10001")["message"][u"controlMsg"].toString(), QStringLiteral("LEFT_KEYDOWN"));
+    }
+
+    void sendsAnyServerMessage_data()
+    {
+        QTest::addColumn<QJsonObject>("request");
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<QJsonValue>("error");
+        QTest::newRow("toast") << QJsonObject{{"op", "TOAST"}, {"data", QJsonObject{{"content", "hi"}}}}
+                               << "OK" << QJsonValue(QJsonValue::Null);
+        const QJsonArray errors{QJsonObject{{"errorMessage", "余额不足"}, {"errorCode", "02-001"}}};
+        QTest::newRow("fail array") << QJsonObject{{"op", "ROOM_INFO_UPDATE"}, {"error", errors}} << "FAIL"
+                                    << QJsonValue(errors);
+        QTest::newRow("fail 777") << QJsonObject{{"op", "ROOM_INFO_UPDATE"}, {"error", 777}} << "FAIL"
+                                  << QJsonValue(777);
+    }
+    void sendsAnyServerMessage()
+    {
+        QFETCH(QJsonObject, request);
+        QFETCH(QString, status);
+        QFETCH(QJsonValue, error);
+        auto target = connectAs("10001", "1011");
+        auto bystander = connectAs("10002", "1011");
+        request.insert("userId", "10001");
+        QCOMPARE(m_backend.control("roomsocket/send", request)[u"data"][u"sent"].toInt(), 1);
+        QTRY_COMPARE(target->received.size(), 1);
+        const QJsonObject got = target->received.first();
+        QCOMPARE(got.value("op"), request.value("op"));
+        QCOMPARE(got.value("status").toString(), status);
+        QCOMPARE(got.value("error"), error);
+        QVERIFY(bystander->received.isEmpty());
+    }
+
+    void stopsAnsweringPingsWhenAsked()
+    {
+        auto client = connectAs("10001", "-1");
+        QSignalSpy pongs(&client->socket, &QWebSocket::pong);
+        client->socket.ping();
+        QVERIFY(pongs.wait(3000));
+        m_backend.control("roomsocket/pings", {{"answer", false}});
+        client->socket.ping();
+        QVERIFY(!pongs.wait(500));
+        QVERIFY(client->socket.isValid());
+        m_backend.control("roomsocket/pings", {{"answer", true}});
+        client->socket.ping(); // the unanswered one is lost with the frames that came meanwhile
+        QVERIFY(pongs.wait(3000));
+    }
+
+    void refusesNewConnectionsForAWhileAndDrops()
+    {
+        auto open = connectAs("10001", "-1");
+        m_backend.control("roomsocket/refuse", {{"ms", 60000}});
+        auto refused = connectAs("10002", "-1", false);
+        QVERIFY(!refused->socket.isValid());
+        QVERIFY(open->socket.isValid());
+        m_backend.control("roomsocket/refuse", {{"ms", 0}});
+        auto later = connectAs("10002", "-1");
+        QVERIFY(later->socket.isValid());
+
+        QSignalSpy gone(&open->socket, &QWebSocket::disconnected);
+        QCOMPARE(m_backend.control("roomsocket/drop", {{"userId", "10001"}})[u"data"][u"dropped"].toInt(), 1);
+        QTRY_COMPARE(gone.size(), 1); // may already have come during the control call
+        QVERIFY(later->socket.isValid());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestRoomSocketServer)
+#include "tst_roomsocket_server.moc"
