@@ -57,8 +57,8 @@ PkeyPtr loadPrivateKey()
         return {};
     }
     const QByteArray pem = in.readAll();
-    std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new_mem_buf(pem.constData(), static_cast<int>(pem.size())),
-                                                  &BIO_free);
+    std::unique_ptr<BIO, decltype(&BIO_free)> bio(
+        BIO_new_mem_buf(pem.constData(), static_cast<int>(pem.size())), &BIO_free);
     EVP_PKEY *pkey = PEM_read_bio_PrivateKey(bio.get(), nullptr, nullptr, nullptr);
     if (!pkey) {
         std::fprintf(stderr, "clawplay-backend: cannot read the RSA private key %s\n", qPrintable(file));
@@ -135,32 +135,31 @@ QJsonObject defaultVersion()
 
 QJsonObject defaultConfig()
 {
-    const QJsonArray express{QStringLiteral("1. 满两个娃娃可免邮寄送"), QStringLiteral("2. 申请后三个工作日内发货"),
-                             QStringLiteral("3. 偏远地区不包邮"), QStringLiteral("客服工作时间"),
-                             QStringLiteral("每天 9:00-18:00")};
+    const QJsonArray express{QStringLiteral("1. 满两个娃娃可免邮寄送"),
+                             QStringLiteral("2. 申请后三个工作日内发货"), QStringLiteral("3. 偏远地区不包邮"),
+                             QStringLiteral("客服工作时间"), QStringLiteral("每天 9:00-18:00")};
     return {
         {key("invitationInfo"), QJsonObject{{key("available"), QStringLiteral("SKIP_ABLE")}}},
         {key("mallInfo"), QJsonObject{{key("mallEnable"), 0}, {key("mallUrl"), QString()}}},
-        {key("otherInfo"),
-         QJsonObject{{key("httpTimeout"), 3},
-                     {key("socketRetryTimes"), 3},
-                     {key("socketRetryInterval"), 2000},
-                     {key("socketHeartInterval"), 10},
-                     {key("shareEnable"), 1},
-                     {key("payLimit"), 10},
-                     {key("myShare"), 1},
-                     {key("successShare"), 1},
-                     {key("successShareHasCode"), 1},
-                     {key("invitationReward"), 10},
-                     {key("loginReward"), 5},
-                     {key("urlSharing"), QJsonObject{{key("imgUrl"), QString()}}},
-                     {key("csEnable"), 1},
-                     {key("fbEnable"), 1},
-                     {key("hxAppKey"), QStringLiteral("demo#clawplay")},
-                     {key("hxTarget"), QStringLiteral("kefu01")},
-                     {key("hxTenatId"), 10000},
-                     {key("hxWelcome"), QStringLiteral("您好，请问有什么可以帮您？")},
-                     {key("expressInfo"), express}}},
+        {key("otherInfo"), QJsonObject{{key("httpTimeout"), 3},
+                                       {key("socketRetryTimes"), 3},
+                                       {key("socketRetryInterval"), 2000},
+                                       {key("socketHeartInterval"), 10},
+                                       {key("shareEnable"), 1},
+                                       {key("payLimit"), 10},
+                                       {key("myShare"), 1},
+                                       {key("successShare"), 1},
+                                       {key("successShareHasCode"), 1},
+                                       {key("invitationReward"), 10},
+                                       {key("loginReward"), 5},
+                                       {key("urlSharing"), QJsonObject{{key("imgUrl"), QString()}}},
+                                       {key("csEnable"), 1},
+                                       {key("fbEnable"), 1},
+                                       {key("hxAppKey"), QStringLiteral("demo#clawplay")},
+                                       {key("hxTarget"), QStringLiteral("kefu01")},
+                                       {key("hxTenatId"), 10000},
+                                       {key("hxWelcome"), QStringLiteral("您好，请问有什么可以帮您？")},
+                                       {key("expressInfo"), express}}},
         {key("timeoutInfo"), QJsonObject{{key("gameTimeout"), 30},
                                          {key("waitingForAppointmentTimeout"), 10},
                                          {key("waitingForUserTimeout"), 10}}},
@@ -253,21 +252,23 @@ public:
             code = QStringLiteral("8") + userId;
             update(index, {{key("invitationCode"), code}});
         }
-        const QJsonValue reward = u.contains(key("loginReward"))
-                                      ? QJsonValue(QJsonObject{{key("loginReward"), u.value(key("loginReward"))}})
-                                      : QJsonValue(QJsonValue::Null);
-        QJsonObject data{{key("invited"), u.value(key("invited")).toInt(0)},
-                         {key("userName"), u.value(key("userName")).toString(text(u.value(key("phone"))))},
-                         {key("isUserWeekStar"), 0},
-                         {key("scores"), u.value(key("points")).toInt(0)},
-                         {key("uuid"), uuid},
-                         {key("userId"), userId},
-                         {key("nickName"), u.value(key("nickName")).toString(QStringLiteral("玩家") + userId)},
-                         {key("newLevel"), u.value(key("level")).toInt(1)},
-                         {key("coins"), u.value(key("coins")).toInt(0)},
-                         {key("needWealth"), 100},
-                         {key("invitationCode"), code},
-                         {key("userRewardInfo"), reward}};
+        const QJsonValue reward =
+            u.contains(key("loginReward"))
+                ? QJsonValue(QJsonObject{{key("loginReward"), u.value(key("loginReward"))}})
+                : QJsonValue(QJsonValue::Null);
+        QJsonObject data{
+            {key("invited"), u.value(key("invited")).toInt(0)},
+            {key("userName"), u.value(key("userName")).toString(text(u.value(key("phone"))))},
+            {key("isUserWeekStar"), 0},
+            {key("scores"), u.value(key("points")).toInt(0)},
+            {key("uuid"), uuid},
+            {key("userId"), userId},
+            {key("nickName"), u.value(key("nickName")).toString(QStringLiteral("玩家") + userId)},
+            {key("newLevel"), u.value(key("level")).toInt(1)},
+            {key("coins"), u.value(key("coins")).toInt(0)},
+            {key("needWealth"), 100},
+            {key("invitationCode"), code},
+            {key("userRewardInfo"), reward}};
         if (u.contains(key("avatar")))
             data.insert(key("avatar"), u.value(key("avatar")));
         if (!text(u.value(key("phone"))).isEmpty())
@@ -344,7 +345,8 @@ void registerSignIn(BackendServer &server)
         const auto password = decryptWithPrivateKey(privateKey.get(), body.value(key("password")).toString());
         if (name.isEmpty() || !password || password->isEmpty())
             return Reply::fail(QStringLiteral("注册信息不完整"), QStringLiteral("01-102-002"));
-        if (accounts->findByField(key("userName"), name) >= 0 || accounts->findByField(key("phone"), name) >= 0)
+        if (accounts->findByField(key("userName"), name) >= 0 ||
+            accounts->findByField(key("phone"), name) >= 0)
             return Reply::fail(QStringLiteral("用户名已存在"), QStringLiteral("01-102-001"));
         accounts->create({{key("userName"), name}, {key("password"), QString::fromUtf8(*password)}});
         return Reply::ok();
@@ -394,7 +396,8 @@ void registerSignIn(BackendServer &server)
             return Reply::fail(QStringLiteral("微信授权已失效，请重新授权"), kWxTokenInvalid);
         int index = accounts->findByField(key("wxOpenId"), openId);
         if (index < 0)
-            index = accounts->create({{key("wxOpenId"), openId}, {key("nickName"), QStringLiteral("微信玩家")}});
+            index =
+                accounts->create({{key("wxOpenId"), openId}, {key("nickName"), QStringLiteral("微信玩家")}});
         return Reply::ok(accounts->signInData(index));
     });
 

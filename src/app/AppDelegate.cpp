@@ -26,6 +26,7 @@
 #include "signin/SignInScreens.h"
 #include "wallet/MyCoinCtrl.h"
 #include "widgets/ScreenRotationViewController.h"
+#include "widgets/Toast.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -136,7 +137,8 @@ void AppDelegate::installWeChatClient()
     if (settingOn(QStringLiteral("wechat/enabled")) && !qobject_cast<WeChatFake *>(&WeChatApi::instance())) {
         auto fake = std::make_unique<WeChatFake>();
         fake->setAutoAuthAnswer(WeChatAnswer::Success, config.value(QStringLiteral("wechat/fakeCode")));
-        fake->setAutoPayAnswer(config.value(QStringLiteral("wechat/fakePayResult"), QStringLiteral("-2")).toInt());
+        fake->setAutoPayAnswer(
+            config.value(QStringLiteral("wechat/fakePayResult"), QStringLiteral("-2")).toInt());
         WeChatApi::setInstance(std::move(fake));
     }
 }
@@ -165,8 +167,8 @@ void AppDelegate::registerUserNotification()
 {
     NotificationPermission &permission = NotificationPermission::instance();
     permission.registerForRemoteNotifications();
-    permission.registerUserNotificationSettings(NotificationPermission::Alert | NotificationPermission::Badge |
-                                                NotificationPermission::Sound);
+    permission.registerUserNotificationSettings(
+        NotificationPermission::Alert | NotificationPermission::Badge | NotificationPermission::Sound);
 }
 
 void AppDelegate::easemobApplication()
@@ -196,7 +198,9 @@ void AppDelegate::resetCustomerServiceSDK()
 {
     CustomerServiceClient &client = CustomerServiceClient::instance();
     client.logout(false);
-    client.changeAppKey(SCLoginManager::shareLoginManager()->appkey());
+    if (client.changeAppKey(SCLoginManager::shareLoginManager()->appkey()))
+        Toast::toastWithMessage(localizedString(QStringLiteral("appkey_updated")))
+            ->showOnView(Window::keyWindow());
 }
 
 void AppDelegate::userAccountDidLoginFromOtherDevice()
@@ -358,29 +362,32 @@ QString currentExceptionName(std::exception_ptr exception, QString *reason)
 
 [[noreturn]] void reportUncaughtException()
 {
-    const std::exception_ptr exception = std::current_exception();
-    if (exception) {
-        QString reason;
-        const QString name = currentExceptionName(exception, &reason);
-        void *frames[64];
-        const int count = ::backtrace(frames, 64);
-        QJsonArray symbols;
-        if (char **lines = ::backtrace_symbols(frames, count)) {
-            for (int i = 0; i < count; ++i)
-                symbols.append(QString::fromLocal8Bit(lines[i]));
-            std::free(lines);
-        }
+    if (const std::exception_ptr exception = std::current_exception()) {
         TalkingDataManager::shareInstance().sendBaseMessage(
-            QStringLiteral("crashLog"), QStringLiteral("crash"),
-            QJsonObject{{QStringLiteral("appException"),
-                         QJsonObject{{QStringLiteral("exceptioncallStachSymbols"), symbols},
-                                     {QStringLiteral("exceptionreason"), reason},
-                                     {QStringLiteral("exceptionname"), name}}}});
+            QStringLiteral("crashLog"), QStringLiteral("crash"), AppDelegate::crashReport(exception));
     }
     std::abort();
 }
 
 } // namespace
+
+QJsonObject AppDelegate::crashReport(std::exception_ptr exception)
+{
+    QString reason;
+    const QString name = currentExceptionName(exception, &reason);
+    void *frames[64];
+    const int count = ::backtrace(frames, 64);
+    QJsonArray symbols;
+    if (char **lines = ::backtrace_symbols(frames, count)) {
+        for (int i = 0; i < count; ++i)
+            symbols.append(QString::fromLocal8Bit(lines[i]));
+        std::free(lines);
+    }
+    return {
+        {QStringLiteral("appException"), QJsonObject{{QStringLiteral("exceptioncallStachSymbols"), symbols},
+                                                     {QStringLiteral("exceptionreason"), reason},
+                                                     {QStringLiteral("exceptionname"), name}}}};
+}
 
 void AppDelegate::catchCrashLogs()
 {

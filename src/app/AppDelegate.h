@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QUrl>
 
+#include <exception>
 #include <memory>
 
 namespace clawplay {
@@ -60,6 +61,9 @@ public:
     static QString deviceTokenText(const QByteArray &deviceToken);
     // The label of WeChat's error codes -5 to -1 in the "微信登录失败" event, empty for other codes.
     static QString weChatErrorLabel(int errCode);
+    // The parameters of the "crashLog" event for an uncaught exception: {"appException":
+    // {"exceptioncallStachSymbols", "exceptionreason", "exceptionname"}}.
+    static QJsonObject crashReport(std::exception_ptr exception);
 
 private:
     void chooseFirstScreen();

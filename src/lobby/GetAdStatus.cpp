@@ -11,15 +11,16 @@ using namespace clawplay;
 void GetAdStatus::getSplashADReq()
 {
     MyDataService::requestAFURL(
-        RavaveTools::getPrexifURl() + QStringLiteral("misc/home/ad/get"), QStringLiteral("POST"), QJsonObject(),
-        std::nullopt,
+        RavaveTools::getPrexifURl() + QStringLiteral("misc/home/ad/get"), QStringLiteral("POST"),
+        QJsonObject(), std::nullopt,
         [](const QJsonValue &value) {
             const QJsonObject reply = value.toObject();
             if (reply.value(QStringLiteral("status")).toString() == QLatin1String("FAIL"))
                 return;
             const QJsonValue data = reply.value(QStringLiteral("data"));
-            DataUtil::setAdDic(data.isNull() || data.isUndefined() ? QString()
-                                                                   : RavaveTools::jsonStringFromDictionary(data));
+            DataUtil::setAdDic(data.isNull() || data.isUndefined()
+                                   ? QString()
+                                   : RavaveTools::jsonStringFromDictionary(data));
         },
         [](const HttpError &) {});
 }

@@ -9,6 +9,7 @@
 #include "widgets/LoadViewAccess.h"
 #include "widgets/ScreenRotationViewController.h"
 
+#include <QJsonArray>
 #include <QPointer>
 #include <QPushButton>
 
@@ -26,8 +27,9 @@ void PersonalSetCtrl::viewDidLoad()
     m_logoutButton = new QPushButton(QStringLiteral("退出登录"), this);
     m_logoutButton->setObjectName(QStringLiteral("logoutButton"));
     m_logoutButton->setFlat(true);
-    m_logoutButton->setStyleSheet(QStringLiteral("QPushButton { color: white; background: #ff8862; border: none;"
-                                                 " border-radius: 22px; font-size: 17px; }"));
+    m_logoutButton->setStyleSheet(
+        QStringLiteral("QPushButton { color: white; background: #ff8862; border: none;"
+                       " border-radius: 22px; font-size: 17px; }"));
     m_logoutButton->setGeometry(25, ScreenRotationViewController::kBarHeight + 40, width - 50, 45);
     connect(m_logoutButton, &QPushButton::clicked, this, [this] { logoutReq(); });
 
@@ -54,13 +56,15 @@ void PersonalSetCtrl::logoutReq()
     QPointer<PersonalSetCtrl> guard(this);
     MyDataService::requestAFURL(
         RavaveTools::getPrexifURl() + QStringLiteral("user/logout"), QStringLiteral("POST"),
-        QJsonObject{{QStringLiteral("userId"), DataUtil::userID()}, {QStringLiteral("uuid"), DataUtil::uuid()}},
+        QJsonObject{{QStringLiteral("userId"), DataUtil::userID()},
+                    {QStringLiteral("uuid"), DataUtil::uuid()}},
         std::nullopt,
         [guard](const QJsonValue &value) {
             LoadViewAccess::shareInstance()->removeLoadingUI();
             if (!guard)
                 return;
-            const QString status = value.toObject().value(QStringLiteral("status")).toString();
+            const QJsonObject reply = value.toObject();
+            const QString status = reply.value(QStringLiteral("status")).toString();
             if (status == QLatin1String("OK")) {
                 DataUtil::setUserID(QString());
                 DataUtil::setUuid(QString());
@@ -73,8 +77,18 @@ void PersonalSetCtrl::logoutReq()
                 ChatSocketController::share()->disConnect();
             } else if (status == QLatin1String("FAIL")) {
                 // The server's message is not shown; nothing is cleared.
-                guard->presentSelectLogin();
+                const QString message = reply.value(QStringLiteral("error"))
+                                            .toArray()
+                                            .first()
+                                            .toObject()
+                                            .value(QStringLiteral("errorMessage"))
+                                            .toString();
+                RavaveTools::goToSelectLoginCtrl(guard, message, false);
             }
         },
-        [](const HttpError &) { LoadViewAccess::shareInstance()->removeLoadingUI(); });
+        [](const HttpError &) {
+            LoadViewAccess::shareInstance()->removeLoadingUI();
+            RavaveTools::showTipAlert(localizedString(QStringLiteral("tip")),
+                                      localizedString(QStringLiteral("networt_fail")));
+        });
 }

@@ -19,7 +19,9 @@ namespace {
 
 std::function<void(const QUrl &)> &openUrlHandler()
 {
-    static std::function<void(const QUrl &)> handler = [](const QUrl &url) { QDesktopServices::openUrl(url); };
+    static std::function<void(const QUrl &)> handler = [](const QUrl &url) {
+        QDesktopServices::openUrl(url);
+    };
     return handler;
 }
 
@@ -50,7 +52,8 @@ qlonglong leadingNumber(const QString &part)
 void versionCheckFailed()
 {
     GetGlobalConfig::getConfigReq();
-    TalkingDataManager::shareInstance().sendBaseMessage(QStringLiteral("登录失败"), QStringLiteral("CHECK_VERSION"));
+    TalkingDataManager::shareInstance().sendBaseMessage(QStringLiteral("登录失败"),
+                                                        QStringLiteral("CHECK_VERSION"));
     if (!RavaveTools::isBlankString(DataUtil::adDic()))
         LoginManager::shareInstance()->gotoSelectLoginCtr();
 }
@@ -63,7 +66,8 @@ void showUpdateDialog(const QJsonObject &data)
     auto *alert = new VersionAlert(QRect(0, 0, 260, 0), forced, false);
     alertSlot() = alert;
     alert->setContentDic(
-        {{QStringLiteral("title"), QStringLiteral("%1 新版上线").arg(textForm(data.value(QStringLiteral("version"))))},
+        {{QStringLiteral("title"),
+          QStringLiteral("%1 新版上线").arg(textForm(data.value(QStringLiteral("version"))))},
          {QStringLiteral("content"), textForm(data.value(QStringLiteral("content")))}});
     const QUrl updateUrl(textForm(data.value(QStringLiteral("updateUrl"))));
     alert->setVersionOKBlock([updateUrl] {
@@ -100,8 +104,7 @@ int CheckAppVersion::compareVersions(const QString &a, const QString &b)
 
 void CheckAppVersion::setOpenUrlHandler(std::function<void(const QUrl &)> handler)
 {
-    openUrlHandler() = handler ? std::move(handler)
-                               : [](const QUrl &url) { QDesktopServices::openUrl(url); };
+    openUrlHandler() = handler ? std::move(handler) : [](const QUrl &url) { QDesktopServices::openUrl(url); };
 }
 
 VersionAlert *CheckAppVersion::currentAlert()
@@ -117,8 +120,8 @@ void CheckAppVersion::checkVersionReq()
         [](const QJsonValue &value) {
             const QJsonObject reply = value.toObject();
             const QJsonObject data = reply.value(QStringLiteral("data")).toObject();
-            const QString serverVersion = textForm(reply.value(QStringLiteral("data")).toObject().value(
-                QStringLiteral("version")));
+            const QString serverVersion =
+                textForm(reply.value(QStringLiteral("data")).toObject().value(QStringLiteral("version")));
             DataUtil::setNetVersionInfo(serverVersion);
             DataUtil::setAppstoreUrl(textForm(data.value(QStringLiteral("updateUrl"))));
 

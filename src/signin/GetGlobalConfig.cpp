@@ -21,7 +21,12 @@ const QString kDefaultBundleId = QStringLiteral("org.clawplay.client");
 
 QString firstErrorMessage(const QJsonObject &reply)
 {
-    return reply.value(QStringLiteral("error")).toArray().first().toObject().value(QStringLiteral("errorMessage")).toString();
+    return reply.value(QStringLiteral("error"))
+        .toArray()
+        .first()
+        .toObject()
+        .value(QStringLiteral("errorMessage"))
+        .toString();
 }
 
 void backToChoiceWhenAdvertCached()

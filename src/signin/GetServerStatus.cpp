@@ -19,8 +19,8 @@ const QString kMaintainingFlag = QStringLiteral("1");
 void GetServerStatus::getServerStatusReq()
 {
     MyDataService::requestAFURL(
-        RavaveTools::getServerStatus(), QStringLiteral("POST"), QJsonObject{{QStringLiteral("testing"), false}},
-        std::nullopt,
+        RavaveTools::getServerStatus(), QStringLiteral("POST"),
+        QJsonObject{{QStringLiteral("testing"), false}}, std::nullopt,
         [](const QJsonValue &value) {
             const QJsonObject reply = value.toObject();
             const QString maintaining = textForm(reply.value(QStringLiteral("maintaining")));

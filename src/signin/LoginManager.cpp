@@ -30,7 +30,12 @@ constexpr int kMaxSkips = 3;
 
 QString firstErrorMessage(const QJsonObject &reply)
 {
-    return reply.value(QStringLiteral("error")).toArray().first().toObject().value(QStringLiteral("errorMessage")).toString();
+    return reply.value(QStringLiteral("error"))
+        .toArray()
+        .first()
+        .toObject()
+        .value(QStringLiteral("errorMessage"))
+        .toString();
 }
 
 ScreenRotationViewController *stackWithHiddenBar(ViewController *root)
@@ -127,7 +132,8 @@ void LoginManager::startWeChat(bool automatic)
         if (guard && automatic)
             guard->automaticSignInFailed(reasonOf(failure));
     });
-    if (RavaveTools::isBlankString(DataUtil::autoLoginMsg()) && RavaveTools::isBlankString(DataUtil::autoLoginType()))
+    if (RavaveTools::isBlankString(DataUtil::autoLoginMsg()) &&
+        RavaveTools::isBlankString(DataUtil::autoLoginType()))
         platform->wxLogin();
     else
         platform->wxLoginReq();
@@ -166,7 +172,8 @@ void LoginManager::loginReq(const QJsonObject &params, bool automatic)
     QPointer<LoginManager> guard(this);
     // The HTTP client gets its own copy: what it adds never reaches the stored sign-in.
     MyDataService::requestAFURL(
-        RavaveTools::getPrexifURl() + QStringLiteral("user/login"), QStringLiteral("POST"), params, std::nullopt,
+        RavaveTools::getPrexifURl() + QStringLiteral("user/login"), QStringLiteral("POST"), params,
+        std::nullopt,
         [guard, params, automatic](const QJsonValue &value) {
             if (!guard)
                 return;
@@ -227,12 +234,14 @@ void LoginManager::loginServerSuccessCb(const QJsonObject &reply, const QJsonObj
     // The profile copy leaves the session token out: that lives in the secure store only.
     QJsonObject profile = data;
     profile.remove(QStringLiteral("uuid"));
-    DataUtil::storeObjectWithKey(QStringLiteral("unityUserInfo"), RavaveTools::jsonStringFromDictionary(profile));
+    DataUtil::storeObjectWithKey(QStringLiteral("unityUserInfo"),
+                                 RavaveTools::jsonStringFromDictionary(profile));
     DataUtil::setUuid(field("uuid"));
     DataUtil::setUserID(field("userId"));
 
-    NotificationCenter::defaultCenter().post(QStringLiteral("bindAliasNotify"), this,
-                                             QJsonObject{{QStringLiteral("name"), data.value(QStringLiteral("userId"))}});
+    NotificationCenter::defaultCenter().post(
+        QStringLiteral("bindAliasNotify"), this,
+        QJsonObject{{QStringLiteral("name"), data.value(QStringLiteral("userId"))}});
     PushClient::instance().bindAlias(field("userId"), QStringLiteral("seq-1"));
 
     DataUtil::setAvatar(field("avatar"));
@@ -244,8 +253,8 @@ void LoginManager::loginServerSuccessCb(const QJsonObject &reply, const QJsonObj
     const QJsonValue cellPhone = data.value(QStringLiteral("cellPhone"));
     DataUtil::setCellPhone(RavaveTools::isBlankString(cellPhone) ? QString() : textForm(cellPhone));
     const QJsonValue reward = data.value(QStringLiteral("userRewardInfo"));
-    DataUtil::setUserRewardInfo(reward.isNull() ? QString()
-                                                : textForm(reward.toObject().value(QStringLiteral("loginReward"))));
+    DataUtil::setUserRewardInfo(
+        reward.isNull() ? QString() : textForm(reward.toObject().value(QStringLiteral("loginReward"))));
 
     RavaveTools::SetTalkingDataGA(1);
     RavaveTools::initPushBalckName();
@@ -282,8 +291,8 @@ void LoginManager::gotoInvigationCtrl()
         return;
     }
     const QJsonObject config = RavaveTools::dicFromjsonStr(DataUtil::configMsg()).toObject();
-    const QString rule =
-        textForm(config.value(QStringLiteral("invitationInfo")).toObject().value(QStringLiteral("available")));
+    const QString rule = textForm(
+        config.value(QStringLiteral("invitationInfo")).toObject().value(QStringLiteral("available")));
     if (rule == kSkipAble) {
         const QString stored = DataUtil::userSkipInvitedMsg();
         if (RavaveTools::isBlankString(stored)) {

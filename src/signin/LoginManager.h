@@ -8,7 +8,6 @@
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 
-
 // Drives the signed-in state: automatic sign-in at launch with the stored kind and parameters, the
 // phone-and-password request, and the success path of every kind of sign-in (stores, push alias,
 // analytics account, launch advert once per process, invitation gate, lobby). Main thread only.

@@ -6,9 +6,9 @@
 #include "services/MyDataService.h"
 #include "services/RavaveTools.h"
 #include "services/TextForm.h"
-#include "signin/SelectLoginCtrl.h"
 #include "widgets/ScreenRotationViewController.h"
 
+#include <QJsonArray>
 #include <QLabel>
 #include <QPointer>
 
@@ -59,8 +59,8 @@ void MyCoinCtrl::getCoinsReq()
 {
     QPointer<MyCoinCtrl> guard(this);
     MyDataService::requestAFURL(
-        RavaveTools::getPrexifURl() + QStringLiteral("wallet/coin/get"), QStringLiteral("POST"), QJsonObject(),
-        std::nullopt,
+        RavaveTools::getPrexifURl() + QStringLiteral("wallet/coin/get"), QStringLiteral("POST"),
+        QJsonObject(), std::nullopt,
         [guard](const QJsonValue &value) {
             if (!guard)
                 return;
@@ -70,9 +70,13 @@ void MyCoinCtrl::getCoinsReq()
                 DataUtil::setRemainCoins(textForm(reply.value(QStringLiteral("data"))));
                 guard->showBalance();
             } else if (status == QLatin1String("FAIL")) {
-                auto *navigation = new ScreenRotationViewController(new SelectLoginCtrl);
-                navigation->setNavigationBarHidden(true);
-                guard->presentViewController(navigation, true);
+                const QString message = reply.value(QStringLiteral("error"))
+                                            .toArray()
+                                            .first()
+                                            .toObject()
+                                            .value(QStringLiteral("errorMessage"))
+                                            .toString();
+                RavaveTools::goToSelectLoginCtrl(guard, message, false);
             }
         },
         [](const HttpError &) {});

@@ -25,7 +25,8 @@ class ViewController;
 class LaunchHarness final
 {
 public:
-    // `seedFile` and `clientConfig`: the back-end's seed and the client's settings (the tests' own by default).
+    // `seedFile` and `clientConfig`: the back-end's seed and the client's settings (the tests' own by
+    // default).
     explicit LaunchHarness(const QString &seedFile = {}, const QString &clientConfig = {});
     ~LaunchHarness();
     LaunchHarness(const LaunchHarness &) = delete;

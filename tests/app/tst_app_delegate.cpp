@@ -26,7 +26,9 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QSignalSpy>
+
 #include <QTest>
+#include <stdexcept>
 
 using namespace clawplay;
 
@@ -52,10 +54,10 @@ private Q_SLOTS:
         const QString ad = QStringLiteral(R"({"adPic":["ad.png"],"duration":3,"type":1})");
         QTest::newRow("nothing stored") << QString() << QString() << QString() << false;
         QTest::newRow("advert, no sign-in") << ad << QString() << QString() << false;
-        QTest::newRow("sign-in, no advert") << QString() << QStringLiteral(R"({"loginName":"x"})")
-                                            << QStringLiteral("0") << false;
-        QTest::newRow("advert and phone sign-in") << ad << QStringLiteral(R"({"loginName":"x"})")
-                                                  << QStringLiteral("0") << true;
+        QTest::newRow("sign-in, no advert")
+            << QString() << QStringLiteral(R"({"loginName":"x"})") << QStringLiteral("0") << false;
+        QTest::newRow("advert and phone sign-in")
+            << ad << QStringLiteral(R"({"loginName":"x"})") << QStringLiteral("0") << true;
         QTest::newRow("advert and WeChat kind only") << ad << QString() << QStringLiteral("1") << true;
     }
     void firstScreen()
@@ -73,7 +75,8 @@ private Q_SLOTS:
         DataUtil::setisAdTurnBack(QStringLiteral("TURN"));
         m_harness.launch();
 
-        auto *root = qobject_cast<NavigationController *>(m_harness.delegate()->window()->rootViewController());
+        auto *root =
+            qobject_cast<NavigationController *>(m_harness.delegate()->window()->rootViewController());
         QVERIFY(root);
         QVERIFY(root->isNavigationBarHidden());
         QCOMPARE(qobject_cast<AdCtrlViewController *>(root->topViewController()) != nullptr, launchPage);
@@ -94,7 +97,8 @@ private Q_SLOTS:
         QCOMPARE(PushClient::instance().appId(), QStringLiteral("TestPushAppId000000001"));
         QVERIFY(NotificationPermission::instance().remoteRegistrationRequested());
         QCOMPARE(int(NotificationPermission::instance().requestedOptions()),
-                 int(NotificationPermission::Alert | NotificationPermission::Badge | NotificationPermission::Sound));
+                 int(NotificationPermission::Alert | NotificationPermission::Badge |
+                     NotificationPermission::Sound));
         // Customer service: at the first launch no configuration is there yet, so the settings' account.
         QVERIFY(CustomerServiceClient::instance().isInitialized());
         QCOMPARE(CustomerServiceClient::instance().options().appKey, QStringLiteral("test#clawplay"));
@@ -133,7 +137,8 @@ private Q_SLOTS:
             QCoreApplication::processEvents();
             if (status == 0) {
                 ++alertCount;
-                QTRY_COMPARE(LaunchHarness::alertTexts().count(QStringLiteral("提示|网络不可用")), alertCount);
+                QTRY_COMPARE(LaunchHarness::alertTexts().count(QStringLiteral("提示|网络不可用")),
+                             alertCount);
             }
         }
         QCOMPARE(alertCount, alerts);
@@ -171,7 +176,8 @@ private Q_SLOTS:
         QTRY_VERIFY(LaunchHarness::alertTexts().contains(QStringLiteral("提示|") + message));
         QStringList seen;
         for (const QString &name : m_harness.eventNames()) {
-            if (name.startsWith(QStringLiteral("微信登录失败")) || name.startsWith(QLatin1String("wechatPayFail")))
+            if (name.startsWith(QStringLiteral("微信登录失败")) ||
+                name.startsWith(QLatin1String("wechatPayFail")))
                 seen.append(name);
         }
         if (seen != events)
@@ -189,7 +195,8 @@ private Q_SLOTS:
         QTest::newRow("other state") << 0 << QStringLiteral("code-ok") << false << false;
         QTest::newRow("cancelled") << -2 << QString() << true << false;
         QTest::newRow("refused") << -4 << QString() << true << false;
-        QTest::newRow("code WeChat's server does not know") << 0 << QStringLiteral("code-unknown") << true << false;
+        QTest::newRow("code WeChat's server does not know")
+            << 0 << QStringLiteral("code-unknown") << true << false;
     }
     void weChatAuthorisationAnswers()
     {
@@ -199,7 +206,8 @@ private Q_SLOTS:
         QFETCH(bool, exchanged);
         m_harness.backend().setState(
             {{"wxCodes", QJsonObject{{"code-ok", "oOpenId-1"}}},
-             {"wechat", QJsonObject{{"appId", "wx0123456789abcdef"}, {"appSecret", "fedcba9876543210fedcba9876543210"}}}});
+             {"wechat", QJsonObject{{"appId", "wx0123456789abcdef"},
+                                    {"appSecret", "fedcba9876543210fedcba9876543210"}}}});
         m_harness.launch();
         // Tokens of an earlier sign-in.
         DataUtil::setWxAccessToken(QStringLiteral("old-access"));
@@ -224,7 +232,8 @@ private Q_SLOTS:
             QCOMPARE(DataUtil::wxOpenID(), QStringLiteral("oOpenId-1"));
             QVERIFY(DataUtil::wxAccessToken().startsWith(QLatin1String("wxat-")));
             QVERIFY(DataUtil::wxRefreshToken().startsWith(QLatin1String("wxrt-")));
-            const QString query = m_harness.backend().requestsTo(endpoint).first().toObject().value("query").toString();
+            const QString query =
+                m_harness.backend().requestsTo(endpoint).first().toObject().value("query").toString();
             QCOMPARE(query, QStringLiteral("appid=wx0123456789abcdef&secret=fedcba9876543210fedcba9876543210"
                                            "&code=code-ok&grant_type=authorization_code"));
             return;
@@ -248,7 +257,8 @@ private Q_SLOTS:
         WeChatAnswer pay;
         pay.kind = WeChatAnswer::Kind::Pay;
         pay.errCode = 0;
-        QVERIFY(m_harness.delegate()->openURL(WeChatFake::answerUrl(QStringLiteral("wx0123456789abcdef"), pay)));
+        QVERIFY(
+            m_harness.delegate()->openURL(WeChatFake::answerUrl(QStringLiteral("wx0123456789abcdef"), pay)));
         QTRY_VERIFY(LaunchHarness::alertTexts().contains(QStringLiteral("提示|支付成功！")));
         QVERIFY(!m_harness.delegate()->openURL(QUrl(QStringLiteral("https://example.invalid/"))));
     }
@@ -331,6 +341,20 @@ private Q_SLOTS:
         CustomerServiceClient::instance().simulateLoginFromOtherDevice();
         QTRY_VERIFY(LaunchHarness::alertTexts().contains(QStringLiteral("提示|您的账号已在其他设备登录")));
         QVERIFY(CustomerServiceClient::instance().deviceToken().isEmpty());
+    }
+
+    void uncaughtExceptionReport()
+    {
+        std::exception_ptr caught;
+        try {
+            throw std::runtime_error("lost the claw");
+        } catch (...) {
+            caught = std::current_exception();
+        }
+        const QJsonObject report = AppDelegate::crashReport(caught).value("appException").toObject();
+        QCOMPARE(report.value("exceptionname").toString(), QStringLiteral("std::runtime_error"));
+        QCOMPARE(report.value("exceptionreason").toString(), QStringLiteral("lost the claw"));
+        QVERIFY(!report.value("exceptioncallStachSymbols").toArray().isEmpty());
     }
 
 private:

@@ -44,8 +44,10 @@ private Q_SLOTS:
 
     void lobbyFetchesTheAdvertForTheNextLaunch()
     {
-        m_harness.backend().setState({{"ad", QJsonObject{{"adPic", QJsonArray{"ad.png"}}, {"duration", 3},
-                                                         {"type", 2}, {"iosDetails", "MyCoinCtrl"}}}});
+        m_harness.backend().setState({{"ad", QJsonObject{{"adPic", QJsonArray{"ad.png"}},
+                                                         {"duration", 3},
+                                                         {"type", 2},
+                                                         {"iosDetails", "MyCoinCtrl"}}}});
         LoginManager::shareInstance()->gotoHomeCtrl();
         QTRY_VERIFY(!DataUtil::adDic().isEmpty());
         QCOMPARE(QJsonDocument::fromJson(DataUtil::adDic().toUtf8()).object().value("iosDetails").toString(),
@@ -66,11 +68,16 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("className");
-        QTest::newRow("recharge") << "MyCoinCtrl" << "MyCoinCtrl";
-        QTest::newRow("own invitation code") << "MyInvigationCodeCtrl" << "MyInvigationCodeCtrl";
-        QTest::newRow("not on the list") << "SelectLoginCtrl" << "";
-        QTest::newRow("unknown") << "NoSuchCtrl" << "";
-        QTest::newRow("storyboard screen not built yet") << "PayRuleCtrl" << "";
+        QTest::newRow("recharge") << "MyCoinCtrl"
+                                  << "MyCoinCtrl";
+        QTest::newRow("own invitation code") << "MyInvigationCodeCtrl"
+                                             << "MyInvigationCodeCtrl";
+        QTest::newRow("not on the list") << "SelectLoginCtrl"
+                                         << "";
+        QTest::newRow("unknown") << "NoSuchCtrl"
+                                 << "";
+        QTest::newRow("storyboard screen not built yet") << "PayRuleCtrl"
+                                                         << "";
     }
     void lobbyOpensScreensByName()
     {
@@ -109,7 +116,8 @@ private Q_SLOTS:
             choice->navigationController()->pushViewController(web, false);
         }
         QTRY_COMPARE(m_harness.topScreen(), web);
-        QCOMPARE(web->contentLabel()->text(), QStringLiteral("https://web.invalid/activity/wawa_userAgreement.html"));
+        QCOMPARE(web->contentLabel()->text(),
+                 QStringLiteral("https://web.invalid/activity/wawa_userAgreement.html"));
         web->backAction();
         QTRY_COMPARE(m_harness.topScreen(), choice);
     }
@@ -133,11 +141,15 @@ private Q_SLOTS:
         QTest::addColumn<QJsonObject>("config");
         QTest::addColumn<QString>("appKey");
         QTest::addColumn<QString>("tenantId");
-        QTest::newRow("no configuration: the settings") << QJsonObject() << "test#clawplay" << "20000";
-        QTest::newRow("configured") << QJsonObject{{"otherInfo", QJsonObject{{"hxAppKey", "cfg#key"}, {"hxTenatId", 321}}}}
-                                    << "cfg#key" << "321";
-        QTest::newRow("tenant as text") << QJsonObject{{"otherInfo", QJsonObject{{"hxTenatId", "654"}}}}
-                                        << "test#clawplay" << "654";
+        QTest::newRow("no configuration: the settings") << QJsonObject() << "test#clawplay"
+                                                        << "20000";
+        QTest::newRow("configured") << QJsonObject{{"otherInfo",
+                                                    QJsonObject{{"hxAppKey", "cfg#key"}, {"hxTenatId", 321}}}}
+                                    << "cfg#key"
+                                    << "321";
+        QTest::newRow("tenant as text")
+            << QJsonObject{{"otherInfo", QJsonObject{{"hxTenatId", "654"}}}} << "test#clawplay"
+            << "654";
     }
     void customerServiceAccount()
     {

@@ -26,10 +26,11 @@ private Q_SLOTS:
         QFETCH(bool, accepted);
         m_backend.setState({{"qqTokens", QJsonObject{{"tok-mine", "qq-1"}, {"tok-other", "qq-2"}}}});
         const QJsonObject check = post("user/qqcheck", {{"openid", "qq-1"}, {"accessToken", token}});
-        const QString info = QString::fromUtf8(QJsonDocument(QJsonObject{{"openid", "qq-1"}, {"nickname", "Q"}})
-                                                   .toJson(QJsonDocument::Compact));
+        const QString info = QString::fromUtf8(
+            QJsonDocument(QJsonObject{{"openid", "qq-1"}, {"nickname", "Q"}}).toJson(QJsonDocument::Compact));
         const QJsonObject login =
-            post("user/qqlogin", {{"userId", ""}, {"invitationCode", ""}, {"userInfo", info}, {"accessToken", token}});
+            post("user/qqlogin",
+                 {{"userId", ""}, {"invitationCode", ""}, {"userInfo", info}, {"accessToken", token}});
         if (!accepted) {
             QCOMPARE(check.value("error").toArray().first().toObject().value("errorCode").toString(),
                      QStringLiteral("01-108-130"));
@@ -41,24 +42,27 @@ private Q_SLOTS:
         QVERIFY(check.value("error").toArray().isEmpty());
         QCOMPARE(login.value("status").toString(), QStringLiteral("OK"));
         const QString userId = login.value("data").toObject().value("userId").toString();
-        QCOMPARE(post("user/qqcheck", {{"openid", "qq-1"}, {"accessToken", token}}).value("data").toString(), userId);
+        QCOMPARE(post("user/qqcheck", {{"openid", "qq-1"}, {"accessToken", token}}).value("data").toString(),
+                 userId);
     }
 
     void weChatCodeIsGoodForOneExchange()
     {
         m_backend.setState({{"wxCodes", QJsonObject{{"c1", "wx-open-1"}}},
                             {"wechat", QJsonObject{{"appId", "wxA"}, {"appSecret", "S"}}}});
-        const QString base = m_backend.httpBase() + QStringLiteral("/sns/oauth2/access_token?appid=wxA&secret=%1&code=c1"
-                                                                    "&grant_type=authorization_code");
+        const QString base =
+            m_backend.httpBase() + QStringLiteral("/sns/oauth2/access_token?appid=wxA&secret=%1&code=c1"
+                                                  "&grant_type=authorization_code");
         QCOMPARE(get(base.arg("wrong")).value("errcode").toInt(), 40125);
         const QJsonObject tokens = get(base.arg("S"));
         QCOMPARE(tokens.value("openid").toString(), QStringLiteral("wx-open-1"));
         QCOMPARE(get(base.arg("S")).value("errcode").toInt(), 40029);
 
-        const QJsonObject login = post("user/wxlogin", {{"openid", "wx-open-1"},
-                                                        {"accessToken", tokens.value("access_token")}});
+        const QJsonObject login =
+            post("user/wxlogin", {{"openid", "wx-open-1"}, {"accessToken", tokens.value("access_token")}});
         QCOMPARE(login.value("status").toString(), QStringLiteral("OK"));
-        const QJsonObject forged = post("user/wxlogin", {{"openid", "wx-open-1"}, {"accessToken", "made-up"}});
+        const QJsonObject forged =
+            post("user/wxlogin", {{"openid", "wx-open-1"}, {"accessToken", "made-up"}});
         QCOMPARE(forged.value("error").toArray().first().toObject().value("errorCode").toString(),
                  QStringLiteral("01-108-128"));
     }
@@ -66,11 +70,17 @@ private Q_SLOTS:
     void invitationAndSignOut()
     {
         const QJsonObject session = m_backend.createSession(QStringLiteral("10001"));
-        const QJsonObject ownCode = post("user/invite", {{"userId", "10001"}, {"uuid", session.value("uuid")},
-                                                         {"invitationCode", "810001"}});
+        const QJsonObject ownCode =
+            post("user/invite",
+                 {{"userId", "10001"}, {"uuid", session.value("uuid")}, {"invitationCode", "810001"}});
         QCOMPARE(ownCode.value("data").toInt(), 0); // one's own code does not count
         QCOMPARE(post("user/invite", {{"userId", "10001"}, {"uuid", "forged"}, {"invitationCode", "x"}})
-                     .value("error").toArray().first().toObject().value("errorCode").toString(),
+                     .value("error")
+                     .toArray()
+                     .first()
+                     .toObject()
+                     .value("errorCode")
+                     .toString(),
                  QStringLiteral("01-006-002"));
         QCOMPARE(post("user/logout", {{"userId", "10001"}, {"uuid", session.value("uuid")}}).value("status"),
                  QJsonValue("OK"));
@@ -88,9 +98,10 @@ private Q_SLOTS:
 private:
     QJsonObject post(const QString &path, const QJsonObject &body)
     {
-        return QJsonDocument::fromJson(BackendProcess::fetch("POST", m_backend.apiBase() + path,
-                                                             QJsonDocument(body).toJson(QJsonDocument::Compact))
-                                           .body)
+        return QJsonDocument::fromJson(
+                   BackendProcess::fetch("POST", m_backend.apiBase() + path,
+                                         QJsonDocument(body).toJson(QJsonDocument::Compact))
+                       .body)
             .object();
     }
     static QJsonObject get(const QString &url)

@@ -66,8 +66,8 @@ private Q_SLOTS:
         QCOMPARE(m_harness.requestCount(kLogin), 1);
 
         // Sign-out from the settings page: the choice screen, nothing stored, the session ended.
-        auto *settings = qobject_cast<PersonalSetCtrl *>(m_harness.top<HomeCtrl>()->gotoCtrByName(
-            QStringLiteral("PersonalSetCtrl")));
+        auto *settings = qobject_cast<PersonalSetCtrl *>(
+            m_harness.top<HomeCtrl>()->gotoCtrByName(QStringLiteral("PersonalSetCtrl")));
         QVERIFY(settings);
         QTRY_VERIFY(m_harness.top<PersonalSetCtrl>());
         QTRY_VERIFY(settings->logoutButton());
@@ -101,8 +101,9 @@ private Q_SLOTS:
         AppConfig::instance().setValue(QStringLiteral("wechat/enabled"), QStringLiteral("true"));
         AppConfig::instance().setValue(QStringLiteral("wechat/fakeCode"), QStringLiteral("e2e-code"));
         // A new WeChat player has no invitation yet: the operator lets everyone through here.
-        m_harness.backend().setState({{"wxCodes", QJsonObject{{"e2e-code", "oE2E-player"}}},
-                                      {"globalConfig", QJsonObject{{"invitationInfo", QJsonObject{{"available", "FORCE_SKIP"}}}}}});
+        m_harness.backend().setState(
+            {{"wxCodes", QJsonObject{{"e2e-code", "oE2E-player"}}},
+             {"globalConfig", QJsonObject{{"invitationInfo", QJsonObject{{"available", "FORCE_SKIP"}}}}}});
         m_harness.launch();
         QTRY_VERIFY(!DataUtil::configMsg().isEmpty());
         auto *choice = m_harness.top<SelectLoginCtrl>();

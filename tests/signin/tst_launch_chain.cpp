@@ -36,7 +36,8 @@ const QString kAdvert = QStringLiteral(R"({"adPic":["ad.png"],"duration":2,"type
 QJsonObject failBody(const QString &message)
 {
     return {{"body", QJsonObject{{"status", "FAIL"},
-                                 {"error", QJsonArray{QJsonObject{{"errorMessage", message}, {"errorCode", "01-000-009"}}}}}}};
+                                 {"error", QJsonArray{QJsonObject{{"errorMessage", message},
+                                                                  {"errorCode", "01-000-009"}}}}}}};
 }
 } // namespace
 
@@ -53,14 +54,22 @@ private Q_SLOTS:
         QTest::addColumn<QString>("a");
         QTest::addColumn<QString>("b");
         QTest::addColumn<int>("order");
-        QTest::newRow("equal") << "1.2.1" << "1.2.1" << 0;
-        QTest::newRow("missing part is zero") << "1.2" << "1.2.0" << 0;
-        QTest::newRow("shorter older") << "1.2" << "1.2.1" << -1;
-        QTest::newRow("longer newer") << "1.2.1" << "1.2" << 1;
-        QTest::newRow("1.10 after 1.9") << "1.10" << "1.9" << 1;
-        QTest::newRow("1.9 before 1.10") << "1.9" << "1.10" << -1;
-        QTest::newRow("2.0 after 1.99.99") << "2.0" << "1.99.99" << 1;
-        QTest::newRow("leading digits of a part") << "1.3beta" << "1.3" << 0;
+        QTest::newRow("equal") << "1.2.1"
+                               << "1.2.1" << 0;
+        QTest::newRow("missing part is zero") << "1.2"
+                                              << "1.2.0" << 0;
+        QTest::newRow("shorter older") << "1.2"
+                                       << "1.2.1" << -1;
+        QTest::newRow("longer newer") << "1.2.1"
+                                      << "1.2" << 1;
+        QTest::newRow("1.10 after 1.9") << "1.10"
+                                        << "1.9" << 1;
+        QTest::newRow("1.9 before 1.10") << "1.9"
+                                         << "1.10" << -1;
+        QTest::newRow("2.0 after 1.99.99") << "2.0"
+                                           << "1.99.99" << 1;
+        QTest::newRow("leading digits of a part") << "1.3beta"
+                                                  << "1.3" << 0;
     }
     void versionsCompareNumerically()
     {
@@ -87,12 +96,14 @@ private Q_SLOTS:
         QCOMPARE(gatewayBody.value("testing"), QJsonValue(false));
 
         // The device report describes the device with text values.
-        const QJsonObject report = m_harness.backend().requestsTo(kDevice).first().toObject().value("body").toObject();
-        for (const char *key : {"appVersion", "idfa", "mac", "carrier", "model", "platform", "openudid", "osLang",
-                                "osName", "osVersion", "screenResolution", "udid", "ip"})
+        const QJsonObject report =
+            m_harness.backend().requestsTo(kDevice).first().toObject().value("body").toObject();
+        for (const char *key : {"appVersion", "idfa", "mac", "carrier", "model", "platform", "openudid",
+                                "osLang", "osName", "osVersion", "screenResolution", "udid", "ip"})
             QVERIFY2(report.value(QLatin1String(key)).isString(), key);
         QCOMPARE(report.value("appVersion").toString(), QStringLiteral("1.0.0"));
-        QCOMPARE(report.value("udid").toString(), DataUtil::cleanNil(report.value("udid").toString()).toString());
+        QCOMPARE(report.value("udid").toString(),
+                 DataUtil::cleanNil(report.value("udid").toString()).toString());
     }
 
     void maintenanceStopsTheChainAndKeepsTheFlag()
@@ -100,7 +111,8 @@ private Q_SLOTS:
         DataUtil::setServerPath(QStringLiteral("http://old.invalid/api/"));
         m_harness.backend().setState({{"maintaining", 1}});
         m_harness.launch();
-        QTRY_VERIFY(LaunchHarness::alertTexts().contains(QStringLiteral("提示|服务器正在维护中，请稍后再试")));
+        QTRY_VERIFY(
+            LaunchHarness::alertTexts().contains(QStringLiteral("提示|服务器正在维护中，请稍后再试")));
         QCOMPARE(DataUtil::maintaining(), QStringLiteral("1"));
         QCOMPARE(DataUtil::serverPath(), QStringLiteral("http://old.invalid/api/"));
         QTest::qWait(200);
@@ -113,11 +125,16 @@ private Q_SLOTS:
         QTest::addColumn<QString>("server");
         QTest::addColumn<QString>("showUpdate");
         QTest::addColumn<bool>("dialog");
-        QTest::newRow("same") << "1.0.0" << "1" << false;
-        QTest::newRow("same, fewer parts") << "1.0" << "1" << false;
-        QTest::newRow("installed newer") << "0.9.9" << "0" << false;
-        QTest::newRow("server newer") << "1.0.1" << "1" << true;
-        QTest::newRow("server newer by a two-digit part") << "1.0.10" << "1" << true;
+        QTest::newRow("same") << "1.0.0"
+                              << "1" << false;
+        QTest::newRow("same, fewer parts") << "1.0"
+                                           << "1" << false;
+        QTest::newRow("installed newer") << "0.9.9"
+                                         << "0" << false;
+        QTest::newRow("server newer") << "1.0.1"
+                                      << "1" << true;
+        QTest::newRow("server newer by a two-digit part") << "1.0.10"
+                                                          << "1" << true;
     }
     void versionOutcomes()
     {
@@ -125,9 +142,9 @@ private Q_SLOTS:
         QFETCH(QString, showUpdate);
         QFETCH(bool, dialog);
         m_harness.backend().setState({{"version", QJsonObject{{"version", server},
-                                                             {"updateUrl", "https://store.invalid/app"},
-                                                             {"forceUpdate", 0},
-                                                             {"content", "更新内容"}}}});
+                                                              {"updateUrl", "https://store.invalid/app"},
+                                                              {"forceUpdate", 0},
+                                                              {"content", "更新内容"}}}});
         m_harness.launch();
         QTRY_COMPARE(DataUtil::netVersionInfo(), server);
         QCOMPARE(DataUtil::isShowVersionUpdate(), showUpdate);
@@ -144,10 +161,11 @@ private Q_SLOTS:
 
     void optionalUpdate()
     {
-        m_harness.backend().setState({{"version", QJsonObject{{"version", "1.2.0"},
-                                                             {"updateUrl", "https://store.invalid/app"},
-                                                             {"forceUpdate", "0"},
-                                                             {"content", "1. 新增预约功能\n2. 修复了一些问题"}}}});
+        m_harness.backend().setState(
+            {{"version", QJsonObject{{"version", "1.2.0"},
+                                     {"updateUrl", "https://store.invalid/app"},
+                                     {"forceUpdate", "0"},
+                                     {"content", "1. 新增预约功能\n2. 修复了一些问题"}}}});
         QList<QUrl> opened;
         CheckAppVersion::setOpenUrlHandler([&opened](const QUrl &url) { opened.append(url); });
         m_harness.launch();
@@ -176,9 +194,9 @@ private Q_SLOTS:
     void forcedUpdateStopsTheChain()
     {
         m_harness.backend().setState({{"version", QJsonObject{{"version", "2.0.0"},
-                                                             {"updateUrl", "javascript:alert(1)"},
-                                                             {"forceUpdate", true},
-                                                             {"content", "必须更新"}}}});
+                                                              {"updateUrl", "javascript:alert(1)"},
+                                                              {"forceUpdate", true},
+                                                              {"content", "必须更新"}}}});
         QList<QUrl> opened;
         CheckAppVersion::setOpenUrlHandler([&opened](const QUrl &url) { opened.append(url); });
         m_harness.launch();
@@ -252,7 +270,8 @@ private Q_SLOTS:
         else
             QCOMPARE(m_harness.requestCount(kLogin), 0);
         if (path == kConfig)
-            QTRY_VERIFY(LaunchHarness::alertTexts().contains(QStringLiteral("提示|网络连接失败，请检查网络后重试")));
+            QTRY_VERIFY(
+                LaunchHarness::alertTexts().contains(QStringLiteral("提示|网络连接失败，请检查网络后重试")));
     }
 
     void configurationFailReply()
@@ -276,7 +295,8 @@ private Q_SLOTS:
         m_harness.launch();
         QTRY_VERIFY(!DataUtil::configMsg().isEmpty());
         const QJsonObject raw = QJsonDocument::fromJson(DataUtil::configMsg().toUtf8()).object();
-        QCOMPARE(raw.value("invitationInfo").toObject().value("available").toString(), QStringLiteral("SKIP_ABLE"));
+        QCOMPARE(raw.value("invitationInfo").toObject().value("available").toString(),
+                 QStringLiteral("SKIP_ABLE"));
         FirstModel *other = ConfigModel::shareInstance()->otherInfo();
         QVERIFY(other);
         QCOMPARE(other->socketRetryInterval().toInt(), 2000);
@@ -295,10 +315,13 @@ private Q_SLOTS:
         // Another key pair's public half: nothing recovers, every value becomes empty, sign-in goes on.
         AppConfig::instance().setValue(
             QStringLiteral("rsa/publicKey"),
-            QStringLiteral("MIGfMA0GCSqGSIb3DQEBAQUAA4GNADCBiQKBgQDFCwQf85PstuOQHYU0exQFk4JfkfU/yYfOGKGxkMrj/aDD1ZQ1AOd2/Ko3s6/9"
-                           "MYYGR2x4HHJvZv9cyCbh2qEg8Ylk2D0tmec/plsBnQOf/ILVuHxN74EiZFHqHuAFYsImwXgSKuSbacWk7MG/CljpJZfYvbrfKdVrI85sJ7CC3QIDAQAB"));
+            QStringLiteral("MIGfMA0GCSqGSIb3DQEBAQUAA4GNADCBiQKBgQDFCwQf85PstuOQHYU0exQFk4JfkfU/yYfOGKGxkMrj/"
+                           "aDD1ZQ1AOd2/Ko3s6/9"
+                           "MYYGR2x4HHJvZv9cyCbh2qEg8Ylk2D0tmec/plsBnQOf/"
+                           "ILVuHxN74EiZFHqHuAFYsImwXgSKuSbacWk7MG/CljpJZfYvbrfKdVrI85sJ7CC3QIDAQAB"));
         DataUtil::setAutoLoginType(QStringLiteral("0"));
-        DataUtil::setAutoLoginMsg(QStringLiteral(R"({"loginName":"13800000001","password":"x","deviceToken":""})"));
+        DataUtil::setAutoLoginMsg(
+            QStringLiteral(R"({"loginName":"13800000001","password":"x","deviceToken":""})"));
         m_harness.launch();
         QTRY_COMPARE(m_harness.requestCount(kLogin), 1);
         QCOMPARE(DataUtil::wxAppId(), QString());
@@ -307,7 +330,8 @@ private Q_SLOTS:
                                     QStringLiteral(CLAWPLAY_TEST_CLIENT_INI)});
         AppConfig::instance().setValue(QStringLiteral("gateway"), m_harness.backend().gatewayUrl());
         AppConfig::instance().setValue(QStringLiteral("wechat/tokenEndpoint"),
-                                       m_harness.backend().httpBase() + QStringLiteral("/sns/oauth2/access_token"));
+                                       m_harness.backend().httpBase() +
+                                           QStringLiteral("/sns/oauth2/access_token"));
     }
 
 private:

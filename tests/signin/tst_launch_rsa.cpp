@@ -69,7 +69,8 @@ private Q_SLOTS:
             QString wrapped;
             for (int i = 0; i < m_key.size(); i += 64)
                 wrapped += m_key.mid(i, 64) + QLatin1Char('\n');
-            key = QStringLiteral("-----BEGIN PUBLIC KEY-----\n") + wrapped + QStringLiteral("-----END PUBLIC KEY-----");
+            key = QStringLiteral("-----BEGIN PUBLIC KEY-----\n") + wrapped +
+                  QStringLiteral("-----END PUBLIC KEY-----");
         } else if (form == QLatin1String("empty")) {
             key.clear();
         } else if (form == QLatin1String("garbage")) {
@@ -95,7 +96,8 @@ private Q_SLOTS:
         QCOMPARE(QByteArray::fromBase64(encrypted->toLatin1()).size(), 128);
         // Encryption is randomised: the same password never gives the same text twice.
         QVERIFY(*RsaCrypto::encryptToBase64(password.toUtf8(), m_key) != *encrypted);
-        const QJsonObject reply = post("user/login", {{"loginName", "13800000001"}, {"password", *encrypted}});
+        const QJsonObject reply =
+            post("user/login", {{"loginName", "13800000001"}, {"password", *encrypted}});
         QCOMPARE(reply.value("status").toString(), status);
     }
 

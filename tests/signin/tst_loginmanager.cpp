@@ -36,7 +36,8 @@ const QString kAdvert = QStringLiteral(R"({"adPic":["ad.png"],"duration":30,"typ
 
 QJsonObject phoneParams(const QString &name, const QString &password)
 {
-    return {{"loginName", name}, {"password", SignInFormCheck::encryptPassword(password)}, {"deviceToken", ""}};
+    return {
+        {"loginName", name}, {"password", SignInFormCheck::encryptPassword(password)}, {"deviceToken", ""}};
 }
 
 QString storedFields()
@@ -57,16 +58,25 @@ private Q_SLOTS:
 
     void phoneSignInStoresSessionAndFigures()
     {
-        m_harness.backend().setState({{"users", QJsonArray{QJsonObject{
-            {"userId", "20001"}, {"phone", "13900000002"}, {"userName", "player2"}, {"password", "secret88"},
-            {"nickName", "小明"}, {"coins", 42}, {"points", 7}, {"invited", 1}, {"level", 3},
-            {"invitationCode", "820001"}, {"loginReward", 5}}}}});
+        m_harness.backend().setState({{"users", QJsonArray{QJsonObject{{"userId", "20001"},
+                                                                       {"phone", "13900000002"},
+                                                                       {"userName", "player2"},
+                                                                       {"password", "secret88"},
+                                                                       {"nickName", "小明"},
+                                                                       {"coins", 42},
+                                                                       {"points", 7},
+                                                                       {"invited", 1},
+                                                                       {"level", 3},
+                                                                       {"invitationCode", "820001"},
+                                                                       {"loginReward", 5}}}}});
         launchToChoiceScreen();
         QObject observer;
         QJsonObject aliasInfo;
-        NotificationCenter::defaultCenter().addObserver(QStringLiteral("bindAliasNotify"), &observer,
-                                                        [&aliasInfo](const Notification &n) { aliasInfo = n.userInfoJson(); });
-        LoginManager::shareInstance()->loginReq(phoneParams(QStringLiteral("13900000002"), QStringLiteral("secret88")));
+        NotificationCenter::defaultCenter().addObserver(
+            QStringLiteral("bindAliasNotify"), &observer,
+            [&aliasInfo](const Notification &n) { aliasInfo = n.userInfoJson(); });
+        LoginManager::shareInstance()->loginReq(
+            phoneParams(QStringLiteral("13900000002"), QStringLiteral("secret88")));
         QTRY_VERIFY(m_harness.top<HomeCtrl>());
 
         QCOMPARE(DataUtil::autoLoginType(), QStringLiteral("0"));
@@ -86,7 +96,8 @@ private Q_SLOTS:
         QCOMPARE(storedFields(), QStringLiteral("deviceToken,loginName,password"));
         QVERIFY(!DataUtil::autoLoginMsg().contains(DataUtil::uuid()));
         // The profile copy never carries the session token.
-        QVERIFY(!DataUtil::objectOfKey(QStringLiteral("unityUserInfo")).toString().contains(DataUtil::uuid()));
+        QVERIFY(
+            !DataUtil::objectOfKey(QStringLiteral("unityUserInfo")).toString().contains(DataUtil::uuid()));
         QCOMPARE(PushClient::instance().alias(), QStringLiteral("20001"));
         QCOMPARE(PushClient::instance().aliasSequence(), QStringLiteral("seq-1"));
         QTRY_COMPARE(aliasInfo.value("name").toString(), QStringLiteral("20001"));
@@ -101,12 +112,15 @@ private Q_SLOTS:
         QTest::addColumn<QJsonObject>("data");
         QTest::addColumn<QString>("cellPhone");
         QTest::addColumn<QString>("reward");
-        QTest::newRow("no phone, reward null") << QJsonObject{{"userRewardInfo", QJsonValue::Null}} << "" << "";
-        QTest::newRow("blank phone") << QJsonObject{{"cellPhone", "  "}, {"userRewardInfo", QJsonValue::Null}} << ""
+        QTest::newRow("no phone, reward null") << QJsonObject{{"userRewardInfo", QJsonValue::Null}} << ""
+                                               << "";
+        QTest::newRow("blank phone") << QJsonObject{{"cellPhone", "  "}, {"userRewardInfo", QJsonValue::Null}}
+                                     << ""
                                      << "";
         QTest::newRow("reward 0") << QJsonObject{{"cellPhone", 13800000001.0},
                                                  {"userRewardInfo", QJsonObject{{"loginReward", 0}}}}
-                                  << "13800000001" << "0";
+                                  << "13800000001"
+                                  << "0";
     }
     void replyFieldsAsStored()
     {
@@ -144,16 +158,24 @@ private Q_SLOTS:
         QTest::addColumn<QString>("skips");
         QTest::addColumn<bool>("gate");
         const QString three = QStringLiteral(R"({"30003":"3"})");
-        QTest::newRow("invited, force input") << QJsonValue(1) << "FORCE_INPUT" << "" << false;
-        QTest::newRow("invited missing") << QJsonValue(QJsonValue::Undefined) << "FORCE_INPUT" << "" << false;
-        QTest::newRow("skip-able, never skipped") << QJsonValue(0) << "SKIP_ABLE" << "" << true;
-        QTest::newRow("skip-able, skipped twice") << QJsonValue(0) << "SKIP_ABLE" << R"({"30003":"2"})" << true;
+        QTest::newRow("invited, force input") << QJsonValue(1) << "FORCE_INPUT"
+                                              << "" << false;
+        QTest::newRow("invited missing") << QJsonValue(QJsonValue::Undefined) << "FORCE_INPUT"
+                                         << "" << false;
+        QTest::newRow("skip-able, never skipped") << QJsonValue(0) << "SKIP_ABLE"
+                                                  << "" << true;
+        QTest::newRow("skip-able, skipped twice") << QJsonValue(0) << "SKIP_ABLE"
+                                                  << R"({"30003":"2"})" << true;
         QTest::newRow("skip-able, skipped three times") << QJsonValue(0) << "SKIP_ABLE" << three << false;
-        QTest::newRow("skip-able, another user skipped") << QJsonValue(0) << "SKIP_ABLE" << R"({"99":"3"})" << true;
+        QTest::newRow("skip-able, another user skipped") << QJsonValue(0) << "SKIP_ABLE"
+                                                         << R"({"99":"3"})" << true;
         QTest::newRow("force input") << QJsonValue(0) << "FORCE_INPUT" << three << true;
-        QTest::newRow("force skip") << QJsonValue(0) << "FORCE_SKIP" << "" << false;
-        QTest::newRow("unknown rule opens the lobby") << QJsonValue(0) << "SOMETHING_NEW" << "" << false;
-        QTest::newRow("no configuration opens the lobby") << QJsonValue(0) << "" << "" << false;
+        QTest::newRow("force skip") << QJsonValue(0) << "FORCE_SKIP"
+                                    << "" << false;
+        QTest::newRow("unknown rule opens the lobby") << QJsonValue(0) << "SOMETHING_NEW"
+                                                      << "" << false;
+        QTest::newRow("no configuration opens the lobby") << QJsonValue(0) << ""
+                                                          << "" << false;
     }
     void invitationGate()
     {
@@ -162,8 +184,9 @@ private Q_SLOTS:
         QFETCH(QString, skips);
         QFETCH(bool, gate);
         launchToChoiceScreen();
-        DataUtil::setConfigMsg(rule.isEmpty() ? QString()
-                                              : QStringLiteral(R"({"invitationInfo":{"available":"%1"}})").arg(rule));
+        DataUtil::setConfigMsg(rule.isEmpty()
+                                   ? QString()
+                                   : QStringLiteral(R"({"invitationInfo":{"available":"%1"}})").arg(rule));
         DataUtil::setUserSkipInvitedMsg(skips);
         QJsonObject data{{"userId", "30003"}, {"uuid", "token-1"}};
         if (!invited.isUndefined())
@@ -180,7 +203,8 @@ private Q_SLOTS:
         DataUtil::setAdDic(kAdvert);
         launchToChoiceScreen();
         QPointer<ViewController> choice = m_harness.topScreen();
-        LoginManager::shareInstance()->loginReq(phoneParams(QStringLiteral("demo01"), QStringLiteral("demo1234")));
+        LoginManager::shareInstance()->loginReq(
+            phoneParams(QStringLiteral("demo01"), QStringLiteral("demo1234")));
         QTRY_VERIFY(m_harness.top<AdCtrlViewController>());
         QPointer<AdCtrlViewController> advert = m_harness.top<AdCtrlViewController>();
         QVERIFY(LoginManager::shareInstance()->advertShown());
@@ -194,7 +218,8 @@ private Q_SLOTS:
                  m_harness.top<HomeCtrl>()->navigationController());
 
         // A second sign-in in the same process goes straight on.
-        LoginManager::shareInstance()->loginReq(phoneParams(QStringLiteral("demo01"), QStringLiteral("demo1234")));
+        LoginManager::shareInstance()->loginReq(
+            phoneParams(QStringLiteral("demo01"), QStringLiteral("demo1234")));
         QTRY_COMPARE(m_harness.requestCount(kLogin), 2);
         QTest::qWait(200);
         QVERIFY(m_harness.top<HomeCtrl>());
@@ -207,7 +232,8 @@ private Q_SLOTS:
         form->setNavigationBarHidden(true);
         m_harness.topScreen()->presentViewController(form, false);
         QTRY_VERIFY(m_harness.top<LoginCtrl>());
-        LoginManager::shareInstance()->loginReq(phoneParams(QStringLiteral("demo01"), QStringLiteral("wrong999")));
+        LoginManager::shareInstance()->loginReq(
+            phoneParams(QStringLiteral("demo01"), QStringLiteral("wrong999")));
         QTRY_VERIFY(LaunchHarness::alertTexts().contains(QStringLiteral("提示|用户名或密码错误")));
         QTRY_VERIFY(m_harness.top<SelectLoginCtrl>());
         QCOMPARE(DataUtil::autoLoginType(), QString());
@@ -218,15 +244,18 @@ private Q_SLOTS:
         m_harness.topScreen()->presentViewController(again, false);
         QTRY_VERIFY(m_harness.top<LoginCtrl>());
         m_harness.backend().setFault(kLogin, {{"status", 502}});
-        LoginManager::shareInstance()->loginReq(phoneParams(QStringLiteral("demo01"), QStringLiteral("demo1234")));
-        QTRY_VERIFY(LaunchHarness::alertTexts().contains(QStringLiteral("提示|网络连接失败，请检查网络后重试")));
+        LoginManager::shareInstance()->loginReq(
+            phoneParams(QStringLiteral("demo01"), QStringLiteral("demo1234")));
+        QTRY_VERIFY(
+            LaunchHarness::alertTexts().contains(QStringLiteral("提示|网络连接失败，请检查网络后重试")));
         QVERIFY(m_harness.top<LoginCtrl>());
     }
 
     void automaticSignInOnTheNextLaunch()
     {
         launchToChoiceScreen();
-        LoginManager::shareInstance()->loginReq(phoneParams(QStringLiteral("13800000001"), QStringLiteral("demo1234")));
+        LoginManager::shareInstance()->loginReq(
+            phoneParams(QStringLiteral("13800000001"), QStringLiteral("demo1234")));
         QTRY_VERIFY(m_harness.top<HomeCtrl>());
         const QJsonObject first =
             m_harness.backend().requestsTo(kLogin).first().toObject().value("body").toObject();
@@ -234,7 +263,8 @@ private Q_SLOTS:
         m_harness.backend().requests(true);
         m_harness.restart();
         QTRY_VERIFY(m_harness.top<HomeCtrl>());
-        const QJsonObject replay = m_harness.backend().requestsTo(kLogin).first().toObject().value("body").toObject();
+        const QJsonObject replay =
+            m_harness.backend().requestsTo(kLogin).first().toObject().value("body").toObject();
         // The stored fields go again exactly as they were.
         for (const char *key : {"loginName", "password", "deviceToken"})
             QCOMPARE(replay.value(QLatin1String(key)), first.value(QLatin1String(key)));
@@ -259,26 +289,28 @@ private Q_SLOTS:
             DataUtil::setAdDic(kAdvert);
         DataUtil::setAutoLoginType(kind);
         if (kind == QLatin1String("0")) {
-            DataUtil::setAutoLoginMsg(QString::fromUtf8(QJsonDocument(phoneParams(QStringLiteral("demo01"),
-                                                                                  QStringLiteral("changed1")))
-                                                            .toJson(QJsonDocument::Compact)));
+            DataUtil::setAutoLoginMsg(QString::fromUtf8(
+                QJsonDocument(phoneParams(QStringLiteral("demo01"), QStringLiteral("changed1")))
+                    .toJson(QJsonDocument::Compact)));
         } else if (kind == QLatin1String("1")) {
             DataUtil::setWxAccessToken(QStringLiteral("expired"));
             DataUtil::setWxOpenID(QStringLiteral("oSomeone"));
         }
-        PlatformLoginManager::shareInstance()->setQQUserSource([](PlatformLoginManager::QQUserHandler handler) {
-            PlatformLoginManager::QQUser user;
-            user.rawData = QJsonObject{{"nickname", "QQ玩家"}};
-            user.credentialRawData = QJsonObject{{"openid", "qq-open-1"}, {"access_token", "not-issued"}};
-            handler(1, user, QString());
-        });
+        PlatformLoginManager::shareInstance()->setQQUserSource(
+            [](PlatformLoginManager::QQUserHandler handler) {
+                PlatformLoginManager::QQUser user;
+                user.rawData = QJsonObject{{"nickname", "QQ玩家"}};
+                user.credentialRawData = QJsonObject{{"openid", "qq-open-1"}, {"access_token", "not-issued"}};
+                handler(1, user, QString());
+            });
         m_harness.launch();
-        PlatformLoginManager::shareInstance()->setQQUserSource([](PlatformLoginManager::QQUserHandler handler) {
-            PlatformLoginManager::QQUser user;
-            user.rawData = QJsonObject{{"nickname", "QQ玩家"}};
-            user.credentialRawData = QJsonObject{{"openid", "qq-open-1"}, {"access_token", "not-issued"}};
-            handler(1, user, QString());
-        });
+        PlatformLoginManager::shareInstance()->setQQUserSource(
+            [](PlatformLoginManager::QQUserHandler handler) {
+                PlatformLoginManager::QQUser user;
+                user.rawData = QJsonObject{{"nickname", "QQ玩家"}};
+                user.credentialRawData = QJsonObject{{"openid", "qq-open-1"}, {"access_token", "not-issued"}};
+                handler(1, user, QString());
+            });
         QTRY_VERIFY(LaunchHarness::alertTexts().contains(reason));
         QTRY_VERIFY(m_harness.top<SelectLoginCtrl>());
         QVERIFY(!m_harness.top<HomeCtrl>());

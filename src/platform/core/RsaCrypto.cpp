@@ -143,8 +143,8 @@ std::optional<QByteArray> RsaCrypto::recover(const QByteArray &transformed, cons
 
 std::optional<QByteArray> RsaCrypto::recoverFromBase64(const QString &base64, const QString &publicKey)
 {
-    const auto decoded = QByteArray::fromBase64Encoding(base64.trimmed().toLatin1(),
-                                                        QByteArray::AbortOnBase64DecodingErrors);
+    const auto decoded =
+        QByteArray::fromBase64Encoding(base64.trimmed().toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded)
         return std::nullopt;
     return recover(*decoded, publicKey);

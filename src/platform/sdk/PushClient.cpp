@@ -42,8 +42,10 @@ void PushClient::bindAlias(const QString &alias, const QString &sequence)
 
 void PushClient::handleRemoteNotification(const QJsonObject &payload)
 {
-    const QString taskId = payload.value(QStringLiteral("_ge_")).toObject().value(QStringLiteral("taskId")).toString(
-        payload.value(QStringLiteral("taskId")).toString());
+    const QString taskId = payload.value(QStringLiteral("_ge_"))
+                               .toObject()
+                               .value(QStringLiteral("taskId"))
+                               .toString(payload.value(QStringLiteral("taskId")).toString());
     const QString messageId = payload.value(QStringLiteral("messageId")).toString();
     if (!taskId.isEmpty() || !messageId.isEmpty())
         receivePayload(taskId, messageId, payload.value(QStringLiteral("payload")).toString().toUtf8());
