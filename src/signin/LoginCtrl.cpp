@@ -113,9 +113,9 @@ void LoginCtrl::loginButtonAction()
     hideKeyBoard();
     const QString encrypted = SignInFormCheck::encryptPassword(password);
     if (encrypted.isEmpty()) {
-        // Without a usable key there is nothing safe to send.
+        // Without a usable key (a setting) there is nothing safe to send.
         RavaveTools::showTipAlert(localizedString(QStringLiteral("tip")),
-                                  localizedString(QStringLiteral("networt_fail")));
+                                  localizedString(QStringLiteral("password_encrypt_fail")));
         return;
     }
     QJsonObject params{{QStringLiteral("loginName"), userName},

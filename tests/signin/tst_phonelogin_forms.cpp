@@ -3,6 +3,8 @@
 #include "platform/core/AppConfig.h"
 #include "platform/ui/LocalizedStrings.h"
 #include "signin/CustomTextFiled.h"
+#include "signin/LoginCtrl.h"
+#include "signin/RegisterCtrl.h"
 #include "signin/SignInFormCheck.h"
 
 #include <QApplication>
@@ -28,6 +30,7 @@ private slots:
     void pastedTextIsCapped();
     void iconFollowsEditing();
     void passwordIsEncryptedWithTheConfiguredKey();
+    void withoutKeyTheFormsSendNothing();
 };
 
 namespace {
@@ -224,6 +227,27 @@ void PhoneLoginFormsTest::passwordIsEncryptedWithTheConfiguredKey()
     QCOMPARE(QByteArray::fromBase64(first.toLatin1()).size(), 128);
     QVERIFY(!first.contains(QLatin1Char('\n')));
     QVERIFY(first != second);
+}
+
+void PhoneLoginFormsTest::withoutKeyTheFormsSendNothing()
+{
+    AppConfig::instance().setValue(QStringLiteral("rsa/publicKey"), QString());
+    LoginCtrl login;
+    login.loadViewIfNeeded();
+    login.userField()->getTextFiledView()->setText(QStringLiteral("player1"));
+    login.passwordField()->getTextFiledView()->setText(QStringLiteral("abc123"));
+    login.loginButtonAction();
+    QVERIFY(signintest::findAlert(localizedString(QStringLiteral("password_encrypt_fail"))));
+    signintest::closeAlerts();
+
+    RegisterCtrl reg;
+    reg.loadViewIfNeeded();
+    reg.userField()->getTextFiledView()->setText(QStringLiteral("player1"));
+    reg.passwordField()->getTextFiledView()->setText(QStringLiteral("abc123"));
+    reg.registerButtonAction();
+    QVERIFY(signintest::findAlert(localizedString(QStringLiteral("password_encrypt_fail"))));
+    signintest::closeAlerts();
+    QVERIFY(!localizedString(QStringLiteral("password_encrypt_fail")).isEmpty());
 }
 
 SIGNIN_TEST_MAIN(PhoneLoginFormsTest)
