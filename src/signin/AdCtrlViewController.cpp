@@ -31,12 +31,10 @@ constexpr qint64 DefaultDuration = 2;
 QString textOf(const QJsonValue &value)
 {
     return textForm(value);
-}} // namespace
-
-AdCtrlViewController::AdCtrlViewController(QWidget *parent)
-    : ViewController(parent)
-{
 }
+} // namespace
+
+AdCtrlViewController::AdCtrlViewController(QWidget *parent) : ViewController(parent) {}
 
 AdCtrlViewController::~AdCtrlViewController() = default;
 
@@ -85,8 +83,8 @@ void AdCtrlViewController::showADPage()
 
     m_turnDownBtn = plainButton(this, SkipTitle, Qt::white, systemFont(12), QColor(Qt::gray), 13);
     m_turnDownBtn->setGeometry(W - 63 - 16, 30, 63, 27);
-    m_turnDownBtn->setStyleSheet(m_turnDownBtn->styleSheet()
-                                 + QStringLiteral("QPushButton { border: 1px solid white; }"));
+    m_turnDownBtn->setStyleSheet(m_turnDownBtn->styleSheet() +
+                                 QStringLiteral("QPushButton { border: 1px solid white; }"));
     auto *opacity = new QGraphicsOpacityEffect(m_turnDownBtn);
     opacity->setOpacity(0.8);
     m_turnDownBtn->setGraphicsEffect(opacity);
@@ -146,7 +144,8 @@ void AdCtrlViewController::adAction()
         presentViewController(nav, true);
     } else if (type == QLatin1String("2")) {
         if (m_adDic.contains(QStringLiteral("iosDetails")))
-            LoginManager::shareInstance()->gotoHomeCtrl2SecondCtrl(textOf(m_adDic.value(QStringLiteral("iosDetails"))));
+            LoginManager::shareInstance()->gotoHomeCtrl2SecondCtrl(
+                textOf(m_adDic.value(QStringLiteral("iosDetails"))));
     }
 }
 

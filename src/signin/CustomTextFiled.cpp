@@ -11,13 +11,10 @@
 using namespace signinwidgets;
 
 CustomTextFiled::CustomTextFiled(const QRect &frame, const QString &gerImg, const QString &highlightImg,
-                                 const QString &placeholder, bool isSecureInput, bool isShowPwd, QWidget *parent)
-    : QWidget(parent)
-    , m_gerImg(gerImg)
-    , m_highLightImg(highlightImg)
-    , m_placeholder(placeholder)
-    , m_isSecureInput(isSecureInput)
-    , m_isShowPwd(isShowPwd)
+                                 const QString &placeholder, bool isSecureInput, bool isShowPwd,
+                                 QWidget *parent)
+    : QWidget(parent), m_gerImg(gerImg), m_highLightImg(highlightImg), m_placeholder(placeholder),
+      m_isSecureInput(isSecureInput), m_isShowPwd(isShowPwd)
 {
     setGeometry(frame);
     initView();
@@ -52,10 +49,10 @@ void CustomTextFiled::initView()
         m_showPwdBtn->setGeometry(width() - 55, (height() - 15) / 2, 25, 15);
         m_showPwdBtn->setCheckable(true);
         m_showPwdBtn->setFocusPolicy(Qt::NoFocus);
-        m_showPwdBtn->setStyleSheet(QStringLiteral("QPushButton { border: none; border-image: url(%1); }"
-                                                   "QPushButton:checked { border-image: url(%2); }")
-                                        .arg(imagePath(QStringLiteral("Hide_Pwd.png")),
-                                             imagePath(QStringLiteral("Show_Pwd.png"))));
+        m_showPwdBtn->setStyleSheet(
+            QStringLiteral("QPushButton { border: none; border-image: url(%1); }"
+                           "QPushButton:checked { border-image: url(%2); }")
+                .arg(imagePath(QStringLiteral("Hide_Pwd.png")), imagePath(QStringLiteral("Show_Pwd.png"))));
         connect(m_showPwdBtn, &QPushButton::clicked, this, &CustomTextFiled::changePwdShowHide);
     }
 }

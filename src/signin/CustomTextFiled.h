@@ -14,7 +14,8 @@ class CustomTextFiled final : public QWidget
     Q_DISABLE_COPY_MOVE(CustomTextFiled)
 public:
     CustomTextFiled(const QRect &frame, const QString &gerImg, const QString &highlightImg,
-                    const QString &placeholder, bool isSecureInput, bool isShowPwd, QWidget *parent = nullptr);
+                    const QString &placeholder, bool isSecureInput, bool isShowPwd,
+                    QWidget *parent = nullptr);
     ~CustomTextFiled() override;
 
     QString getTextFiledValue() const;

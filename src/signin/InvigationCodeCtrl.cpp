@@ -7,8 +7,8 @@
 #include "services/DataUtil.h"
 #include "services/MyDataService.h"
 #include "services/RavaveTools.h"
-#include "services/TextForm.h"
 #include "services/TalkingDataManager.h"
+#include "services/TextForm.h"
 #include "signin/LoginManager.h"
 #include "signin/SignInWidgets.h"
 #include "widgets/LoadViewAccess.h"
@@ -31,10 +31,7 @@ const QString SkipAble = QStringLiteral("SKIP_ABLE");
 constexpr qint64 MaxSkips = 3;
 } // namespace
 
-InvigationCodeCtrl::InvigationCodeCtrl(QWidget *parent)
-    : ViewController(parent)
-{
-}
+InvigationCodeCtrl::InvigationCodeCtrl(QWidget *parent) : ViewController(parent) {}
 
 InvigationCodeCtrl::~InvigationCodeCtrl() = default;
 
@@ -52,8 +49,10 @@ void InvigationCodeCtrl::initViews()
     imageView(this, QStringLiteral("SecondBg.png"), QRect(0, 0, W, H));
 
     const QJsonObject config = RavaveTools::dicFromjsonStr(DataUtil::configMsg()).toObject();
-    const QString rule = config.value(QStringLiteral("invitationInfo")).toObject()
-                             .value(QStringLiteral("available")).toString();
+    const QString rule = config.value(QStringLiteral("invitationInfo"))
+                             .toObject()
+                             .value(QStringLiteral("available"))
+                             .toString();
     if (rule == SkipAble) {
         m_skipArea = new QWidget(this);
         m_skipArea->setGeometry(W - 100, 0, 100, 100);
@@ -80,8 +79,8 @@ void InvigationCodeCtrl::initViews()
     m_textField->setInputMethodHints(Qt::ImhDigitsOnly);
     m_textField->setStyleSheet(QStringLiteral("QLineEdit { color: #343232; background: transparent; }"));
 
-    m_okButton = plainButton(this, QStringLiteral("提交"), Qt::white, systemFont(18), QColor(0xf6, 0xca, 0x43),
-                             53 / 2);
+    m_okButton = plainButton(this, QStringLiteral("提交"), Qt::white, systemFont(18),
+                             QColor(0xf6, 0xca, 0x43), 53 / 2);
     m_okButton->setGeometry(box->x(), box->geometry().bottom() + 1 + 30, 246, 53);
     connect(m_okButton, &QPushButton::clicked, this, &InvigationCodeCtrl::okBtnAction);
 
@@ -111,13 +110,15 @@ void InvigationCodeCtrl::okBtnAction()
 
 void InvigationCodeCtrl::invitationCodeReq()
 {
-    LoadViewAccess::shareInstance()->showLoadingUI(Window::keyWindow(), localizedString(QStringLiteral("loading")));
+    LoadViewAccess::shareInstance()->showLoadingUI(Window::keyWindow(),
+                                                   localizedString(QStringLiteral("loading")));
     const QJsonObject params{{QStringLiteral("userId"), DataUtil::userID()},
                              {QStringLiteral("uuid"), DataUtil::uuid()},
                              {QStringLiteral("invitationCode"), m_textField->text()}};
     QPointer<InvigationCodeCtrl> guard(this);
     MyDataService::requestAFURL(
-        RavaveTools::getPrexifURl() + QStringLiteral("user/invite"), QStringLiteral("POST"), params, std::nullopt,
+        RavaveTools::getPrexifURl() + QStringLiteral("user/invite"), QStringLiteral("POST"), params,
+        std::nullopt,
         [guard](const QJsonValue &value) {
             const QJsonObject reply = value.toObject();
             LoadViewAccess::shareInstance()->removeLoadingUI();
@@ -132,14 +133,19 @@ void InvigationCodeCtrl::invitationCodeReq()
                 }
                 return;
             }
-            RavaveTools::showTipAlert(QStringLiteral("提示"), reply.value(QStringLiteral("error")).toArray().first()
-                                                                 .toObject().value(QStringLiteral("errorMessage")).toString());
+            RavaveTools::showTipAlert(QStringLiteral("提示"), reply.value(QStringLiteral("error"))
+                                                                  .toArray()
+                                                                  .first()
+                                                                  .toObject()
+                                                                  .value(QStringLiteral("errorMessage"))
+                                                                  .toString());
         },
         [guard](const HttpError &) {
             LoadViewAccess::shareInstance()->removeLoadingUI();
             if (!guard)
                 return;
-            RavaveTools::showTipAlert(localizedString(QStringLiteral("tip")), localizedString(QStringLiteral("networt_fail")));
+            RavaveTools::showTipAlert(localizedString(QStringLiteral("tip")),
+                                      localizedString(QStringLiteral("networt_fail")));
         });
 }
 
@@ -166,7 +172,8 @@ void InvigationCodeCtrl::skipViewTap()
 
 QJsonObject InvigationCodeCtrl::nextSkipCounts(const QString &stored, const QString &userId)
 {
-    QJsonObject counts = RavaveTools::isBlankString(stored) ? QJsonObject() : RavaveTools::dicFromjsonStr(stored).toObject();
+    QJsonObject counts =
+        RavaveTools::isBlankString(stored) ? QJsonObject() : RavaveTools::dicFromjsonStr(stored).toObject();
     const QString entry = textForm(counts.value(userId));
     if (RavaveTools::isBlankString(entry)) {
         counts.insert(userId, QStringLiteral("1"));

@@ -21,10 +21,7 @@
 using namespace clawplay;
 using namespace signinwidgets;
 
-LoginCtrl::LoginCtrl(QWidget *parent)
-    : ViewController(parent)
-{
-}
+LoginCtrl::LoginCtrl(QWidget *parent) : ViewController(parent) {}
 
 LoginCtrl::~LoginCtrl() = default;
 
@@ -53,26 +50,27 @@ void LoginCtrl::creatLoginView()
     const int W = ScreenMetrics::current().width;
     const int barBottom = ScreenRotationViewController::kBarHeight;
 
-    m_loginUserTextFiled = new CustomTextFiled(QRect(25, barBottom + 22, W - 50, 45),
-                                               QStringLiteral("register_username.png"),
-                                               QStringLiteral("register_username.png"),
-                                               localizedString(QStringLiteral("input_username_or_mobile")), false, false, this);
-    m_loginUserTextFiled->getTextFiledView()->setInputMethodHints(Qt::ImhPreferLatin | Qt::ImhNoAutoUppercase
-                                                                  | Qt::ImhNoPredictiveText);
+    m_loginUserTextFiled =
+        new CustomTextFiled(QRect(25, barBottom + 22, W - 50, 45), QStringLiteral("register_username.png"),
+                            QStringLiteral("register_username.png"),
+                            localizedString(QStringLiteral("input_username_or_mobile")), false, false, this);
+    m_loginUserTextFiled->getTextFiledView()->setInputMethodHints(
+        Qt::ImhPreferLatin | Qt::ImhNoAutoUppercase | Qt::ImhNoPredictiveText);
     m_loginPwdTextFiled = new CustomTextFiled(
         QRect(25, m_loginUserTextFiled->geometry().bottom() + 1 + 20, W - 50, 45),
         QStringLiteral("modify_input_new_password.png"), QStringLiteral("modify_input_new_password.png"),
         localizedString(QStringLiteral("input_password")), true, false, this);
 
-    m_loginButton = plainButton(this, localizedString(QStringLiteral("login")), QColor(0xff, 0xff, 0xff), boldSystemFont(17),
-                                QColor(0xff, 0x88, 0x62), 22);
+    m_loginButton = plainButton(this, localizedString(QStringLiteral("login")), QColor(0xff, 0xff, 0xff),
+                                boldSystemFont(17), QColor(0xff, 0x88, 0x62), 22);
     m_loginButton->setGeometry(25, m_loginPwdTextFiled->geometry().bottom() + 1 + 28, W - 50, 45);
     connect(m_loginButton, &QPushButton::clicked, this, &LoginCtrl::loginButtonAction);
 
-    m_registerButton = plainButton(this, localizedString(QStringLiteral("quick_regist")), QColor(0x6e, 0x6e, 0x6e), boldSystemFont(12));
+    m_registerButton = plainButton(this, localizedString(QStringLiteral("quick_regist")),
+                                   QColor(0x6e, 0x6e, 0x6e), boldSystemFont(12));
     m_registerButton->setGeometry(15, m_loginButton->geometry().bottom() + 1 + 24, 100, 14);
-    m_registerButton->setStyleSheet(m_registerButton->styleSheet()
-                                    + QStringLiteral("QPushButton { text-align: left; }"));
+    m_registerButton->setStyleSheet(m_registerButton->styleSheet() +
+                                    QStringLiteral("QPushButton { text-align: left; }"));
     connect(m_registerButton, &QPushButton::clicked, this, &LoginCtrl::regButtonAction);
 
     fillStoredValues();
@@ -115,8 +113,9 @@ void LoginCtrl::loginButtonAction()
     hideKeyBoard();
     const QString encrypted = SignInFormCheck::encryptPassword(password);
     if (encrypted.isEmpty()) {
-        // Without a usable key there is nothing safe to send.
-        RavaveTools::showTipAlert(localizedString(QStringLiteral("tip")), localizedString(QStringLiteral("networt_fail")));
+        // Without a usable key (a setting) there is nothing safe to send.
+        RavaveTools::showTipAlert(localizedString(QStringLiteral("tip")),
+                                  localizedString(QStringLiteral("password_encrypt_fail")));
         return;
     }
     QJsonObject params{{QStringLiteral("loginName"), userName},

@@ -25,8 +25,13 @@ using namespace clawplay;
 namespace {
 QString firstErrorCode(const QJsonObject &reply)
 {
-    return reply.value(QStringLiteral("error")).toArray().first().toObject().value(QStringLiteral("errorCode"))
-        .toVariant().toString();
+    return reply.value(QStringLiteral("error"))
+        .toArray()
+        .first()
+        .toObject()
+        .value(QStringLiteral("errorCode"))
+        .toVariant()
+        .toString();
 }
 
 // The reply's entries for analytics, with the session token taken out of its "data".
@@ -64,9 +69,8 @@ PlatformLoginManager *PlatformLoginManager::shareInstance()
 }
 
 PlatformLoginManager::PlatformLoginManager(QObject *parent)
-    : QObject(parent)
-    , m_wxUserModel(std::make_unique<WXUserModel>())
-    , m_qqUserModel(std::make_unique<QQUserModel>())
+    : QObject(parent), m_wxUserModel(std::make_unique<WXUserModel>()),
+      m_qqUserModel(std::make_unique<QQUserModel>())
 {
 }
 
@@ -74,8 +78,8 @@ PlatformLoginManager::~PlatformLoginManager() = default;
 
 bool PlatformLoginManager::isAutoLogin()
 {
-    return !RavaveTools::isBlankString(DataUtil::autoLoginMsg())
-        || !RavaveTools::isBlankString(DataUtil::autoLoginType());
+    return !RavaveTools::isBlankString(DataUtil::autoLoginMsg()) ||
+           !RavaveTools::isBlankString(DataUtil::autoLoginType());
 }
 
 void PlatformLoginManager::fail(const QVariant &reason)
@@ -106,7 +110,8 @@ void PlatformLoginManager::wxLogin()
         RavaveTools::showTipAlert(QStringLiteral("提示"), QStringLiteral("设备未安装微信"));
         return;
     }
-    WeChatApi::instance().sendAuthRequest({QStringLiteral("snsapi_userinfo"), DeviceInfo::identifierForVendor()});
+    WeChatApi::instance().sendAuthRequest(
+        {QStringLiteral("snsapi_userinfo"), DeviceInfo::identifierForVendor()});
 }
 
 void PlatformLoginManager::getWXTokenAction()
@@ -156,9 +161,9 @@ void PlatformLoginManager::wxLoginReq(const QJsonObject &params)
             if (reply.value(QStringLiteral("status")).toString() == QLatin1String("OK")) {
                 DataUtil::setAutoLoginType(QStringLiteral("1"));
                 LoginManager::shareInstance()->loginServerSuccessCb(reply, sent);
-                TalkingDataManager::shareInstance().sendAFNMessage(QStringLiteral("微信登录成功后登录服务器成功"),
-                                                                   QStringLiteral("Default"),
-                                                                   withoutSessionToken(reply));
+                TalkingDataManager::shareInstance().sendAFNMessage(
+                    QStringLiteral("微信登录成功后登录服务器成功"), QStringLiteral("Default"),
+                    withoutSessionToken(reply));
                 return;
             }
             fail(reply);
@@ -176,9 +181,9 @@ void PlatformLoginManager::wxLoginReq(const QJsonObject &params)
         [this, guard](const HttpError &error) {
             if (!guard)
                 return;
-            TalkingDataManager::shareInstance().sendAFNMessage(QStringLiteral("微信登录成功后登录服务器失败"),
-                                                               QStringLiteral("Default"),
-                                                               QJsonObject{{QStringLiteral("error"), error.description}});
+            TalkingDataManager::shareInstance().sendAFNMessage(
+                QStringLiteral("微信登录成功后登录服务器失败"), QStringLiteral("Default"),
+                QJsonObject{{QStringLiteral("error"), error.description}});
             if (isAutoLogin())
                 removeOverlay();
             fail(error.description);

@@ -43,7 +43,8 @@ public:
 
     void wxLogin();
     void getWXTokenAction();
-    // Without parameters the request fields are built from the stored WeChat tokens; given ones go as they are.
+    // Without parameters the request fields are built from the stored WeChat tokens; given ones go as they
+    // are.
     void wxLoginReq(const QJsonObject &params = {});
     void qqLogin();
     void checkByQQReq();

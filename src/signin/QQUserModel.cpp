@@ -1,9 +1,6 @@
 #include "signin/QQUserModel.h"
 
-QQUserModel::QQUserModel(QObject *parent)
-    : BaseModel(parent)
-{
-}
+QQUserModel::QQUserModel(QObject *parent) : BaseModel(parent) {}
 
 QQUserModel::~QQUserModel() = default;
 

@@ -1,8 +1,5 @@
 #include "signin/SelectLoginCtrl.h"
 
-#include "signin/CheckAppVersion.h"
-#include "signin/GetGlobalConfig.h"
-#include "signin/GetServerStatus.h"
 #include "lobby/WebCtrl.h"
 #include "platform/core/AppConfig.h"
 #include "platform/sdk/WeChatApi.h"
@@ -11,6 +8,9 @@
 #include "services/DataUtil.h"
 #include "services/RavaveTools.h"
 #include "services/TalkingDataManager.h"
+#include "signin/CheckAppVersion.h"
+#include "signin/GetGlobalConfig.h"
+#include "signin/GetServerStatus.h"
 #include "signin/LoginCtrl.h"
 #include "signin/LoginManager.h"
 #include "signin/SignInWidgets.h"
@@ -30,10 +30,7 @@ namespace {
 const QString RuleText = QStringLiteral("登录注册表示同意用户协议与隐私条款");
 } // namespace
 
-SelectLoginCtrl::SelectLoginCtrl(QWidget *parent)
-    : ViewController(parent)
-{
-}
+SelectLoginCtrl::SelectLoginCtrl(QWidget *parent) : ViewController(parent) {}
 
 SelectLoginCtrl::~SelectLoginCtrl() = default;
 
@@ -67,14 +64,15 @@ void SelectLoginCtrl::initViews()
     const QRect buttonFrame(m_ruleLabel->x() + 8, m_ruleLabel->y() - bh - 5, b, bh);
     m_wxButton = plainButton(this, QStringLiteral("微信登录"), Qt::white, boldSystemFont(17));
     m_wxButton->setGeometry(buttonFrame);
-    m_wxButton->setStyleSheet(m_wxButton->styleSheet()
-                              + QStringLiteral("QPushButton { border-image: url(%1); padding-bottom: 20px; }")
-                                    .arg(imagePath(QStringLiteral("WxLoginBtn.png"))));
+    m_wxButton->setStyleSheet(m_wxButton->styleSheet() +
+                              QStringLiteral("QPushButton { border-image: url(%1); padding-bottom: 20px; }")
+                                  .arg(imagePath(QStringLiteral("WxLoginBtn.png"))));
     connect(m_wxButton, &QPushButton::clicked, this, &SelectLoginCtrl::wxbtnAction);
 
     if (!WeChatApi::instance().isInstalled()) {
         m_wxButton->hide();
-        m_normalButton = plainButton(this, QStringLiteral("账号登录>"), QColor(0x28, 0x27, 0x27), systemFont(14));
+        m_normalButton =
+            plainButton(this, QStringLiteral("账号登录>"), QColor(0x28, 0x27, 0x27), systemFont(14));
         m_normalButton->setGeometry(buttonFrame);
         connect(m_normalButton, &QPushButton::clicked, this, &SelectLoginCtrl::norbtnAction);
     }
@@ -110,7 +108,8 @@ void SelectLoginCtrl::wxbtnAction()
         RavaveTools::showTipAlert(QStringLiteral("提示"), QStringLiteral("服务器维护中!"));
         return;
     }
-    TalkingDataManager::shareInstance().sendBaseMessage(QStringLiteral("微信登录"), QStringLiteral("WX_LOGIN"));
+    TalkingDataManager::shareInstance().sendBaseMessage(QStringLiteral("微信登录"),
+                                                        QStringLiteral("WX_LOGIN"));
     LoginManager::shareInstance()->wxLogin();
 }
 

@@ -1,7 +1,7 @@
 #include "signin/SignInFormCheck.h"
 
-#include "platform/ui/LocalizedStrings.h"
 #include "platform/core/RsaCrypto.h"
+#include "platform/ui/LocalizedStrings.h"
 #include "services/RavaveTools.h"
 
 using namespace clawplay;
@@ -49,7 +49,8 @@ std::optional<SignInFormCheck::Fault> SignInFormCheck::checkRegister(const QStri
     if (badLength(password))
         return tip("intput_password_format_error");
     if (RavaveTools::isPureNumandCharacters(userName))
-        return Fault{localizedString(QStringLiteral("tip")), QStringLiteral("用户名不能为纯数字,必须包含一位字母")};
+        return Fault{localizedString(QStringLiteral("tip")),
+                     QStringLiteral("用户名不能为纯数字,必须包含一位字母")};
     if (RavaveTools::isHasOtherChar(userName) || RavaveTools::isHasOtherChar(password))
         return tip("intput_username_format_error");
     return std::nullopt;

@@ -9,7 +9,11 @@ namespace signinwidgets {
 
 QString css(const QColor &color)
 {
-    return QStringLiteral("rgba(%1, %2, %3, %4)").arg(color.red()).arg(color.green()).arg(color.blue()).arg(color.alpha());
+    return QStringLiteral("rgba(%1, %2, %3, %4)")
+        .arg(color.red())
+        .arg(color.green())
+        .arg(color.blue())
+        .arg(color.alpha());
 }
 
 QLabel *imageView(QWidget *parent, const QString &name, const QRect &frame)
@@ -60,6 +64,5 @@ QPushButton *plainButton(QWidget *parent, const QString &title, const QColor &ti
             .arg(radius));
     return button;
 }
-
 
 } // namespace signinwidgets

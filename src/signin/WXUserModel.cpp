@@ -1,9 +1,6 @@
 #include "signin/WXUserModel.h"
 
-WXUserModel::WXUserModel(QObject *parent)
-    : BaseModel(parent)
-{
-}
+WXUserModel::WXUserModel(QObject *parent) : BaseModel(parent) {}
 
 WXUserModel::~WXUserModel() = default;
 

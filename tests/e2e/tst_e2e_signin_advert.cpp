@@ -139,8 +139,8 @@ void E2ESignInAdvertTest::screenTargetOpensLobbyWithScreen()
     signInWithAdvert(advert(2, QStringLiteral("MyInvigationCodeCtrl"), 30));
     QVERIFY(m_advert);
     QTest::mouseClick(m_advert->adImageView(), Qt::LeftButton);
-    QTRY_VERIFY(Window::topViewController()
-                && QByteArray(Window::topViewController()->metaObject()->className()) == "MyInvigationCodeCtrl");
+    QTRY_VERIFY(Window::topViewController() &&
+                QByteArray(Window::topViewController()->metaObject()->className()) == "MyInvigationCodeCtrl");
     auto *nav = Window::topViewController()->navigationController();
     QVERIFY(nav);
     QVERIFY(qobject_cast<HomeCtrl *>(nav->viewControllers().first()));
@@ -183,8 +183,8 @@ void E2ESignInAdvertTest::launchPageOfStoredSignIn()
     auto *launchPage = m_app.top<AdCtrlViewController>();
     QVERIFY(launchPage);
     QVERIFY(!launchPage->turnDownBtn());
-    QTRY_VERIFY_WITH_TIMEOUT(m_app.top<AdCtrlViewController>() && m_app.top<AdCtrlViewController>() != launchPage,
-                             10000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        m_app.top<AdCtrlViewController>() && m_app.top<AdCtrlViewController>() != launchPage, 10000);
     QTest::mouseClick(m_app.top<AdCtrlViewController>()->turnDownBtn(), Qt::LeftButton);
     QTRY_VERIFY(m_app.top<HomeCtrl>());
 }

@@ -55,17 +55,18 @@ void E2ESignInInvitationTest::initTestCase()
 void E2ESignInInvitationTest::init()
 {
     m_app.resetAll();
-    m_app.backend().setState({{QStringLiteral("users"),
-                               QJsonArray{user("10001", "friend01", 1, "810001"), user("10050", "fresh01", 0),
-                                          user("10051", "fresh02", 0)}}});
+    m_app.backend().setState(
+        {{QStringLiteral("users"), QJsonArray{user("10001", "friend01", 1, "810001"),
+                                              user("10050", "fresh01", 0), user("10051", "fresh02", 0)}}});
 }
 
 void E2ESignInInvitationTest::setRule(const QString &rule)
 {
     // The back-end's configuration with the invitation rule replaced.
-    const auto answer = BackendProcess::fetch("POST", m_app.backend().apiBase() + QStringLiteral("misc/global/config"),
-                                              "{}");
-    QJsonObject config = QJsonDocument::fromJson(answer.body).object().value(QStringLiteral("data")).toObject();
+    const auto answer =
+        BackendProcess::fetch("POST", m_app.backend().apiBase() + QStringLiteral("misc/global/config"), "{}");
+    QJsonObject config =
+        QJsonDocument::fromJson(answer.body).object().value(QStringLiteral("data")).toObject();
     QVERIFY(!config.isEmpty());
     config.remove(QStringLiteral("tpInfo"));
     config.insert(QStringLiteral("invitationInfo"), QJsonObject{{QStringLiteral("available"), rule}});
@@ -132,8 +133,12 @@ void E2ESignInInvitationTest::acceptedAndRefusedCodes()
     QTest::keyClicks(gate->textField(), QStringLiteral("810001"));
     QTest::mouseClick(gate->okButton(), Qt::LeftButton);
     QTRY_VERIFY(m_app.top<HomeCtrl>());
-    const QJsonObject sent = m_app.backend().requestsTo(QStringLiteral("/api/user/invite")).last().toObject()
-                                 .value(QStringLiteral("body")).toObject();
+    const QJsonObject sent = m_app.backend()
+                                 .requestsTo(QStringLiteral("/api/user/invite"))
+                                 .last()
+                                 .toObject()
+                                 .value(QStringLiteral("body"))
+                                 .toObject();
     QCOMPARE(sent.value(QStringLiteral("invitationCode")).toString(), QStringLiteral("810001"));
     QCOMPARE(sent.value(QStringLiteral("userId")).toString(), QStringLiteral("10050"));
     QVERIFY(m_app.eventNames().contains(QStringLiteral("输入邀请码")));

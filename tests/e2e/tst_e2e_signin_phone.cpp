@@ -93,7 +93,8 @@ void E2ESignInPhoneTest::wrongPasswordReturnsToChoiceScreen()
     QVERIFY(m_form);
     LoginCtrl *form = m_form;
     signInOnForm(form, QStringLiteral("demo01"), QStringLiteral("wrong123"));
-    QTRY_VERIFY(LaunchHarness::alertTexts().join(QLatin1Char('\n')).contains(QStringLiteral("用户名或密码错误")));
+    QTRY_VERIFY(
+        LaunchHarness::alertTexts().join(QLatin1Char('\n')).contains(QStringLiteral("用户名或密码错误")));
     QTRY_VERIFY(m_app.top<SelectLoginCtrl>());
     QCOMPARE(DataUtil::autoLoginType(), QString());
     QCOMPARE(DataUtil::uuid(), QString());
@@ -144,7 +145,9 @@ void E2ESignInPhoneTest::formFaultSendsNothing()
     QVERIFY(m_form);
     LoginCtrl *form = m_form;
     signInOnForm(form, QStringLiteral("1234567"), QStringLiteral("abc123"));
-    QVERIFY(LaunchHarness::alertTexts().join(QLatin1Char('\n')).contains(QStringLiteral("输入用户名或手机号码格式有误")));
+    QVERIFY(LaunchHarness::alertTexts()
+                .join(QLatin1Char('\n'))
+                .contains(QStringLiteral("输入用户名或手机号码格式有误")));
     LaunchHarness::closeAlerts();
     QTest::qWait(100);
     QCOMPARE(m_app.backend().requestsTo(QStringLiteral("/api/user/login")).size(), 0);

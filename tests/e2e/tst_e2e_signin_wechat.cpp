@@ -23,6 +23,7 @@ class E2ESignInWeChatTest : public QObject
 private slots:
     void initTestCase();
     void init();
+    void tapBeforeLaunchChainRerunsIt();
     void repeatedTapsSignInOnce();
     void cancelledAuthorisationChangesNothing();
     void refusedAutomaticSignInReturnsToChoiceScreen();
@@ -43,7 +44,8 @@ void E2ESignInWeChatTest::initTestCase()
 void E2ESignInWeChatTest::init()
 {
     m_app.resetAll();
-    m_app.backend().setState({{QStringLiteral("wxCodes"), QJsonObject{{QStringLiteral("code-1"), QStringLiteral("wx-open-e2e")}}}});
+    m_app.backend().setState({{QStringLiteral("wxCodes"),
+                               QJsonObject{{QStringLiteral("code-1"), QStringLiteral("wx-open-e2e")}}}});
 }
 
 void E2ESignInWeChatTest::launchWithWeChat()
@@ -53,6 +55,35 @@ void E2ESignInWeChatTest::launchWithWeChat()
     m_app.launch();
     Animations::setEnabled(false);
     QTRY_VERIFY_WITH_TIMEOUT(launchChainDone(), 10000);
+}
+
+void E2ESignInWeChatTest::tapBeforeLaunchChainRerunsIt()
+{
+    // The first launch finds no network: nothing of the launch chain was ever stored.
+    m_app.backend().setFault(QStringLiteral("/gateway/rest/notice"), {{QStringLiteral("status"), 500}});
+    WeChatApi::setInstance(std::make_unique<WeChatFake>());
+    m_wechat = static_cast<WeChatFake *>(&WeChatApi::instance());
+    m_app.launch();
+    Animations::setEnabled(false);
+    auto *select = m_app.top<SelectLoginCtrl>();
+    QVERIFY(select);
+    QTRY_VERIFY_WITH_TIMEOUT(count("/gateway/rest/notice") >= 1, 10000);
+    QTest::qWait(500);
+    LaunchHarness::closeAlerts();
+    QVERIFY(DataUtil::maintaining().isEmpty());
+    const int sent = count("/gateway/rest/notice");
+    m_app.backend().clearFaults();
+
+    // The tap sends the gateway request again instead of signing in; the chain then runs to its end.
+    QTest::mouseClick(select->wxButton(), Qt::LeftButton);
+    QTRY_COMPARE(count("/gateway/rest/notice"), sent + 1);
+    QTRY_VERIFY_WITH_TIMEOUT(launchChainDone(), 10000);
+    QCOMPARE(m_wechat->authRequests().size(), 0);
+    QVERIFY(!m_app.eventNames().contains(QStringLiteral("微信登录|WX_LOGIN")));
+
+    // Now the tap signs in.
+    QTest::mouseClick(select->wxButton(), Qt::LeftButton);
+    QCOMPARE(m_wechat->authRequests().size(), 1);
 }
 
 void E2ESignInWeChatTest::repeatedTapsSignInOnce()
@@ -115,7 +146,8 @@ void E2ESignInWeChatTest::refusedAutomaticSignInReturnsToChoiceScreen()
     launchWithWeChat();
     QTRY_VERIFY_WITH_TIMEOUT(count("/api/user/wxlogin") == 1, 10000);
     // The reason is shown and the player is on the sign-in choice screen, not stranded on the launch page.
-    QTRY_VERIFY(LaunchHarness::alertTexts().join(QLatin1Char('\n')).contains(QStringLiteral("微信授权已失效")));
+    QTRY_VERIFY(
+        LaunchHarness::alertTexts().join(QLatin1Char('\n')).contains(QStringLiteral("微信授权已失效")));
     QTRY_VERIFY(m_app.top<SelectLoginCtrl>());
     // The refusal's code asks WeChat for a new authorisation, once.
     QCOMPARE(m_wechat->authRequests().size(), 1);

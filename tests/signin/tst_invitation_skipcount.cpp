@@ -6,6 +6,8 @@
 #include <QPushButton>
 #include <QtTest>
 
+#include "SignInTestSupport.h"
+
 using namespace clawplay;
 
 class InvitationSkipCountTest : public QObject
@@ -30,8 +32,7 @@ void InvitationSkipCountTest::nextCount_data()
     QTest::addColumn<QString>("stored");
     QTest::addColumn<QJsonObject>("expected");
     QTest::newRow("nothing stored") << "" << object(R"({"7": "1"})");
-    QTest::newRow("first skip of a second player")
-        << R"({"8": "2"})" << object(R"({"8": "2", "7": "1"})");
+    QTest::newRow("first skip of a second player") << R"({"8": "2"})" << object(R"({"8": "2", "7": "1"})");
     QTest::newRow("one -> two") << R"({"7": "1"})" << object(R"({"7": "2"})");
     QTest::newRow("two -> three") << R"({"7": "2"})" << object(R"({"7": "3"})");
     QTest::newRow("three stays") << R"({"7": "3"})" << object(R"({"7": "3"})");
@@ -61,7 +62,8 @@ void InvitationSkipCountTest::skipControlsOnlyWhenSkippable()
     QFETCH(QString, rule);
     QFETCH(bool, skippable);
     DataUtil::setConfigMsg(QString::fromUtf8(
-        QJsonDocument(QJsonObject{{QStringLiteral("invitationInfo"), QJsonObject{{QStringLiteral("available"), rule}}}})
+        QJsonDocument(
+            QJsonObject{{QStringLiteral("invitationInfo"), QJsonObject{{QStringLiteral("available"), rule}}}})
             .toJson()));
     InvigationCodeCtrl gate;
     gate.loadViewIfNeeded();
@@ -73,5 +75,5 @@ void InvitationSkipCountTest::skipControlsOnlyWhenSkippable()
     }
 }
 
-QTEST_MAIN(InvitationSkipCountTest)
+SIGNIN_TEST_MAIN(InvitationSkipCountTest)
 #include "tst_invitation_skipcount.moc"

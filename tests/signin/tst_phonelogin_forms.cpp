@@ -3,6 +3,8 @@
 #include "platform/core/AppConfig.h"
 #include "platform/ui/LocalizedStrings.h"
 #include "signin/CustomTextFiled.h"
+#include "signin/LoginCtrl.h"
+#include "signin/RegisterCtrl.h"
 #include "signin/SignInFormCheck.h"
 
 #include <QApplication>
@@ -10,6 +12,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QtTest>
+
+#include "SignInTestSupport.h"
 
 using namespace clawplay;
 
@@ -26,6 +30,7 @@ private slots:
     void pastedTextIsCapped();
     void iconFollowsEditing();
     void passwordIsEncryptedWithTheConfiguredKey();
+    void withoutKeyTheFormsSendNothing();
 };
 
 namespace {
@@ -52,17 +57,36 @@ void PhoneLoginFormsTest::loginChecks_data()
     QTest::addColumn<QString>("user");
     QTest::addColumn<QString>("password");
     QTest::addColumn<QString>("message");
-    QTest::newRow("valid name") << "player1" << "abc123" << Fine;
-    QTest::newRow("11-digit mobile") << "13800000001" << "abc123" << Fine;
-    QTest::newRow("blank name") << "   " << "abc123" << "intput_username_empty";
-    QTest::newRow("blank password") << "player1" << "" << "intput_username_empty";
-    QTest::newRow("5-digit name: length first") << "12345" << "abc123" << "intput_username_format_error";
-    QTest::newRow("16-char name") << "abcdefghij123456" << "abc123" << "intput_username_format_error";
-    QTest::newRow("short password") << "player1" << "abc12" << "intput_password_format_error";
-    QTest::newRow("7-digit name") << "1234567" << "abc123" << Mobile;
-    QTest::newRow("leading space") << " abc123" << "abc123" << "intput_username_format_error";
-    QTest::newRow("underscore in name") << "play_er1" << "abc123" << "intput_username_format_error";
-    QTest::newRow("bang in password: user-name key") << "player1" << "abc12!" << "intput_username_format_error";
+    QTest::newRow("valid name") << "player1"
+                                << "abc123" << Fine;
+    QTest::newRow("11-digit mobile") << "13800000001"
+                                     << "abc123" << Fine;
+    QTest::newRow("blank name") << "   "
+                                << "abc123"
+                                << "intput_username_empty";
+    QTest::newRow("blank password") << "player1"
+                                    << ""
+                                    << "intput_username_empty";
+    QTest::newRow("5-digit name: length first") << "12345"
+                                                << "abc123"
+                                                << "intput_username_format_error";
+    QTest::newRow("16-char name") << "abcdefghij123456"
+                                  << "abc123"
+                                  << "intput_username_format_error";
+    QTest::newRow("short password") << "player1"
+                                    << "abc12"
+                                    << "intput_password_format_error";
+    QTest::newRow("7-digit name") << "1234567"
+                                  << "abc123" << Mobile;
+    QTest::newRow("leading space") << " abc123"
+                                   << "abc123"
+                                   << "intput_username_format_error";
+    QTest::newRow("underscore in name") << "play_er1"
+                                        << "abc123"
+                                        << "intput_username_format_error";
+    QTest::newRow("bang in password: user-name key") << "player1"
+                                                     << "abc12!"
+                                                     << "intput_username_format_error";
 }
 
 void PhoneLoginFormsTest::loginChecks()
@@ -83,14 +107,27 @@ void PhoneLoginFormsTest::registerChecks_data()
     QTest::addColumn<QString>("user");
     QTest::addColumn<QString>("password");
     QTest::addColumn<QString>("message");
-    QTest::newRow("valid") << "newbie7" << "abc123" << Fine;
-    QTest::newRow("blank password") << "newbie7" << " " << "input_not_be_empty";
-    QTest::newRow("blank name") << "" << "abc123" << "input_not_be_empty";
-    QTest::newRow("5-digit name") << "12345" << "abc123" << "intput_username_format_error";
-    QTest::newRow("long password") << "newbie7" << "abcdefghij123456" << "intput_password_format_error";
-    QTest::newRow("6 digits") << "123456" << "abc123" << Digits;
-    QTest::newRow("11 digits") << "13800000001" << "abc123" << Digits;
-    QTest::newRow("bang in password") << "newbie7" << "abc12!" << "intput_username_format_error";
+    QTest::newRow("valid") << "newbie7"
+                           << "abc123" << Fine;
+    QTest::newRow("blank password") << "newbie7"
+                                    << " "
+                                    << "input_not_be_empty";
+    QTest::newRow("blank name") << ""
+                                << "abc123"
+                                << "input_not_be_empty";
+    QTest::newRow("5-digit name") << "12345"
+                                  << "abc123"
+                                  << "intput_username_format_error";
+    QTest::newRow("long password") << "newbie7"
+                                   << "abcdefghij123456"
+                                   << "intput_password_format_error";
+    QTest::newRow("6 digits") << "123456"
+                              << "abc123" << Digits;
+    QTest::newRow("11 digits") << "13800000001"
+                               << "abc123" << Digits;
+    QTest::newRow("bang in password") << "newbie7"
+                                      << "abc12!"
+                                      << "intput_username_format_error";
 }
 
 void PhoneLoginFormsTest::registerChecks()
@@ -108,11 +145,16 @@ void PhoneLoginFormsTest::typingCap_data()
 {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("kept");
-    QTest::newRow("20 chars") << "abcdefghijklmnopqrst" << "abcdefghijklmnop";
-    QTest::newRow("5 with ?") << "ab?cd" << "ab?cd";
-    QTest::newRow("17 with one ?") << "abcdefgh?ijklmnop" << "abcdefgh?ijklmnop";
-    QTest::newRow("18 with one ?") << "abcdefgh?ijklmnopq" << "abcdefghijklmnop";
-    QTest::newRow("16 exactly") << "abcdefghijklmnop" << "abcdefghijklmnop";
+    QTest::newRow("20 chars") << "abcdefghijklmnopqrst"
+                              << "abcdefghijklmnop";
+    QTest::newRow("5 with ?") << "ab?cd"
+                              << "ab?cd";
+    QTest::newRow("17 with one ?") << "abcdefgh?ijklmnop"
+                                   << "abcdefgh?ijklmnop";
+    QTest::newRow("18 with one ?") << "abcdefgh?ijklmnopq"
+                                   << "abcdefghijklmnop";
+    QTest::newRow("16 exactly") << "abcdefghijklmnop"
+                                << "abcdefghijklmnop";
 }
 
 void PhoneLoginFormsTest::typingCap()
@@ -142,8 +184,8 @@ void PhoneLoginFormsTest::iconFollowsEditing()
 {
     QWidget host;
     auto *field = new CustomTextFiled(QRect(0, 0, 325, 45), QStringLiteral("register_username.png"),
-                                      QStringLiteral("modify_input_new_password.png"), QStringLiteral("name"), true,
-                                      true, &host);
+                                      QStringLiteral("modify_input_new_password.png"), QStringLiteral("name"),
+                                      true, true, &host);
     auto *other = new QLineEdit(&host);
     other->setGeometry(0, 60, 100, 20);
     host.resize(325, 100);
@@ -173,10 +215,11 @@ void PhoneLoginFormsTest::passwordIsEncryptedWithTheConfiguredKey()
     AppConfig::instance().setValue(QStringLiteral("rsa/publicKey"), QString());
     QVERIFY(SignInFormCheck::encryptPassword(QStringLiteral("abc123")).isEmpty());
 
-    const QString key = QStringLiteral(
-        "MIGfMA0GCSqGSIb3DQEBAQUAA4GNADCBiQKBgQDI0D7LqcTKTlLHDb4Hp9mOWVrLevXYxH05fLjerll543IYTu8Jqz0HhkdvJu33iY"
-        "XUHdzuVTQBY4ietgZefJEHs4Xs9QJH6iNuphHfxB82iKD68woUlbJdJhzRDrv7z95orlzpdjQUxYyrBwk23qb6iDi/ziQUrG0w2krB"
-        "6FD76wIDAQAB");
+    const QString key = QStringLiteral("MIGfMA0GCSqGSIb3DQEBAQUAA4GNADCBiQKBgQDI0D7LqcTKTlLHDb4Hp9mOWVrLevXYx"
+                                       "H05fLjerll543IYTu8Jqz0HhkdvJu33iY"
+                                       "XUHdzuVTQBY4ietgZefJEHs4Xs9QJH6iNuphHfxB82iKD68woUlbJdJhzRDrv7z95orlz"
+                                       "pdjQUxYyrBwk23qb6iDi/ziQUrG0w2krB"
+                                       "6FD76wIDAQAB");
     AppConfig::instance().setValue(QStringLiteral("rsa/publicKey"), key);
     const QString first = SignInFormCheck::encryptPassword(QStringLiteral("abc123"));
     const QString second = SignInFormCheck::encryptPassword(QStringLiteral("abc123"));
@@ -186,5 +229,26 @@ void PhoneLoginFormsTest::passwordIsEncryptedWithTheConfiguredKey()
     QVERIFY(first != second);
 }
 
-QTEST_MAIN(PhoneLoginFormsTest)
+void PhoneLoginFormsTest::withoutKeyTheFormsSendNothing()
+{
+    AppConfig::instance().setValue(QStringLiteral("rsa/publicKey"), QString());
+    LoginCtrl login;
+    login.loadViewIfNeeded();
+    login.userField()->getTextFiledView()->setText(QStringLiteral("player1"));
+    login.passwordField()->getTextFiledView()->setText(QStringLiteral("abc123"));
+    login.loginButtonAction();
+    QVERIFY(signintest::findAlert(localizedString(QStringLiteral("password_encrypt_fail"))));
+    signintest::closeAlerts();
+
+    RegisterCtrl reg;
+    reg.loadViewIfNeeded();
+    reg.userField()->getTextFiledView()->setText(QStringLiteral("player1"));
+    reg.passwordField()->getTextFiledView()->setText(QStringLiteral("abc123"));
+    reg.registerButtonAction();
+    QVERIFY(signintest::findAlert(localizedString(QStringLiteral("password_encrypt_fail"))));
+    signintest::closeAlerts();
+    QVERIFY(!localizedString(QStringLiteral("password_encrypt_fail")).isEmpty());
+}
+
+SIGNIN_TEST_MAIN(PhoneLoginFormsTest)
 #include "tst_phonelogin_forms.moc"

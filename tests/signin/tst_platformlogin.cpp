@@ -64,7 +64,8 @@ void PlatformLoginTest::init()
     DataUtil::setPushToken(QStringLiteral("push-1"));
     PlatformLoginManager::shareInstance()->resetForTest();
     m_failures.clear();
-    PlatformLoginManager::shareInstance()->setLoginFail([this](const QVariant &why) { m_failures.append(why); });
+    PlatformLoginManager::shareInstance()->setLoginFail(
+        [this](const QVariant &why) { m_failures.append(why); });
 }
 
 void PlatformLoginTest::cleanup()
@@ -106,7 +107,8 @@ void PlatformLoginTest::repeatedTapsSendOneWxLogin()
     QCOMPARE(wechat->authRequests().first().scope, QStringLiteral("snsapi_userinfo"));
     QCOMPARE(NotificationCenter::defaultCenter().observerCount(QStringLiteral("getWXToken")), 1);
 
-    m_backend.setState({{QStringLiteral("wxTokens"), QJsonObject{{QStringLiteral("at-1"), QStringLiteral("wx-open-1")}}}});
+    m_backend.setState(
+        {{QStringLiteral("wxTokens"), QJsonObject{{QStringLiteral("at-1"), QStringLiteral("wx-open-1")}}}});
     storeWxTokens(QStringLiteral("at-1"), QStringLiteral("wx-open-1"));
     NotificationCenter::defaultCenter().post(QStringLiteral("getWXToken"));
     QTRY_COMPARE(DataUtil::autoLoginType(), QStringLiteral("1"));
@@ -144,7 +146,12 @@ void PlatformLoginTest::refusedTokensRestartAuthorisationOnce()
         manager->wxLoginReq();
         QTRY_COMPARE(m_failures.size(), attempt);
         const QJsonObject reply = m_failures.last().toJsonObject();
-        QCOMPARE(reply.value(QStringLiteral("error")).toArray().first().toObject().value(QStringLiteral("errorCode")).toString(),
+        QCOMPARE(reply.value(QStringLiteral("error"))
+                     .toArray()
+                     .first()
+                     .toObject()
+                     .value(QStringLiteral("errorCode"))
+                     .toString(),
                  QStringLiteral("01-108-128"));
         // Only the first refusal of the run asks WeChat again.
         QCOMPARE(wechat->authRequests().size(), 1);
@@ -161,8 +168,9 @@ void PlatformLoginTest::firstRefusalWithOtherCodeSpendsTheRestart()
                        {{QStringLiteral("body"),
                          QJsonObject{{QStringLiteral("status"), QStringLiteral("FAIL")},
                                      {QStringLiteral("error"),
-                                      QJsonArray{QJsonObject{{QStringLiteral("errorMessage"), QStringLiteral("忙")},
-                                                             {QStringLiteral("errorCode"), QStringLiteral("01-000-009")}}}}}}},
+                                      QJsonArray{QJsonObject{
+                                          {QStringLiteral("errorMessage"), QStringLiteral("忙")},
+                                          {QStringLiteral("errorCode"), QStringLiteral("01-000-009")}}}}}}},
                        1);
     manager->wxLoginReq();
     QTRY_COMPARE(m_failures.size(), 1);
@@ -186,7 +194,8 @@ void PlatformLoginTest::wxRequestFailureReachesTheFailureHandler()
 
 void PlatformLoginTest::qqUnknownAccountSignsInWithItsToken()
 {
-    m_backend.setState({{QStringLiteral("qqTokens"), QJsonObject{{QStringLiteral("qq-at-1"), QStringLiteral("QQOPEN1")}}}});
+    m_backend.setState(
+        {{QStringLiteral("qqTokens"), QJsonObject{{QStringLiteral("qq-at-1"), QStringLiteral("QQOPEN1")}}}});
     auto *manager = PlatformLoginManager::shareInstance();
     manager->setQQUserSource([](PlatformLoginManager::QQUserHandler handler) {
         PlatformLoginManager::QQUser user;
@@ -209,7 +218,8 @@ void PlatformLoginTest::qqUnknownAccountSignsInWithItsToken()
     QCOMPARE(login.value(QStringLiteral("invitationCode")).toString(), QString());
     QCOMPARE(login.value(QStringLiteral("accessToken")).toString(), QStringLiteral("qq-at-1"));
     QVERIFY(!login.contains(QStringLiteral("openid")));
-    const QJsonObject info = QJsonDocument::fromJson(login.value(QStringLiteral("userInfo")).toString().toUtf8()).object();
+    const QJsonObject info =
+        QJsonDocument::fromJson(login.value(QStringLiteral("userInfo")).toString().toUtf8()).object();
     QCOMPARE(info.value(QStringLiteral("openid")).toString(), QStringLiteral("QQOPEN1"));
     QCOMPARE(info.value(QStringLiteral("nickname")).toString(), QStringLiteral("小企鹅"));
     QCOMPARE(info.value(QStringLiteral("level")).toString(), QStringLiteral("3"));
@@ -220,7 +230,8 @@ void PlatformLoginTest::qqUnknownAccountSignsInWithItsToken()
 
 void PlatformLoginTest::qqWrongTokenIsRefused()
 {
-    m_backend.setState({{QStringLiteral("qqTokens"), QJsonObject{{QStringLiteral("qq-at-1"), QStringLiteral("QQOPEN1")}}}});
+    m_backend.setState(
+        {{QStringLiteral("qqTokens"), QJsonObject{{QStringLiteral("qq-at-1"), QStringLiteral("QQOPEN1")}}}});
     auto *manager = PlatformLoginManager::shareInstance();
     manager->setQQUserSource([](PlatformLoginManager::QQUserHandler handler) {
         PlatformLoginManager::QQUser user;
@@ -232,8 +243,14 @@ void PlatformLoginTest::qqWrongTokenIsRefused()
     // With the sign-in flow's handler the refusal goes to it (it shows the reason)...
     manager->qqLogin();
     QTRY_COMPARE(m_failures.size(), 1);
-    QCOMPARE(m_failures.first().toJsonObject().value(QStringLiteral("error")).toArray().first().toObject()
-                 .value(QStringLiteral("errorMessage")).toString(),
+    QCOMPARE(m_failures.first()
+                 .toJsonObject()
+                 .value(QStringLiteral("error"))
+                 .toArray()
+                 .first()
+                 .toObject()
+                 .value(QStringLiteral("errorMessage"))
+                 .toString(),
              QStringLiteral("QQ授权无效"));
     QCOMPARE(alertCount(), 0);
     // ...without one the player sees it as an alert.
@@ -247,7 +264,8 @@ void PlatformLoginTest::qqWrongTokenIsRefused()
 void PlatformLoginTest::qqWithoutProfileFails()
 {
     auto *manager = PlatformLoginManager::shareInstance();
-    manager->setQQUserSource([](PlatformLoginManager::QQUserHandler handler) { handler(3, {}, QStringLiteral("cancelled")); });
+    manager->setQQUserSource(
+        [](PlatformLoginManager::QQUserHandler handler) { handler(3, {}, QStringLiteral("cancelled")); });
     manager->qqLogin();
     QCOMPARE(m_failures.size(), 1);
     QVERIFY(!LoadViewAccess::shareInstance()->loadingView());
@@ -255,5 +273,5 @@ void PlatformLoginTest::qqWithoutProfileFails()
     QCOMPARE(m_backend.requestsTo(QStringLiteral("/api/user/qqcheck")).size(), 0);
 }
 
-QTEST_MAIN(PlatformLoginTest)
+SIGNIN_TEST_MAIN(PlatformLoginTest)
 #include "tst_platformlogin.moc"

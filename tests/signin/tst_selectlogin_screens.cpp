@@ -1,8 +1,8 @@
 // The sign-in screens as a player sees them: the choice screen with and without WeChat, the way to the
 // phone form and registration and back, the maintenance alert, the launch page and the invitation gate.
 // Every screen is saved as a picture.
-#include "SignInTestSupport.h"
 #include "Screenshots.h"
+#include "SignInTestSupport.h"
 
 #include "platform/sdk/WeChatApi.h"
 #include "platform/sdk/WeChatFake.h"
@@ -82,7 +82,8 @@ void SelectLoginScreensTest::cleanup()
 
 void SelectLoginScreensTest::withoutWeChatOnlyThePhoneForm()
 {
-    auto *select = qobject_cast<SelectLoginCtrl *>(ScreenRegistry::instance().create(QStringLiteral("SelectLoginCtrl")));
+    auto *select =
+        qobject_cast<SelectLoginCtrl *>(ScreenRegistry::instance().create(QStringLiteral("SelectLoginCtrl")));
     QVERIFY(select);
     showRoot(select);
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
@@ -110,7 +111,8 @@ void SelectLoginScreensTest::withoutWeChatOnlyThePhoneForm()
     QTest::mouseClick(login->registerButton(), Qt::LeftButton);
     QTRY_VERIFY(qobject_cast<RegisterCtrl *>(Window::topViewController()));
     auto *reg = qobject_cast<RegisterCtrl *>(Window::topViewController());
-    QCOMPARE(reg->userField()->getTextFiledView()->placeholderText(), QStringLiteral("6-15位字符(至少一位为字母)"));
+    QCOMPARE(reg->userField()->getTextFiledView()->placeholderText(),
+             QStringLiteral("6-15位字符(至少一位为字母)"));
     saveScreenshot(m_window.get(), QStringLiteral("RegisterCtrl"));
 
     // The stack's one back block pops registration, then closes the whole form.
@@ -178,12 +180,12 @@ void SelectLoginScreensTest::invitationGate()
 
 void SelectLoginScreensTest::picturesAllResolve()
 {
-    for (const char *name : {"LoginBg.png", "WxLoginBtn.png", "splash1.1.1.png", "LunchADLogo.png", "SecondBg.png",
-                             "register_username.png", "modify_input_new_password.png", "input_text_bg.png",
-                             "Hide_Pwd.png", "Show_Pwd.png"})
+    for (const char *name : {"LoginBg.png", "WxLoginBtn.png", "splash1.1.1.png", "LunchADLogo.png",
+                             "SecondBg.png", "register_username.png", "modify_input_new_password.png",
+                             "input_text_bg.png", "Hide_Pwd.png", "Show_Pwd.png"})
         QVERIFY2(NamedImage::exists(QLatin1String(name)), name);
     QCOMPARE(NamedImage::missingNames(), QStringList());
 }
 
-QTEST_MAIN(SelectLoginScreensTest)
+SIGNIN_TEST_MAIN(SelectLoginScreensTest)
 #include "tst_selectlogin_screens.moc"
