@@ -1,6 +1,7 @@
 #include "Modules.h"
 
 #include "BackendServer.h"
+#include "SignInApi.h"
 #include "RoomSocketServer.h"
 #include "ServicesApi.h"
 #include "video/VideoModule.h"
@@ -11,6 +12,7 @@ void registerModules(BackendServer &server)
 {
     // Each feature module adds one line here.
     Q_UNUSED(server);
+    registerSignIn(server);
     registerRoomSocket(server);
     registerServicesApi(server);
     registerVideo(server);

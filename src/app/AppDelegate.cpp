@@ -1,34 +1,395 @@
 #include "app/AppDelegate.h"
 
-#include "app/WelcomePlaceholderCtrl.h"
+#include "lobby/LobbyScreens.h"
+#include "personal/SCLoginManager.h"
+#include "platform/core/AppConfig.h"
+#include "platform/core/AppState.h"
+#include "platform/core/DeviceInfo.h"
+#include "platform/core/NotificationCenter.h"
+#include "platform/core/Reachability.h"
+#include "platform/sdk/CustomerServiceClient.h"
+#include "platform/sdk/NotificationPermission.h"
+#include "platform/sdk/PushClient.h"
+#include "platform/sdk/WeChatApi.h"
+#include "platform/sdk/WeChatFake.h"
+#include "platform/ui/LocalizedStrings.h"
 #include "platform/ui/ScreenRegistry.h"
 #include "platform/ui/Window.h"
+#include "room/ChatSocketController.h"
+#include "services/DataUtil.h"
+#include "services/MyDataService.h"
+#include "services/RavaveTools.h"
+#include "services/TalkingDataManager.h"
+#include "signin/AdCtrlViewController.h"
+#include "signin/GetServerStatus.h"
+#include "signin/SelectLoginCtrl.h"
+#include "signin/SignInScreens.h"
+#include "wallet/MyCoinCtrl.h"
 #include "widgets/ScreenRotationViewController.h"
+#include "widgets/Toast.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QGuiApplication>
+#include <QJsonArray>
+#include <QPointer>
+#include <QUrlQuery>
+
+#include <cstdlib>
+#include <exception>
+#include <execinfo.h>
+#include <typeinfo>
+#include <unistd.h>
+
+#include <cxxabi.h>
+
+using namespace clawplay;
 
 namespace {
-constexpr auto kFirstScreen = "SelectLoginCtrl";
+
+bool settingOn(const QString &key)
+{
+    const QString value = AppConfig::instance().value(key).trimmed().toLower();
+    return value == QLatin1String("1") || value == QLatin1String("true") || value == QLatin1String("yes");
+}
+
 } // namespace
 
 AppDelegate::AppDelegate(QObject *parent) : QObject(parent) {}
 
-AppDelegate::~AppDelegate() = default;
+AppDelegate::~AppDelegate()
+{
+    WeChatApi::instance().setAnswerHandler({});
+}
 
-void AppDelegate::setWindow(std::unique_ptr<clawplay::Window> window)
+void AppDelegate::setWindow(std::unique_ptr<Window> window)
 {
     m_window = std::move(window);
 }
 
 bool AppDelegate::didFinishLaunching()
 {
-    setWindow(std::make_unique<clawplay::Window>());
+    registerSignInScreens();
+    registerLobbyScreens();
+    installWeChatClient();
 
-    clawplay::ViewController *first =
-        clawplay::ScreenRegistry::instance().create(QString::fromLatin1(kFirstScreen));
-    if (!first)
-        first = new WelcomePlaceholderCtrl;
+    setWindow(std::make_unique<Window>());
+    m_window->makeKeyAndVisible();
+
+    // Music and sound are on at every launch, whatever the player chose last time.
+    DataUtil::setCurUserBgmSwitch(QStringLiteral("1"));
+    DataUtil::setCurUserVoiceSwitch(QStringLiteral("1"));
+    DataUtil::setisAdTurnBack(QString());
+
+    chooseFirstScreen();
+    GetServerStatus::getServerStatusReq();
+    networkMonitor();
+    registerOutsideLibraries();
+    registerUserNotification();
+    TalkingDataManager::shareInstance().initTalkingData();
+    easemobApplication();
+    catchCrashLogs();
+    return true;
+}
+
+void AppDelegate::chooseFirstScreen()
+{
+    const bool advertCached = !RavaveTools::isBlankString(DataUtil::adDic());
+    const bool signInStored = !RavaveTools::isBlankString(DataUtil::autoLoginMsg()) ||
+                              !RavaveTools::isBlankString(DataUtil::autoLoginType());
+    ViewController *first = nullptr;
+    if (advertCached && signInStored) {
+        auto *launchPage = new AdCtrlViewController;
+        launchPage->showLaunchPage();
+        first = launchPage;
+    } else {
+        first = new SelectLoginCtrl;
+    }
     auto *navigation = new ScreenRotationViewController(first);
     navigation->setNavigationBarHidden(true);
     m_window->setRootViewController(navigation);
-    m_window->makeKeyAndVisible();
-    return true;
+}
+
+void AppDelegate::networkMonitor()
+{
+    Reachability &reachability = Reachability::instance();
+    connect(&reachability, &Reachability::statusChanged, this, &AppDelegate::networkStatusChanged);
+    m_networkStatus = reachability.start();
+}
+
+void AppDelegate::networkStatusChanged(int status)
+{
+    if ((status == Reachability::ReachableViaMobile || status == Reachability::ReachableViaWiFi) &&
+        m_networkStatus != status && m_networkStatus != Reachability::NotDetermined) {
+        ChatSocketController::share()->forceConnect();
+    } else if (status == Reachability::NotReachable) {
+        RavaveTools::showTipAlert(QStringLiteral("提示"), QStringLiteral("网络不可用"));
+    }
+    m_networkStatus = status;
+}
+
+void AppDelegate::installWeChatClient()
+{
+    // WeChat: the desktop has none; the stand-in answers only when a setting turns it on (the demo, with
+    // the authorisation code the local back-end knows). Chosen before the first screen asks whether
+    // WeChat is installed.
+    AppConfig &config = AppConfig::instance();
+    if (settingOn(QStringLiteral("wechat/enabled")) && !qobject_cast<WeChatFake *>(&WeChatApi::instance())) {
+        auto fake = std::make_unique<WeChatFake>();
+        fake->setAutoAuthAnswer(WeChatAnswer::Success, config.value(QStringLiteral("wechat/fakeCode")));
+        fake->setAutoPayAnswer(
+            config.value(QStringLiteral("wechat/fakePayResult"), QStringLiteral("-2")).toInt());
+        WeChatApi::setInstance(std::move(fake));
+    }
+}
+
+void AppDelegate::registerOutsideLibraries()
+{
+    AppConfig &config = AppConfig::instance();
+    WeChatApi &wechat = WeChatApi::instance();
+    wechat.registerApp(config.value(QStringLiteral("wechat/appId")));
+    QPointer<AppDelegate> guard(this);
+    wechat.setAnswerHandler([guard](const WeChatAnswer &answer) {
+        if (guard)
+            guard->onWeChatAnswer(answer);
+    });
+
+    PushClient &push = PushClient::instance();
+    push.start(config.value(QStringLiteral("push/appId")), config.value(QStringLiteral("push/appKey")),
+               config.value(QStringLiteral("push/appSecret")));
+    connect(&push, &PushClient::payloadReceived, this,
+            [](const QString &taskId, const QString &messageId, const QByteArray &) {
+                PushClient::instance().sendFeedbackAction(PushFeedbackActionId, taskId, messageId);
+            });
+}
+
+void AppDelegate::registerUserNotification()
+{
+    NotificationPermission &permission = NotificationPermission::instance();
+    permission.registerForRemoteNotifications();
+    permission.registerUserNotificationSettings(
+        NotificationPermission::Alert | NotificationPermission::Badge | NotificationPermission::Sound);
+}
+
+void AppDelegate::easemobApplication()
+{
+    initializeCustomerServiceSdk();
+    setupNotifiers();
+}
+
+void AppDelegate::initializeCustomerServiceSdk()
+{
+    CustomerServiceClient::Options options;
+    options.appKey = SCLoginManager::shareLoginManager()->appkey();
+    options.tenantId = SCLoginManager::shareLoginManager()->tenantId();
+    options.enableConsoleLog = true;
+    options.apnsCertName = QStringLiteral("customer");
+    options.restServer = AppConfig::instance().value(QStringLiteral("kefu/restServer"));
+    CustomerServiceClient &client = CustomerServiceClient::instance();
+    if (const auto error = client.initialize(options)) {
+        RavaveTools::showTipAlert(localizedString(QStringLiteral("initialization_error")), *error);
+        return;
+    }
+    connect(&client, &CustomerServiceClient::userAccountDidLoginFromOtherDevice, this,
+            &AppDelegate::userAccountDidLoginFromOtherDevice, Qt::UniqueConnection);
+}
+
+void AppDelegate::resetCustomerServiceSDK()
+{
+    CustomerServiceClient &client = CustomerServiceClient::instance();
+    client.logout(false);
+    if (client.changeAppKey(SCLoginManager::shareLoginManager()->appkey()))
+        Toast::toastWithMessage(localizedString(QStringLiteral("appkey_updated")))
+            ->showOnView(Window::keyWindow());
+}
+
+void AppDelegate::userAccountDidLoginFromOtherDevice()
+{
+    CustomerServiceClient::instance().logout(true);
+    RavaveTools::showTipAlert(localizedString(QStringLiteral("prompta")),
+                              localizedString(QStringLiteral("loginAtOtherDevice")));
+}
+
+void AppDelegate::setupNotifiers()
+{
+    AppState &state = AppState::instance();
+    connect(&state, &AppState::didEnterBackground, this,
+            [] { CustomerServiceClient::instance().applicationDidEnterBackground(); });
+    connect(&state, &AppState::willEnterForeground, this,
+            [] { CustomerServiceClient::instance().applicationWillEnterForeground(); });
+    connect(&state, &AppState::willResignActive, this,
+            [] { NotificationCenter::defaultCenter().post(CloseRecordingNotification); });
+    connect(&state, &AppState::didBecomeActive, this, &AppDelegate::applicationDidBecomeActive);
+    connect(&state, &AppState::willTerminate, this, &AppDelegate::applicationWillTerminate);
+}
+
+void AppDelegate::applicationDidBecomeActive()
+{
+    if (qobject_cast<MyCoinCtrl *>(Window::topViewController()))
+        NotificationCenter::defaultCenter().post(UpdateFinanceNotification);
+}
+
+QString AppDelegate::temporaryDirectory()
+{
+    // A folder of our own: the system's temporary folder is shared with every other program.
+    return QDir(QDir::tempPath()).filePath(QStringLiteral("clawplay-%1").arg(::getuid()));
+}
+
+void AppDelegate::applicationWillTerminate()
+{
+    QDir(temporaryDirectory()).removeRecursively();
+}
+
+bool AppDelegate::openURL(const QUrl &url)
+{
+    QPointer<AppDelegate> guard(this);
+    return WeChatApi::instance().handleOpenUrl(url, [guard](const WeChatAnswer &answer) {
+        if (guard)
+            guard->onWeChatAnswer(answer);
+    });
+}
+
+QString AppDelegate::weChatErrorLabel(int errCode)
+{
+    switch (errCode) {
+    case WeChatAnswer::ErrUnsupport:
+        return QStringLiteral("WXErrCodeUnsupport");
+    case WeChatAnswer::ErrAuthDenied:
+        return QStringLiteral("WX_AUTHORIZE_FAILURE");
+    case WeChatAnswer::ErrSentFail:
+        return QStringLiteral("WXErrCodeSentFail");
+    case WeChatAnswer::ErrUserCancel:
+        return QStringLiteral("WX_AUTHORIZE_CANCEL");
+    case WeChatAnswer::ErrCommon:
+        return QStringLiteral("WXErrCodeCommon");
+    default:
+        return {};
+    }
+}
+
+void AppDelegate::onWeChatAnswer(const WeChatAnswer &answer)
+{
+    const QString label = weChatErrorLabel(answer.errCode);
+    if (!label.isEmpty())
+        TalkingDataManager::shareInstance().sendBaseMessage(QStringLiteral("微信登录失败"), label);
+
+    if (answer.kind == WeChatAnswer::Kind::Pay) {
+        const QString message = answer.errCode == 0    ? QStringLiteral("支付成功！")
+                                : answer.errCode == -1 ? QStringLiteral("支付失败")
+                                                       : QStringLiteral("用户退出支付");
+        RavaveTools::showTipAlert(QStringLiteral("提示"), message);
+        if (answer.errCode != 0) {
+            TalkingDataManager::shareInstance().sendAFNMessage(
+                QStringLiteral("wechatPayFail"), DataUtil::userID(),
+                QJsonObject{{QStringLiteral("payResult"), message}});
+        }
+        return;
+    }
+
+    if (answer.state != DeviceInfo::identifierForVendor())
+        return;
+    // A cancelled or refused authorisation carries no code: there is nothing to exchange, and the tokens
+    // of an earlier sign-in stay as they are.
+    if (answer.errCode != WeChatAnswer::Success || answer.code.isEmpty())
+        return;
+    exchangeWeChatCode(answer.code);
+}
+
+void AppDelegate::exchangeWeChatCode(const QString &code)
+{
+    AppConfig &config = AppConfig::instance();
+    QUrl url(config.value(QStringLiteral("wechat/tokenEndpoint")));
+    if (!url.isValid() || url.scheme().isEmpty())
+        return;
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("appid"), config.value(QStringLiteral("wechat/appId")));
+    query.addQueryItem(QStringLiteral("secret"), config.value(QStringLiteral("wechat/appSecret")));
+    query.addQueryItem(QStringLiteral("code"), code);
+    query.addQueryItem(QStringLiteral("grant_type"), QStringLiteral("authorization_code"));
+    url.setQuery(query);
+    MyDataService::requestAFURL(
+        url.toString(), QStringLiteral("GET"),
+        [](const QJsonValue &value) {
+            const QJsonObject reply = value.toObject();
+            const QString access = reply.value(QStringLiteral("access_token")).toString();
+            const QString openId = reply.value(QStringLiteral("openid")).toString();
+            // WeChat's error reply ("errcode", no tokens) is a failed exchange: the stored tokens stay and
+            // no sign-in is attempted with empty ones.
+            if (reply.contains(QStringLiteral("errcode")) || access.isEmpty() || openId.isEmpty())
+                return;
+            DataUtil::setWxAccessToken(access);
+            DataUtil::setWxRefreshToken(reply.value(QStringLiteral("refresh_token")).toString());
+            DataUtil::setWxOpenID(openId);
+            NotificationCenter::defaultCenter().post(GetWXTokenNotification);
+        },
+        [](const HttpError &) {});
+}
+
+QString AppDelegate::deviceTokenText(const QByteArray &deviceToken)
+{
+    return QString::fromLatin1(deviceToken.toHex());
+}
+
+void AppDelegate::didRegisterForRemoteNotificationsWithDeviceToken(const QByteArray &deviceToken)
+{
+    CustomerServiceClient::instance().bindDeviceToken(deviceToken);
+    PushClient::instance().registerDeviceToken(deviceTokenText(deviceToken));
+}
+
+void AppDelegate::didReceiveRemoteNotification(const QJsonObject &payload)
+{
+    PushClient::instance().handleRemoteNotification(payload);
+}
+
+namespace {
+
+QString currentExceptionName(std::exception_ptr exception, QString *reason)
+{
+    try {
+        std::rethrow_exception(exception);
+    } catch (const std::exception &e) {
+        *reason = QString::fromLocal8Bit(e.what());
+        int status = 0;
+        char *demangled = abi::__cxa_demangle(typeid(e).name(), nullptr, nullptr, &status);
+        const QString name = QString::fromLatin1(status == 0 && demangled ? demangled : typeid(e).name());
+        std::free(demangled);
+        return name;
+    } catch (...) {
+        *reason = QStringLiteral("unknown");
+        return QStringLiteral("unknown exception");
+    }
+}
+
+[[noreturn]] void reportUncaughtException()
+{
+    if (const std::exception_ptr exception = std::current_exception()) {
+        TalkingDataManager::shareInstance().sendBaseMessage(
+            QStringLiteral("crashLog"), QStringLiteral("crash"), AppDelegate::crashReport(exception));
+    }
+    std::abort();
+}
+
+} // namespace
+
+QJsonObject AppDelegate::crashReport(std::exception_ptr exception)
+{
+    QString reason;
+    const QString name = currentExceptionName(exception, &reason);
+    void *frames[64];
+    const int count = ::backtrace(frames, 64);
+    QJsonArray symbols;
+    if (char **lines = ::backtrace_symbols(frames, count)) {
+        for (int i = 0; i < count; ++i)
+            symbols.append(QString::fromLocal8Bit(lines[i]));
+        std::free(lines);
+    }
+    return {
+        {QStringLiteral("appException"), QJsonObject{{QStringLiteral("exceptioncallStachSymbols"), symbols},
+                                                     {QStringLiteral("exceptionreason"), reason},
+                                                     {QStringLiteral("exceptionname"), name}}}};
+}
+
+void AppDelegate::catchCrashLogs()
+{
+    std::set_terminate(reportUncaughtException);
 }

@@ -8,6 +8,7 @@ int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("ClawPlay"));
+    QApplication::setApplicationVersion(QStringLiteral(CLAWPLAY_VERSION));
     clawplay::AppConfig::instance().load(QApplication::arguments());
     clawplay::ScreenMetrics::setCurrent(clawplay::ScreenMetrics::fromConfig(clawplay::AppConfig::instance()));
     AppDelegate delegate;

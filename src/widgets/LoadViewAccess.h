@@ -3,6 +3,8 @@
 #include <QObject>
 #include <QPointer>
 
+#include "widgets/LoadingView.h"
+
 class QWidget;
 
 namespace clawplay {

@@ -1,0 +1,122 @@
+#include "platform/sdk/WeChatFake.h"
+
+#include <QPointer>
+#include <QTimer>
+#include <QUrlQuery>
+
+namespace clawplay {
+
+WeChatFake::WeChatFake(QObject *parent) : WeChatApi(parent) {}
+
+WeChatFake::~WeChatFake() = default;
+
+bool WeChatFake::registerApp(const QString &appId)
+{
+    m_appId = appId;
+    return true;
+}
+
+bool WeChatFake::sendAuthRequest(const WeChatAuthRequest &request)
+{
+    if (!m_installed)
+        return false;
+    m_authRequests.append(request);
+    Q_EMIT authRequested(request.scope, request.state);
+    if (m_autoAuth) {
+        WeChatAnswer answer = *m_autoAuth;
+        answer.state = request.state;
+        deliverLater(answer);
+    }
+    return true;
+}
+
+bool WeChatFake::sendPayRequest(const WeChatPayRequest &request)
+{
+    if (!m_installed)
+        return false;
+    m_payRequests.append(request);
+    Q_EMIT payRequested(request.prepayId);
+    if (m_autoPay)
+        answerPay(*m_autoPay);
+    return true;
+}
+
+void WeChatFake::setAutoAuthAnswer(int errCode, const QString &code)
+{
+    WeChatAnswer answer;
+    answer.kind = WeChatAnswer::Kind::Auth;
+    answer.errCode = errCode;
+    answer.code = errCode == WeChatAnswer::Success ? code : QString();
+    m_autoAuth = answer;
+}
+
+void WeChatFake::setAutoPayAnswer(int errCode)
+{
+    m_autoPay = errCode;
+}
+
+void WeChatFake::clearAutoAnswers()
+{
+    m_autoAuth.reset();
+    m_autoPay.reset();
+}
+
+void WeChatFake::answerAuth(int errCode, const QString &code, const std::optional<QString> &state)
+{
+    WeChatAnswer answer;
+    answer.kind = WeChatAnswer::Kind::Auth;
+    answer.errCode = errCode;
+    answer.code = errCode == WeChatAnswer::Success ? code : QString();
+    answer.state = state ? *state : (m_authRequests.isEmpty() ? QString() : m_authRequests.last().state);
+    deliverLater(answer);
+}
+
+void WeChatFake::answerPay(int errCode)
+{
+    WeChatAnswer answer;
+    answer.kind = WeChatAnswer::Kind::Pay;
+    answer.errCode = errCode;
+    deliverLater(answer);
+}
+
+void WeChatFake::deliverLater(const WeChatAnswer &answer)
+{
+    // WeChat answers by opening the application again, never inside the call that asked.
+    QPointer<WeChatFake> guard(this);
+    QTimer::singleShot(0, this, [guard, answer] {
+        if (guard)
+            guard->deliver(answer);
+    });
+}
+
+QUrl WeChatFake::answerUrl(const QString &appId, const WeChatAnswer &answer)
+{
+    QUrl url;
+    url.setScheme(appId);
+    url.setHost(answer.kind == WeChatAnswer::Kind::Auth ? QStringLiteral("oauth") : QStringLiteral("pay"));
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("ret"), QString::number(answer.errCode));
+    if (answer.kind == WeChatAnswer::Kind::Auth) {
+        query.addQueryItem(QStringLiteral("code"), answer.code);
+        query.addQueryItem(QStringLiteral("state"), answer.state);
+    }
+    url.setQuery(query);
+    return url;
+}
+
+bool WeChatFake::handleOpenUrl(const QUrl &url, const AnswerHandler &handler)
+{
+    if (m_appId.isEmpty() || url.scheme() != m_appId.toLower())
+        return false;
+    const QUrlQuery query(url);
+    WeChatAnswer answer;
+    answer.kind = url.host() == QLatin1String("pay") ? WeChatAnswer::Kind::Pay : WeChatAnswer::Kind::Auth;
+    answer.errCode = query.queryItemValue(QStringLiteral("ret")).toInt();
+    answer.code = query.queryItemValue(QStringLiteral("code"));
+    answer.state = query.queryItemValue(QStringLiteral("state"));
+    if (handler)
+        handler(answer);
+    return true;
+}
+
+} // namespace clawplay

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "platform/ui/ViewController.h"
+
+#include <QJsonObject>
+#include <QPointer>
+#include <QPushButton>
+
+class QLabel;
+class QPushButton;
+class QTimer;
+
+// Launch page (a splash picture while the launch chain signs the player in) or launch advert (the cached
+// advert picture with a skip button and a countdown; a tap opens the advert's target).
+class AdCtrlViewController final : public clawplay::ViewController
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(AdCtrlViewController)
+public:
+    explicit AdCtrlViewController(QWidget *parent = nullptr);
+    ~AdCtrlViewController() override;
+
+    void showLaunchPage();
+    void showADPage();
+
+    void btnTimerAction();
+    void turnDownBtnAction();
+    void adAction();
+
+    // State and views, for tests.
+    QJsonObject adDic() const { return m_adDic; }
+    qint64 index() const { return m_index; }
+    QString urlStr() const { return m_urlStr; }
+    QPushButton *turnDownBtn() const { return m_turnDownBtn; }
+    bool isCounting() const;
+    QLabel *adImageView() const { return m_adImgView; }
+
+protected:
+    void viewDidLoad() override;
+    void viewDidAppear(bool animated) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void stopTimer();
+
+    QJsonObject m_adDic;
+    qint64 m_index = 0;
+    QString m_urlStr;
+    QPushButton *m_turnDownBtn = nullptr;
+    QTimer *m_timer = nullptr;
+    QLabel *m_adImgView = nullptr;
+};

@@ -1,0 +1,347 @@
+#include "signin/LoginManager.h"
+
+#include "lobby/HomeCtrl.h"
+#include "platform/core/NotificationCenter.h"
+#include "platform/sdk/PushClient.h"
+#include "platform/ui/LocalizedStrings.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/Window.h"
+#include "services/DataUtil.h"
+#include "services/MyDataService.h"
+#include "services/RavaveTools.h"
+#include "services/TextForm.h"
+#include "signin/AdCtrlViewController.h"
+#include "signin/InvigationCodeCtrl.h"
+#include "signin/PlatformLoginManager.h"
+#include "signin/SelectLoginCtrl.h"
+#include "widgets/ScreenRotationViewController.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+using namespace clawplay;
+
+namespace {
+
+const QString kSkipAble = QStringLiteral("SKIP_ABLE");
+const QString kForceInput = QStringLiteral("FORCE_INPUT");
+const QString kForceSkip = QStringLiteral("FORCE_SKIP");
+constexpr int kMaxSkips = 3;
+
+QString firstErrorMessage(const QJsonObject &reply)
+{
+    return reply.value(QStringLiteral("error"))
+        .toArray()
+        .first()
+        .toObject()
+        .value(QStringLiteral("errorMessage"))
+        .toString();
+}
+
+ScreenRotationViewController *stackWithHiddenBar(ViewController *root)
+{
+    auto *navigation = new ScreenRotationViewController(root);
+    navigation->setNavigationBarHidden(true);
+    return navigation;
+}
+
+// The screen that presents: the top screen's navigation stack, or the top screen itself.
+ViewController *presenter()
+{
+    ViewController *top = Window::topViewController();
+    if (!top)
+        return nullptr;
+    if (NavigationController *navigation = top->navigationController())
+        return navigation;
+    return top;
+}
+
+} // namespace
+
+LoginManager::LoginManager(QObject *parent) : QObject(parent) {}
+
+LoginManager::~LoginManager() = default;
+
+LoginManager *LoginManager::shareInstance()
+{
+    static LoginManager *instance = new LoginManager;
+    return instance;
+}
+
+void LoginManager::resetForTest()
+{
+    m_advertShown = false;
+    m_window = nullptr;
+}
+
+void LoginManager::initLogin()
+{
+    m_window = Window::current();
+    directLoginReq();
+}
+
+void LoginManager::directLoginReq()
+{
+    const QString kind = DataUtil::autoLoginType();
+    const QString stored = DataUtil::autoLoginMsg();
+    if (RavaveTools::isBlankString(stored) && RavaveTools::isBlankString(kind))
+        return;
+    if (kind == PhoneKind) {
+        const QJsonDocument document = QJsonDocument::fromJson(stored.toUtf8());
+        loginReq(document.isObject() ? document.object() : QJsonObject(), true);
+    } else if (kind == WeChatKind) {
+        startWeChat(true);
+    } else if (kind == QQKind) {
+        qqLogin();
+    }
+}
+
+void LoginManager::wxLogin()
+{
+    startWeChat(false);
+}
+
+void LoginManager::qqLogin()
+{
+    // QQ sign-in only ever runs as the automatic sign-in of a stored QQ account.
+    PlatformLoginManager *platform = PlatformLoginManager::shareInstance();
+    platform->setLoginSuccess([] {});
+    QPointer<LoginManager> guard(this);
+    platform->setLoginFail([guard](const QVariant &failure) {
+        if (guard)
+            guard->automaticSignInFailed(reasonOf(failure));
+    });
+    platform->qqLogin();
+}
+
+void LoginManager::startWeChat(bool automatic)
+{
+    PlatformLoginManager *platform = PlatformLoginManager::shareInstance();
+    // Handlers first: a WeChat answer may come back before this returns in a test's event loop.
+    platform->setLoginSuccess([] {});
+    QPointer<LoginManager> guard(this);
+    platform->setLoginFail([guard, automatic](const QVariant &failure) {
+        // A sign-in the player started from the choice screen leaves the player there; an automatic one
+        // must not leave a signed-out player on the launch page.
+        if (guard && automatic)
+            guard->automaticSignInFailed(reasonOf(failure));
+    });
+    if (RavaveTools::isBlankString(DataUtil::autoLoginMsg()) &&
+        RavaveTools::isBlankString(DataUtil::autoLoginType()))
+        platform->wxLogin();
+    else
+        platform->wxLoginReq();
+}
+
+QString LoginManager::reasonOf(const QVariant &failure)
+{
+    // A "FAIL" reply carries the server's reason; anything else is a request that got no usable answer.
+    QJsonObject reply;
+    if (failure.metaType() == QMetaType::fromType<QJsonObject>())
+        reply = failure.toJsonObject();
+    else if (failure.typeId() == QMetaType::QVariantMap)
+        reply = QJsonObject::fromVariantMap(failure.toMap());
+    if (reply.isEmpty())
+        return localizedString(QStringLiteral("networt_fail"));
+    const QString message = firstErrorMessage(reply);
+    return message.isEmpty() ? localizedString(QStringLiteral("loginFail")) : message;
+}
+
+void LoginManager::automaticSignInFailed(const QString &reason)
+{
+    RavaveTools::showTipAlert(localizedString(QStringLiteral("tip")), reason);
+    // Launched on the sign-in choice screen already: the alert is all that is needed.
+    if (qobject_cast<SelectLoginCtrl *>(Window::topViewController()))
+        return;
+    gotoSelectLoginCtr();
+}
+
+void LoginManager::loginReq(const QJsonObject &params)
+{
+    loginReq(params, false);
+}
+
+void LoginManager::loginReq(const QJsonObject &params, bool automatic)
+{
+    QPointer<LoginManager> guard(this);
+    // The HTTP client gets its own copy: what it adds never reaches the stored sign-in.
+    MyDataService::requestAFURL(
+        RavaveTools::getPrexifURl() + QStringLiteral("user/login"), QStringLiteral("POST"), params,
+        std::nullopt,
+        [guard, params, automatic](const QJsonValue &value) {
+            if (!guard)
+                return;
+            const QJsonObject reply = value.toObject();
+            if (reply.value(QStringLiteral("status")).toString() == QLatin1String("OK")) {
+                DataUtil::setAutoLoginType(PhoneKind);
+                guard->loginServerSuccessCb(reply, params);
+                return;
+            }
+            if (automatic) {
+                guard->automaticSignInFailed(firstErrorMessage(reply));
+                return;
+            }
+            RavaveTools::showTipAlert(localizedString(QStringLiteral("tip")), firstErrorMessage(reply));
+            // Back from the phone form to the sign-in choice screen.
+            if (ViewController *top = Window::topViewController()) {
+                if (NavigationController *navigation = top->navigationController())
+                    navigation->dismissViewControllerAnimated(true);
+            }
+        },
+        [guard, automatic](const HttpError &) {
+            if (!guard)
+                return;
+            if (automatic) {
+                guard->automaticSignInFailed(localizedString(QStringLiteral("networt_fail")));
+                return;
+            }
+            RavaveTools::showTipAlert(localizedString(QStringLiteral("tip")),
+                                      localizedString(QStringLiteral("networt_fail")));
+        });
+}
+
+QString LoginManager::storedSignInText(const QJsonObject &params)
+{
+    QJsonObject fields = params;
+    // The common parameters describe the device and the session of the moment, not the sign-in; the
+    // session token in particular must not outlive the session inside the stored sign-in.
+    QJsonObject common;
+    MyDataService::addCommonParams(common);
+    for (auto it = common.constBegin(); it != common.constEnd(); ++it) {
+        if (it.key() != QLatin1String("userId"))
+            fields.remove(it.key());
+    }
+    return QString::fromUtf8(QJsonDocument(fields).toJson(QJsonDocument::Compact));
+}
+
+void LoginManager::loginServerSuccessCb(const QJsonObject &reply, const QJsonObject &params)
+{
+    const QJsonObject data = reply.value(QStringLiteral("data")).toObject();
+    auto field = [&data](const char *name) { return textForm(data.value(QLatin1String(name))); };
+
+    DataUtil::setCurUserIsTurnInvigationCtrl(field("invited"));
+    DataUtil::setAutoLoginMsg(storedSignInText(params));
+    DataUtil::setUserName(field("userName"));
+    DataUtil::setIsUserWeekStar(field("isUserWeekStar"));
+    DataUtil::setInputUserName(field("userName"));
+    DataUtil::setScores(field("scores"));
+    // The profile copy leaves the session token out: that lives in the secure store only.
+    QJsonObject profile = data;
+    profile.remove(QStringLiteral("uuid"));
+    DataUtil::storeObjectWithKey(QStringLiteral("unityUserInfo"),
+                                 RavaveTools::jsonStringFromDictionary(profile));
+    DataUtil::setUuid(field("uuid"));
+    DataUtil::setUserID(field("userId"));
+
+    NotificationCenter::defaultCenter().post(
+        QStringLiteral("bindAliasNotify"), this,
+        QJsonObject{{QStringLiteral("name"), data.value(QStringLiteral("userId"))}});
+    PushClient::instance().bindAlias(field("userId"), QStringLiteral("seq-1"));
+
+    DataUtil::setAvatar(field("avatar"));
+    DataUtil::setNickName(field("nickName"));
+    DataUtil::setWealthLevel(field("newLevel"));
+    DataUtil::setRemainCoins(field("coins"));
+    DataUtil::setNeedWealth(field("needWealth"));
+    DataUtil::setInvitationCode(field("invitationCode"));
+    const QJsonValue cellPhone = data.value(QStringLiteral("cellPhone"));
+    DataUtil::setCellPhone(RavaveTools::isBlankString(cellPhone) ? QString() : textForm(cellPhone));
+    const QJsonValue reward = data.value(QStringLiteral("userRewardInfo"));
+    DataUtil::setUserRewardInfo(
+        reward.isNull() ? QString() : textForm(reward.toObject().value(QStringLiteral("loginReward"))));
+
+    RavaveTools::SetTalkingDataGA(1);
+    RavaveTools::initPushBalckName();
+    loginSuccessCb();
+}
+
+void LoginManager::loginSuccessCb()
+{
+    if (!RavaveTools::isBlankString(DataUtil::adDic()) && !m_advertShown) {
+        gotoAdCtrl();
+        return;
+    }
+    gotoInvigationCtrl();
+}
+
+void LoginManager::gotoAdCtrl()
+{
+    if (RavaveTools::isBlankString(DataUtil::adDic()) || m_advertShown)
+        return;
+    ViewController *top = Window::topViewController();
+    NavigationController *navigation = top ? top->navigationController() : nullptr;
+    if (!navigation)
+        return;
+    auto *advert = new AdCtrlViewController;
+    advert->showADPage();
+    navigation->pushViewController(advert, true);
+    m_advertShown = true;
+}
+
+void LoginManager::gotoInvigationCtrl()
+{
+    if (DataUtil::curUserIsTurnInvigationCtrl() != QLatin1String("0")) {
+        gotoHomeCtrl();
+        return;
+    }
+    const QJsonObject config = RavaveTools::dicFromjsonStr(DataUtil::configMsg()).toObject();
+    const QString rule = textForm(
+        config.value(QStringLiteral("invitationInfo")).toObject().value(QStringLiteral("available")));
+    if (rule == kSkipAble) {
+        const QString stored = DataUtil::userSkipInvitedMsg();
+        if (RavaveTools::isBlankString(stored)) {
+            addInvigationCtrl();
+            return;
+        }
+        const QJsonObject counts = RavaveTools::dicFromjsonStr(stored).toObject();
+        if (textForm(counts.value(DataUtil::userID())).toInt() == kMaxSkips)
+            gotoHomeCtrl();
+        else
+            addInvigationCtrl();
+    } else if (rule == kForceInput) {
+        addInvigationCtrl();
+    } else {
+        // "FORCE_SKIP", and also a rule this client does not know (or no configuration at all): the
+        // player is signed in and must not be left without a way on.
+        gotoHomeCtrl();
+    }
+}
+
+void LoginManager::addInvigationCtrl()
+{
+    if (ViewController *from = presenter())
+        from->presentViewController(new InvigationCodeCtrl, true);
+}
+
+void LoginManager::showAsRoot(ViewController *root)
+{
+    Window *window = Window::current();
+    if (!window) {
+        delete root;
+        return;
+    }
+    // The lobby replaces whatever led to it (launch page, sign-in screens, advert, gate): left underneath,
+    // those screens would go on reacting to socket messages and timers. They are deleted once control has
+    // returned to the event loop, so a screen that called us is still alive when we return to it.
+    window->setRootViewController(root);
+}
+
+void LoginManager::gotoHomeCtrl()
+{
+    showAsRoot(stackWithHiddenBar(new HomeCtrl));
+}
+
+void LoginManager::gotoHomeCtrl2SecondCtrl(const QString &name)
+{
+    auto *home = new HomeCtrl;
+    showAsRoot(stackWithHiddenBar(home));
+    home->gotoCtrByName(name);
+}
+
+void LoginManager::gotoSelectLoginCtr()
+{
+    ViewController *top = Window::topViewController();
+    if (!top)
+        return;
+    top->presentViewController(stackWithHiddenBar(new SelectLoginCtrl), true);
+}

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QObject>
+#include <QPointer>
+#include <QVariant>
+
+#include "platform/ui/ViewController.h"
+#include "platform/ui/Window.h"
+
+// Drives the signed-in state: automatic sign-in at launch with the stored kind and parameters, the
+// phone-and-password request, and the success path of every kind of sign-in (stores, push alias,
+// analytics account, launch advert once per process, invitation gate, lobby). Main thread only.
+class LoginManager final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(LoginManager)
+public:
+    // Sign-in kinds stored under "autoLoginType".
+    static inline const QString PhoneKind = QStringLiteral("0");
+    static inline const QString WeChatKind = QStringLiteral("1");
+    static inline const QString QQKind = QStringLiteral("2");
+
+    static LoginManager *shareInstance();
+
+    clawplay::Window *window() const { return m_window; }
+
+    // Called by the configuration step each time a configuration arrives.
+    void initLogin();
+    void directLoginReq();
+    // Phone and password: "loginName", the encrypted "password", "deviceToken".
+    void loginReq(const QJsonObject &params);
+    // The success path shared by all kinds: `reply` is the whole "OK" reply, `params` the sign-in fields
+    // that were sent (kept for the next automatic sign-in).
+    void loginServerSuccessCb(const QJsonObject &reply, const QJsonObject &params);
+    void loginSuccessCb();
+
+    void gotoAdCtrl();
+    void gotoInvigationCtrl();
+    void addInvigationCtrl();
+    void gotoHomeCtrl();
+    void gotoHomeCtrl2SecondCtrl(const QString &name);
+    void gotoSelectLoginCtr();
+
+    void wxLogin();
+    void qqLogin();
+
+    bool advertShown() const { return m_advertShown; }
+    // The stored-sign-in text of `params`: only the sign-in fields, never the common parameters or
+    // anything the HTTP client adds for its own use.
+    static QString storedSignInText(const QJsonObject &params);
+
+    // Test hook: a fresh process's state (advert not yet shown, no sign-in under way).
+    void resetForTest();
+
+private:
+    explicit LoginManager(QObject *parent = nullptr);
+    ~LoginManager() override;
+
+    void loginReq(const QJsonObject &params, bool automatic);
+    void startWeChat(bool automatic);
+    // A failed automatic sign-in: the sign-in choice screen, with the reason shown.
+    void automaticSignInFailed(const QString &reason);
+    static QString reasonOf(const QVariant &failure);
+    // Makes `root` the root of the window's screens; whatever was on screen before goes away with it.
+    void showAsRoot(clawplay::ViewController *root);
+
+    QPointer<clawplay::Window> m_window;
+    // Whether the launch advert was pushed in this process.
+    bool m_advertShown = false;
+};

@@ -1,0 +1,91 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QObject>
+#include <QVariant>
+
+#include <functional>
+#include <memory>
+
+class QQUserModel;
+class WXUserModel;
+
+// Signs a player in with a WeChat account (authorisation through the WeChat client, tokens from the
+// application delegate, then "user/wxlogin") or a QQ account (profile from the sharing library, then
+// "user/qqcheck" and "user/qqlogin"). Success goes straight to LoginManager::loginServerSuccessCb.
+// Main thread only.
+class PlatformLoginManager final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(PlatformLoginManager)
+public:
+    // Called with the reply object (QJsonObject) of a "FAIL" answer, or with the error text (QString) of a
+    // request that failed or of a QQ profile that could not be had.
+    using FailHandler = std::function<void(const QVariant &)>;
+
+    // The QQ user as the sharing library hands it over: the profile and its credential's raw data
+    // ("openid", "access_token"). Empty raw data means no user (cancelled, failed).
+    struct QQUser
+    {
+        QJsonObject rawData;
+        QJsonObject credentialRawData;
+    };
+    using QQUserHandler = std::function<void(int state, const QQUser &user, const QString &error)>;
+    // Asks the sharing library for the user of its QQ platform; the handler runs on the main thread.
+    using QQUserSource = std::function<void(QQUserHandler)>;
+
+    // The sharing library's identifier of its QQ platform.
+    static constexpr int kQQPlatform = 998;
+    static constexpr auto kTokenNotice = "getWXToken";
+    static constexpr auto kRestartErrorCode = "01-108-128";
+
+    static PlatformLoginManager *shareInstance();
+
+    void wxLogin();
+    void getWXTokenAction();
+    // Without parameters the request fields are built from the stored WeChat tokens; given ones go as they
+    // are.
+    void wxLoginReq(const QJsonObject &params = {});
+    void qqLogin();
+    void checkByQQReq();
+    void loginByQQReq(const QJsonObject &params = {});
+
+    void setLoginSuccess(std::function<void()> handler) { m_loginSuccess = std::move(handler); }
+    void setLoginFail(FailHandler handler) { m_loginFail = std::move(handler); }
+
+    // Where the QQ profile comes from; without one, QQ is not there and every attempt fails.
+    void setQQUserSource(QQUserSource source) { m_qqUserSource = std::move(source); }
+
+    const WXUserModel *wxUserModel() const { return m_wxUserModel.get(); }
+    const QQUserModel *qqUserModel() const { return m_qqUserModel.get(); }
+    QString qqOpenId() const { return m_qqOpenId; }
+
+    // The "user/wxlogin" and "user/qqlogin" fields as they would be built now.
+    QJsonObject wxLoginParams() const;
+    QJsonObject qqLoginParams() const;
+
+    // Whether "getWXToken" is being observed (one registration at most).
+    bool isObservingToken() const { return m_tokenObserved; }
+    // Test hook: forget the observer, the handlers and the once-only restart guard of this process run.
+    void resetForTest();
+
+private:
+    explicit PlatformLoginManager(QObject *parent = nullptr);
+    ~PlatformLoginManager() override;
+
+    void fail(const QVariant &reason);
+    void failWithAlert(const QVariant &reason, const QString &title, const QString &message);
+    static bool isAutoLogin();
+
+    std::unique_ptr<WXUserModel> m_wxUserModel;
+    std::unique_ptr<QQUserModel> m_qqUserModel;
+    QString m_qqOpenId;
+    // The QQ access token of the current attempt: the back-end checks it against the open id.
+    QString m_qqAccessToken;
+    std::function<void()> m_loginSuccess;
+    FailHandler m_loginFail;
+    QQUserSource m_qqUserSource;
+    // One registration for "getWXToken" at a time, however often the player taps.
+    bool m_tokenObserved = false;
+    bool m_restartGuardSpent = false;
+};

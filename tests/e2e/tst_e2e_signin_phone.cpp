@@ -1,0 +1,158 @@
+// Phone sign-in and registration from a first launch, against the local back-end: the choice screen,
+// the phone form, the lobby; a wrong password; a registration that signs in; a form fault that sends
+// nothing; the automatic sign-in of the next launch.
+#include "LaunchHarness.h"
+#include "Screenshots.h"
+#include "SignInFlow.h"
+
+#include "lobby/HomeCtrl.h"
+#include "platform/ui/Animations.h"
+#include "signin/InvigationCodeCtrl.h"
+#include "signin/RegisterCtrl.h"
+
+#include <QApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QtTest>
+
+using namespace clawplay;
+using namespace signinflow;
+
+class E2ESignInPhoneTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void firstLaunchPhoneFormToLobby();
+    void wrongPasswordReturnsToChoiceScreen();
+    void registrationSignsIn();
+    void formFaultSendsNothing();
+
+private:
+    // Launches (unless told not to) and opens the phone form from the choice screen into m_form.
+    void openPhoneForm(bool launch = true);
+    LaunchHarness m_app;
+    LoginCtrl *m_form = nullptr;
+};
+
+void E2ESignInPhoneTest::initTestCase()
+{
+    QVERIFY(m_app.startBackend());
+}
+
+void E2ESignInPhoneTest::init()
+{
+    m_app.resetAll();
+}
+
+void E2ESignInPhoneTest::openPhoneForm(bool launch)
+{
+    m_form = nullptr;
+    if (launch)
+        m_app.launch();
+    Animations::setEnabled(false);
+    auto *select = m_app.top<SelectLoginCtrl>();
+    QVERIFY(select);
+    QTRY_VERIFY_WITH_TIMEOUT(launchChainDone(), 10000);
+    // Without WeChat on this desktop the only way on is the phone form.
+    QVERIFY(select->normalButton());
+    QVERIFY(!select->wxButton()->isVisible());
+    QTest::mouseClick(select->normalButton(), Qt::LeftButton);
+    QTRY_VERIFY(m_app.top<LoginCtrl>());
+    m_form = m_app.top<LoginCtrl>();
+}
+
+void E2ESignInPhoneTest::firstLaunchPhoneFormToLobby()
+{
+    openPhoneForm();
+    QVERIFY(m_form);
+    LoginCtrl *form = m_form;
+    signInOnForm(form, QStringLiteral("demo01"), QStringLiteral("demo1234"));
+    QTRY_VERIFY_WITH_TIMEOUT(m_app.top<HomeCtrl>(), 10000);
+
+    // The name went as typed, the password only encrypted.
+    const QJsonArray logins = m_app.backend().requestsTo(QStringLiteral("/api/user/login"));
+    QCOMPARE(logins.size(), 1);
+    const QJsonObject body = logins.first().toObject().value(QStringLiteral("body")).toObject();
+    QCOMPARE(body.value(QStringLiteral("loginName")).toString(), QStringLiteral("demo01"));
+    QVERIFY(!body.value(QStringLiteral("password")).toString().isEmpty());
+    QVERIFY(!QJsonDocument(body).toJson().contains("demo1234"));
+    QCOMPARE(DataUtil::autoLoginType(), QStringLiteral("0"));
+    QCOMPARE(DataUtil::inputUserName(), QStringLiteral("demo01"));
+
+    // The next launch signs in by itself and reaches the lobby again.
+    m_app.restart();
+    QTRY_VERIFY_WITH_TIMEOUT(m_app.top<HomeCtrl>(), 10000);
+    QCOMPARE(m_app.backend().requestsTo(QStringLiteral("/api/user/login")).size(), 2);
+}
+
+void E2ESignInPhoneTest::wrongPasswordReturnsToChoiceScreen()
+{
+    openPhoneForm();
+    QVERIFY(m_form);
+    LoginCtrl *form = m_form;
+    signInOnForm(form, QStringLiteral("demo01"), QStringLiteral("wrong123"));
+    QTRY_VERIFY(
+        LaunchHarness::alertTexts().join(QLatin1Char('\n')).contains(QStringLiteral("用户名或密码错误")));
+    QTRY_VERIFY(m_app.top<SelectLoginCtrl>());
+    QCOMPARE(DataUtil::autoLoginType(), QString());
+    QCOMPARE(DataUtil::uuid(), QString());
+}
+
+void E2ESignInPhoneTest::registrationSignsIn()
+{
+    openPhoneForm();
+    QVERIFY(m_form);
+    LoginCtrl *form = m_form;
+    QTest::mouseClick(form->registerButton(), Qt::LeftButton);
+    QTRY_VERIFY(m_app.top<RegisterCtrl>());
+    auto *reg = m_app.top<RegisterCtrl>();
+    typeInto(reg->userField(), QStringLiteral("newbie7"));
+    typeInto(reg->passwordField(), QStringLiteral("abc123"));
+    QTest::mouseClick(reg->registerButton(), Qt::LeftButton);
+
+    // A new account is not invited yet: with the configuration's "SKIP_ABLE" the gate comes up.
+    QTRY_VERIFY_WITH_TIMEOUT(m_app.top<InvigationCodeCtrl>(), 10000);
+    QCOMPARE(m_app.backend().requestsTo(QStringLiteral("/api/user/register")).size(), 1);
+    QCOMPARE(m_app.backend().requestsTo(QStringLiteral("/api/user/login")).size(), 1);
+    QCOMPARE(DataUtil::inputUserName(), QStringLiteral("newbie7"));
+    QCOMPARE(DataUtil::inputPassword(), QString());
+
+    // The same name again is refused by the back-end; the form stays.
+    m_app.quit();
+    DataUtil::setAutoLoginType(QString());
+    DataUtil::setAutoLoginMsg(QString());
+    openPhoneForm();
+    QVERIFY(m_form);
+    form = m_form;
+    // The form is prefilled with the registered name and an empty password.
+    QCOMPARE(form->userField()->getTextFiledValue(), QStringLiteral("newbie7"));
+    QCOMPARE(form->passwordField()->getTextFiledValue(), QString());
+    QTest::mouseClick(form->registerButton(), Qt::LeftButton);
+    QTRY_VERIFY(m_app.top<RegisterCtrl>());
+    reg = m_app.top<RegisterCtrl>();
+    typeInto(reg->userField(), QStringLiteral("newbie7"));
+    typeInto(reg->passwordField(), QStringLiteral("abc123"));
+    QTest::mouseClick(reg->registerButton(), Qt::LeftButton);
+    QTRY_VERIFY(LaunchHarness::alertTexts().join(QLatin1Char('\n')).contains(QStringLiteral("用户名已存在")));
+    QCOMPARE(m_app.top<RegisterCtrl>(), reg);
+}
+
+void E2ESignInPhoneTest::formFaultSendsNothing()
+{
+    openPhoneForm();
+    QVERIFY(m_form);
+    LoginCtrl *form = m_form;
+    signInOnForm(form, QStringLiteral("1234567"), QStringLiteral("abc123"));
+    QVERIFY(LaunchHarness::alertTexts()
+                .join(QLatin1Char('\n'))
+                .contains(QStringLiteral("输入用户名或手机号码格式有误")));
+    LaunchHarness::closeAlerts();
+    QTest::qWait(100);
+    QCOMPARE(m_app.backend().requestsTo(QStringLiteral("/api/user/login")).size(), 0);
+    QCOMPARE(m_app.top<LoginCtrl>(), form);
+}
+
+CLAWPLAY_LAUNCH_TEST_MAIN(E2ESignInPhoneTest)
+#include "tst_e2e_signin_phone.moc"
