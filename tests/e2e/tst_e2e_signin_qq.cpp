@@ -1,7 +1,7 @@
 // The sharing library at launch and the automatic QQ sign-in through it, against the local back-end: the
 // registration with each platform's values (and none of the secrets in a log line), a stored QQ sign-in
-// that signs in with the QQ user the library hands over, and one refused at the QQ check, whose reason
-// the player sees once.
+// that signs in with the QQ user the library hands over, one refused at the QQ check, whose reason the
+// player sees once, and one on the desktop, where QQ is missing.
 #include "LaunchHarness.h"
 #include "SignInFlow.h"
 
@@ -49,6 +49,7 @@ private slots:
     void launchRegistersTheSharingLibrary();
     void automaticQQSignInUsesTheLibrarysUser();
     void refusedQQCheckShowsTheReasonOnce();
+    void desktopWithoutQQSaysSo();
 
 private:
     // A stored QQ sign-in; the sharing library answers with this open id and token.
@@ -184,6 +185,20 @@ void E2ESignInQQTest::refusedQQCheckShowsTheReasonOnce()
     QCOMPARE(LaunchHarness::alertTexts().filter(QStringLiteral("QQ授权无效")).size(), 1);
     QCOMPARE(count("/api/user/qqlogin"), 0);
     QCOMPARE(DataUtil::uuid(), QString());
+}
+
+void E2ESignInQQTest::desktopWithoutQQSaysSo()
+{
+    // The desktop's own sharing library: QQ is not there, so a stored QQ sign-in cannot run.
+    ShareInstance::shareInstance().setSdk(nullptr);
+    DataUtil::setAutoLoginType(QStringLiteral("2"));
+    m_app.launch();
+    Animations::setEnabled(false);
+    QTRY_VERIFY(LaunchHarness::alertTexts().join(QLatin1Char('\n')).contains(QStringLiteral("设备未安装QQ")));
+    QTRY_VERIFY(m_app.top<SelectLoginCtrl>());
+    QTest::qWait(300);
+    QCOMPARE(LaunchHarness::alertTexts().filter(QStringLiteral("设备未安装QQ")).size(), 1);
+    QCOMPARE(count("/api/user/qqcheck"), 0);
 }
 
 CLAWPLAY_LAUNCH_TEST_MAIN(E2ESignInQQTest)
