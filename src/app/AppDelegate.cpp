@@ -19,6 +19,7 @@
 #include "services/DataUtil.h"
 #include "services/MyDataService.h"
 #include "services/RavaveTools.h"
+#include "services/ShareInstance.h"
 #include "services/TalkingDataManager.h"
 #include "signin/AdCtrlViewController.h"
 #include "signin/GetServerStatus.h"
@@ -153,6 +154,7 @@ void AppDelegate::registerOutsideLibraries()
         if (guard)
             guard->onWeChatAnswer(answer);
     });
+    registerSharing();
 
     PushClient &push = PushClient::instance();
     push.start(config.value(QStringLiteral("push/appId")), config.value(QStringLiteral("push/appKey")),
@@ -161,6 +163,22 @@ void AppDelegate::registerOutsideLibraries()
             [](const QString &taskId, const QString &messageId, const QByteArray &) {
                 PushClient::instance().sendFeedbackAction(PushFeedbackActionId, taskId, messageId);
             });
+}
+
+void AppDelegate::registerSharing()
+{
+    // The sharing library for WeChat, QQ and Weibo, each with its own values from the settings.
+    const AppConfig &config = AppConfig::instance();
+    const QString both = QLatin1String(ShareSdk::kAuthTypeBoth);
+    ShareInstance::shareInstance().sdk()->registerPlatforms({
+        {ShareSdk::Wechat, config.value(QStringLiteral("wechat/appId")),
+         config.value(QStringLiteral("wechat/appSecret")), QString(), QString()},
+        {ShareSdk::QQ, config.value(QStringLiteral("qq/appId")), config.value(QStringLiteral("qq/appKey")),
+         QString(), both},
+        {ShareSdk::SinaWeibo, config.value(QStringLiteral("weibo/appKey")),
+         config.value(QStringLiteral("weibo/appSecret")), config.value(QStringLiteral("weibo/redirect")),
+         both},
+    });
 }
 
 void AppDelegate::registerUserNotification()

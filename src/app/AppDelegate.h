@@ -71,6 +71,7 @@ private:
     void networkStatusChanged(int status);
     void installWeChatClient();
     void registerOutsideLibraries();
+    void registerSharing();
     void registerUserNotification();
     void easemobApplication();
     void setupNotifiers();

@@ -10,6 +10,7 @@
 #include "services/DataUtil.h"
 #include "services/MyDataService.h"
 #include "services/RavaveTools.h"
+#include "services/ShareInstance.h"
 #include "services/TalkingDataManager.h"
 #include "signin/LoginManager.h"
 #include "signin/QQUserModel.h"
@@ -168,10 +169,13 @@ void PlatformLoginManager::wxLoginReq(const QJsonObject &params)
             }
             fail(reply);
             // The first refusal of a run may come from tokens WeChat no longer honours: ask once for a new
-            // authorisation, whatever the code of that first refusal was.
+            // authorisation, whatever the code of that first refusal was. Without WeChat the restart could
+            // only add "not installed" on top of the reason the failure handler shows, so it is left out
+            // there; a caller without a handler still gets that one alert.
             if (!m_restartGuardSpent) {
                 m_restartGuardSpent = true;
-                if (firstErrorCode(reply) == QLatin1String(kRestartErrorCode))
+                if (firstErrorCode(reply) == QLatin1String(kRestartErrorCode) &&
+                    (WeChatApi::instance().isInstalled() || !m_loginFail))
                     wxLogin();
             }
             TalkingDataManager::shareInstance().sendAFNMessage(QStringLiteral("微信登录成功后登录服务器失败"),
@@ -194,15 +198,20 @@ void PlatformLoginManager::qqLogin()
 {
     showOverlay(localizedString(QStringLiteral("logging")));
     QPointer<PlatformLoginManager> guard(this);
-    QQUserHandler handler = [this, guard](int state, const QQUser &user, const QString &error) {
-        Q_UNUSED(state);
+    ShareInstance::shareInstance().sdk()->getUserInfo(ShareSdk::QQ, [this, guard](ShareSdk::State,
+                                                                                  const ShareSdk::User &user,
+                                                                                  const QString &error) {
         if (!guard)
             return;
         if (user.rawData.isEmpty()) {
             removeOverlay();
-            // Without a profile there is no sign-in: say so, so that an automatic sign-in does not leave the
-            // player on the launch page.
-            fail(error);
+            // Without a profile there is no sign-in: say so, so that an automatic sign-in does not leave
+            // the player on the launch page. The reason travels as a refusal's first error, so that the
+            // flow's handler shows the library's reason rather than a network failure.
+            fail(QJsonObject{
+                {QStringLiteral("status"), QStringLiteral("FAIL")},
+                {QStringLiteral("error"), QJsonArray{QJsonObject{{QStringLiteral("errorMessage"), error}}}},
+            });
             return;
         }
         m_qqUserModel = std::make_unique<QQUserModel>();
@@ -210,11 +219,7 @@ void PlatformLoginManager::qqLogin()
         m_qqOpenId = user.credentialRawData.value(QStringLiteral("openid")).toVariant().toString();
         m_qqAccessToken = user.credentialRawData.value(QStringLiteral("access_token")).toVariant().toString();
         checkByQQReq();
-    };
-    if (m_qqUserSource)
-        m_qqUserSource(std::move(handler));
-    else
-        handler(0, {}, QStringLiteral("QQ is not installed"));
+    });
 }
 
 void PlatformLoginManager::checkByQQReq()

@@ -19,23 +19,11 @@ class PlatformLoginManager final : public QObject
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(PlatformLoginManager)
 public:
-    // Called with the reply object (QJsonObject) of a "FAIL" answer, or with the error text (QString) of a
-    // request that failed or of a QQ profile that could not be had.
+    // Called with the reply object (QJsonObject) of a "FAIL" answer, with the error text (QString) of a
+    // request that failed, or, when the sharing library gave no QQ user, with an object in the reply's
+    // shape whose first error carries the library's reason.
     using FailHandler = std::function<void(const QVariant &)>;
 
-    // The QQ user as the sharing library hands it over: the profile and its credential's raw data
-    // ("openid", "access_token"). Empty raw data means no user (cancelled, failed).
-    struct QQUser
-    {
-        QJsonObject rawData;
-        QJsonObject credentialRawData;
-    };
-    using QQUserHandler = std::function<void(int state, const QQUser &user, const QString &error)>;
-    // Asks the sharing library for the user of its QQ platform; the handler runs on the main thread.
-    using QQUserSource = std::function<void(QQUserHandler)>;
-
-    // The sharing library's identifier of its QQ platform.
-    static constexpr int kQQPlatform = 998;
     static constexpr auto kTokenNotice = "getWXToken";
     static constexpr auto kRestartErrorCode = "01-108-128";
 
@@ -52,9 +40,6 @@ public:
 
     void setLoginSuccess(std::function<void()> handler) { m_loginSuccess = std::move(handler); }
     void setLoginFail(FailHandler handler) { m_loginFail = std::move(handler); }
-
-    // Where the QQ profile comes from; without one, QQ is not there and every attempt fails.
-    void setQQUserSource(QQUserSource source) { m_qqUserSource = std::move(source); }
 
     const WXUserModel *wxUserModel() const { return m_wxUserModel.get(); }
     const QQUserModel *qqUserModel() const { return m_qqUserModel.get(); }
@@ -84,7 +69,6 @@ private:
     QString m_qqAccessToken;
     std::function<void()> m_loginSuccess;
     FailHandler m_loginFail;
-    QQUserSource m_qqUserSource;
     // One registration for "getWXToken" at a time, however often the player taps.
     bool m_tokenObserved = false;
     bool m_restartGuardSpent = false;

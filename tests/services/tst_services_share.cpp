@@ -116,6 +116,72 @@ private Q_SLOTS:
         QVERIFY(!DesktopShareSdk().isInstalled(ShareSdk::WechatSession));
     }
 
+    void registrationKeepsEachPlatformsValues()
+    {
+        DesktopShareSdk desktop;
+        desktop.registerPlatforms({{ShareSdk::Wechat, "wx1", "wxsecret", {}, {}},
+                                   {ShareSdk::QQ, "100", "qqkey", {}, ShareSdk::kAuthTypeBoth}});
+        QCOMPARE(desktop.registeredPlatforms().size(), 2);
+        QCOMPARE(desktop.registration(ShareSdk::QQ)->appKey, QStringLiteral("qqkey"));
+        QCOMPARE(desktop.registration(ShareSdk::QQ)->authType, QStringLiteral("both"));
+        QCOMPARE(desktop.registration(ShareSdk::Wechat)->appId, QStringLiteral("wx1"));
+        QVERIFY(!desktop.registration(ShareSdk::SinaWeibo));
+        // A second registration replaces the first.
+        desktop.registerPlatforms({{ShareSdk::SinaWeibo, "200", "wbsecret", "https://r.example/", "both"}});
+        QVERIFY(!desktop.registration(ShareSdk::QQ));
+        QCOMPARE(desktop.registration(ShareSdk::SinaWeibo)->redirectUrl,
+                 QStringLiteral("https://r.example/"));
+    }
+
+    void userInfoArrivesAfterTheCall_data()
+    {
+        QTest::addColumn<bool>("desktop");
+        QTest::addColumn<int>("state");
+        QTest::addColumn<QString>("openId");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("desktop: QQ not installed") << true << int(ShareSdk::State::Fail) << ""
+                                                   << "设备未安装QQ";
+        QTest::newRow("fake: a user") << false << int(ShareSdk::State::Success) << "OPEN1"
+                                      << "";
+        QTest::newRow("fake: cancelled") << false << int(ShareSdk::State::Cancel) << ""
+                                         << "";
+    }
+    void userInfoArrivesAfterTheCall()
+    {
+        QFETCH(bool, desktop);
+        QFETCH(int, state);
+        QFETCH(QString, openId);
+        QFETCH(QString, error);
+        std::shared_ptr<ShareSdk> sdk = m_fake;
+        if (desktop) {
+            sdk = std::make_shared<DesktopShareSdk>();
+        } else {
+            ShareSdk::User user;
+            if (!openId.isEmpty()) {
+                user.rawData = {{"nickname", "n"}};
+                user.credentialRawData = {{"openid", openId}};
+            }
+            m_fake->setUserInfoAnswer(ShareSdk::QQ, ShareSdk::State(state), user, error);
+        }
+        int answers = 0;
+        ShareSdk::State got = ShareSdk::State::Begin;
+        ShareSdk::User gotUser;
+        QString gotError;
+        sdk->getUserInfo(ShareSdk::QQ, [&](ShareSdk::State s, const ShareSdk::User &u, const QString &e) {
+            ++answers;
+            got = s;
+            gotUser = u;
+            gotError = e;
+        });
+        QCOMPARE(answers, 0);
+        QTRY_COMPARE(answers, 1);
+        QCOMPARE(int(got), state);
+        QCOMPARE(gotError, error);
+        QCOMPARE(gotUser.credentialRawData.value("openid").toString(), openId);
+        if (!desktop)
+            QCOMPARE(m_fake->userInfoRequests(), QList<ShareSdk::Platform>{ShareSdk::QQ});
+    }
+
 private:
     std::shared_ptr<FakeShareSdk> m_fake;
 };

@@ -7,11 +7,13 @@
 #include "app/AppDelegate.h"
 #include "lobby/HomeCtrl.h"
 #include "platform/core/NotificationCenter.h"
+#include "platform/sdk/FakeShareSdk.h"
 #include "platform/sdk/PushClient.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
 #include "services/DataUtil.h"
 #include "services/MyDataService.h"
+#include "services/ShareInstance.h"
 #include "signin/AdCtrlViewController.h"
 #include "signin/InvigationCodeCtrl.h"
 #include "signin/LoginCtrl.h"
@@ -54,7 +56,11 @@ class TestLoginManager : public QObject
 private Q_SLOTS:
     void initTestCase() { QVERIFY(m_harness.startBackend()); }
     void init() { m_harness.resetAll(); }
-    void cleanup() { m_harness.quit(); }
+    void cleanup()
+    {
+        m_harness.quit();
+        ShareInstance::shareInstance().setSdk(nullptr);
+    }
 
     void phoneSignInStoresSessionAndFigures()
     {
@@ -296,21 +302,14 @@ private Q_SLOTS:
             DataUtil::setWxAccessToken(QStringLiteral("expired"));
             DataUtil::setWxOpenID(QStringLiteral("oSomeone"));
         }
-        PlatformLoginManager::shareInstance()->setQQUserSource(
-            [](PlatformLoginManager::QQUserHandler handler) {
-                PlatformLoginManager::QQUser user;
-                user.rawData = QJsonObject{{"nickname", "QQ玩家"}};
-                user.credentialRawData = QJsonObject{{"openid", "qq-open-1"}, {"access_token", "not-issued"}};
-                handler(1, user, QString());
-            });
+        // The sharing library hands over a QQ user whose token the back-end never issued.
+        auto share = std::make_shared<FakeShareSdk>();
+        ShareSdk::User user;
+        user.rawData = QJsonObject{{"nickname", "QQ玩家"}};
+        user.credentialRawData = QJsonObject{{"openid", "qq-open-1"}, {"access_token", "not-issued"}};
+        share->setUserInfoAnswer(ShareSdk::QQ, ShareSdk::State::Success, user);
+        ShareInstance::shareInstance().setSdk(share);
         m_harness.launch();
-        PlatformLoginManager::shareInstance()->setQQUserSource(
-            [](PlatformLoginManager::QQUserHandler handler) {
-                PlatformLoginManager::QQUser user;
-                user.rawData = QJsonObject{{"nickname", "QQ玩家"}};
-                user.credentialRawData = QJsonObject{{"openid", "qq-open-1"}, {"access_token", "not-issued"}};
-                handler(1, user, QString());
-            });
         QTRY_VERIFY(LaunchHarness::alertTexts().contains(reason));
         QTRY_VERIFY(m_harness.top<SelectLoginCtrl>());
         QVERIFY(!m_harness.top<HomeCtrl>());

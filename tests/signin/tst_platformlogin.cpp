@@ -6,9 +6,11 @@
 #include "platform/core/AppConfig.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/sdk/FakeAnalyticsSdk.h"
+#include "platform/sdk/FakeShareSdk.h"
 #include "platform/sdk/WeChatApi.h"
 #include "platform/sdk/WeChatFake.h"
 #include "services/DataUtil.h"
+#include "services/ShareInstance.h"
 #include "services/TalkingDataManager.h"
 #include "signin/PlatformLoginManager.h"
 #include "signin/QQUserModel.h"
@@ -32,17 +34,23 @@ private slots:
     void repeatedTapsSendOneWxLogin();
     void refusedTokensRestartAuthorisationOnce();
     void firstRefusalWithOtherCodeSpendsTheRestart();
+    void refusedTokensWithoutWeChatShowOneAlert_data();
+    void refusedTokensWithoutWeChatShowOneAlert();
     void wxRequestFailureReachesTheFailureHandler();
     void qqUnknownAccountSignsInWithItsToken();
     void qqWrongTokenIsRefused();
+    void qqWithoutProfileFails_data();
     void qqWithoutProfileFails();
 
 private:
     WeChatFake *installWeChat();
+    // The sharing library answers the request for the QQ user with this user.
+    void answerQQUser(const QJsonObject &profile, const QJsonObject &credential);
     void storeWxTokens(const QString &access, const QString &openId);
     BackendProcess m_backend;
     std::shared_ptr<FakeAnalyticsSdk> m_analytics = std::make_shared<FakeAnalyticsSdk>();
     QList<QVariant> m_failures;
+    std::shared_ptr<FakeShareSdk> m_share;
 };
 
 void PlatformLoginTest::initTestCase()
@@ -66,6 +74,8 @@ void PlatformLoginTest::init()
     m_failures.clear();
     PlatformLoginManager::shareInstance()->setLoginFail(
         [this](const QVariant &why) { m_failures.append(why); });
+    m_share = std::make_shared<FakeShareSdk>();
+    ShareInstance::shareInstance().setSdk(m_share);
 }
 
 void PlatformLoginTest::cleanup()
@@ -73,7 +83,15 @@ void PlatformLoginTest::cleanup()
     closeAlerts();
     LoadViewAccess::shareInstance()->removeLoadingUI();
     WeChatApi::setInstance(nullptr);
-    PlatformLoginManager::shareInstance()->setQQUserSource({});
+    ShareInstance::shareInstance().setSdk(nullptr);
+}
+
+void PlatformLoginTest::answerQQUser(const QJsonObject &profile, const QJsonObject &credential)
+{
+    ShareSdk::User user;
+    user.rawData = profile;
+    user.credentialRawData = credential;
+    m_share->setUserInfoAnswer(ShareSdk::QQ, ShareSdk::State::Success, user);
 }
 
 WeChatFake *PlatformLoginTest::installWeChat()
@@ -179,6 +197,35 @@ void PlatformLoginTest::firstRefusalWithOtherCodeSpendsTheRestart()
     QCOMPARE(wechat->authRequests().size(), 0);
 }
 
+void PlatformLoginTest::refusedTokensWithoutWeChatShowOneAlert_data()
+{
+    QTest::addColumn<bool>("withHandler");
+    QTest::newRow("the flow's handler shows the reason") << true;
+    QTest::newRow("no handler: the missing WeChat is said") << false;
+}
+
+void PlatformLoginTest::refusedTokensWithoutWeChatShowOneAlert()
+{
+    // The desktop: no WeChat. A refusal that would ask WeChat again must not stack a second alert on the
+    // reason the failure handler shows.
+    QFETCH(bool, withHandler);
+    auto *manager = PlatformLoginManager::shareInstance();
+    if (!withHandler)
+        manager->setLoginFail({});
+    storeWxTokens(QStringLiteral("stale"), QStringLiteral("wx-open-3"));
+    manager->wxLoginReq();
+    QTRY_COMPARE(m_backend.requestsTo(QStringLiteral("/api/user/wxlogin")).size(), 1);
+    if (withHandler) {
+        QTRY_COMPARE(m_failures.size(), 1);
+        QTest::qWait(50);
+        QCOMPARE(alertCount(), 0);
+        QVERIFY(!manager->isObservingToken());
+    } else {
+        QTRY_COMPARE(alertCount(), 1);
+        QVERIFY(findAlert(QStringLiteral("设备未安装微信")));
+    }
+}
+
 void PlatformLoginTest::wxRequestFailureReachesTheFailureHandler()
 {
     // An automatic sign-in shows the overlay and removes it on the failure.
@@ -197,18 +244,15 @@ void PlatformLoginTest::qqUnknownAccountSignsInWithItsToken()
     m_backend.setState(
         {{QStringLiteral("qqTokens"), QJsonObject{{QStringLiteral("qq-at-1"), QStringLiteral("QQOPEN1")}}}});
     auto *manager = PlatformLoginManager::shareInstance();
-    manager->setQQUserSource([](PlatformLoginManager::QQUserHandler handler) {
-        PlatformLoginManager::QQUser user;
-        user.rawData = {{QStringLiteral("nickname"), QStringLiteral("小企鹅")},
-                        {QStringLiteral("gender"), QStringLiteral("女")},
-                        {QStringLiteral("level"), 3}};
-        user.credentialRawData = {{QStringLiteral("openid"), QStringLiteral("QQOPEN1")},
-                                  {QStringLiteral("access_token"), QStringLiteral("qq-at-1")}};
-        handler(1, user, {});
-    });
+    answerQQUser({{QStringLiteral("nickname"), QStringLiteral("小企鹅")},
+                  {QStringLiteral("gender"), QStringLiteral("女")},
+                  {QStringLiteral("level"), 3}},
+                 {{QStringLiteral("openid"), QStringLiteral("QQOPEN1")},
+                  {QStringLiteral("access_token"), QStringLiteral("qq-at-1")}});
     manager->qqLogin();
     QTRY_COMPARE(DataUtil::autoLoginType(), QStringLiteral("2"));
     QVERIFY(m_failures.isEmpty());
+    QCOMPARE(m_share->userInfoRequests(), QList<ShareSdk::Platform>{ShareSdk::QQ});
 
     // The back-end did not know the account: the check answered "FAIL" without errors, the user id is empty.
     const QJsonObject check = bodyOf(m_backend.requestsTo(QStringLiteral("/api/user/qqcheck")).first());
@@ -233,13 +277,9 @@ void PlatformLoginTest::qqWrongTokenIsRefused()
     m_backend.setState(
         {{QStringLiteral("qqTokens"), QJsonObject{{QStringLiteral("qq-at-1"), QStringLiteral("QQOPEN1")}}}});
     auto *manager = PlatformLoginManager::shareInstance();
-    manager->setQQUserSource([](PlatformLoginManager::QQUserHandler handler) {
-        PlatformLoginManager::QQUser user;
-        user.rawData = {{QStringLiteral("nickname"), QStringLiteral("冒充者")}};
-        user.credentialRawData = {{QStringLiteral("openid"), QStringLiteral("QQOPEN1")},
-                                  {QStringLiteral("access_token"), QStringLiteral("forged")}};
-        handler(1, user, {});
-    });
+    answerQQUser({{QStringLiteral("nickname"), QStringLiteral("冒充者")}},
+                 {{QStringLiteral("openid"), QStringLiteral("QQOPEN1")},
+                  {QStringLiteral("access_token"), QStringLiteral("forged")}});
     // With the sign-in flow's handler the refusal goes to it (it shows the reason)...
     manager->qqLogin();
     QTRY_COMPARE(m_failures.size(), 1);
@@ -261,14 +301,41 @@ void PlatformLoginTest::qqWrongTokenIsRefused()
     QCOMPARE(DataUtil::autoLoginType(), QString());
 }
 
+void PlatformLoginTest::qqWithoutProfileFails_data()
+{
+    QTest::addColumn<bool>("desktop");
+    QTest::addColumn<int>("state");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("desktop: QQ not installed") << true << int(ShareSdk::State::Fail) << "设备未安装QQ";
+    QTest::newRow("cancelled") << false << int(ShareSdk::State::Cancel) << "";
+    QTest::newRow("failed") << false << int(ShareSdk::State::Fail) << "授权失败";
+}
+
 void PlatformLoginTest::qqWithoutProfileFails()
 {
-    auto *manager = PlatformLoginManager::shareInstance();
-    manager->setQQUserSource(
-        [](PlatformLoginManager::QQUserHandler handler) { handler(3, {}, QStringLiteral("cancelled")); });
-    manager->qqLogin();
-    QCOMPARE(m_failures.size(), 1);
+    QFETCH(bool, desktop);
+    QFETCH(int, state);
+    QFETCH(QString, reason);
+    if (desktop)
+        ShareInstance::shareInstance().setSdk(std::make_shared<DesktopShareSdk>());
+    else
+        m_share->setUserInfoAnswer(ShareSdk::QQ, ShareSdk::State(state), {}, reason);
+    PlatformLoginManager::shareInstance()->qqLogin();
+    // The answer never comes inside the call.
+    QVERIFY(m_failures.isEmpty());
+    QVERIFY(LoadViewAccess::shareInstance()->loadingView());
+    QTRY_COMPARE(m_failures.size(), 1);
+    // The library's reason reaches the failure handler as the first error of a refusal.
+    const QJsonObject failure = m_failures.first().toJsonObject();
+    QCOMPARE(failure.value(QStringLiteral("error"))
+                 .toArray()
+                 .first()
+                 .toObject()
+                 .value(QStringLiteral("errorMessage"))
+                 .toString(),
+             reason);
     QVERIFY(!LoadViewAccess::shareInstance()->loadingView());
+    QCOMPARE(alertCount(), 0);
     QTest::qWait(50);
     QCOMPARE(m_backend.requestsTo(QStringLiteral("/api/user/qqcheck")).size(), 0);
 }

@@ -1,5 +1,7 @@
 #include "platform/sdk/FakeShareSdk.h"
 
+#include <QCoreApplication>
+#include <QMetaObject>
 #include <QtGlobal>
 
 namespace clawplay {
@@ -21,6 +23,27 @@ void FakeShareSdk::share(Platform platform, const Params &params, StateHandler o
         return;
     for (State state : next.states)
         onStateChanged(state, QString());
+}
+
+void FakeShareSdk::setUserInfoAnswer(Platform platform, State state, const User &user, const QString &error)
+{
+    m_userAnswers.insert(int(platform), {state, user, error});
+}
+
+void FakeShareSdk::getUserInfo(Platform platform, UserHandler onResult)
+{
+    m_userInfoRequests.append(platform);
+    const auto answer = m_userAnswers.constFind(int(platform));
+    if (answer == m_userAnswers.cend())
+        qFatal("FakeShareSdk: unexpected request for the user of platform %d", int(platform));
+    if (!onResult)
+        return;
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [onResult = std::move(onResult), answer = *answer] {
+            onResult(answer.state, answer.user, answer.error);
+        },
+        Qt::QueuedConnection);
 }
 
 } // namespace clawplay
