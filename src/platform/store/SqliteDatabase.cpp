@@ -11,7 +11,7 @@ namespace clawplay {
 
 struct SqliteQueueLock
 {
-    QMutex mutex; // serialises every piece of work of one queue
+    QMutex mutex; // serialises all the work of one queue
 };
 
 namespace {

@@ -47,7 +47,7 @@ private:
     QString m_lastError;
 };
 
-// A serial queue over one SQLite file: each piece of work runs alone, with the database opened for it and
+// A serial queue over one SQLite file: each job runs alone, with the database opened for it and
 // closed after it, from whichever thread asks. Work must not call back into the same queue.
 class SqliteQueue final
 {
