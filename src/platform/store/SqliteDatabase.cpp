@@ -77,6 +77,22 @@ bool SqliteDatabase::rollback()
     return isOpen() && QSqlDatabase::database(m_connectionName, false).rollback();
 }
 
+bool SqliteDatabase::inTransaction(const std::function<bool()> &statements)
+{
+    if (!beginTransaction())
+        return false;
+    if (!statements()) {
+        rollback();
+        return false;
+    }
+    return commit();
+}
+
+QVariant SqliteDatabase::textArgument(const QString &text)
+{
+    return text.isNull() ? QVariant(QMetaType::fromType<QString>()) : QVariant(text);
+}
+
 bool SqliteDatabase::executeUpdate(const QString &statement, const QVariantList &arguments)
 {
     if (!isOpen())

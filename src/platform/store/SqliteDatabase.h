@@ -33,7 +33,12 @@ public:
     bool beginTransaction();
     bool commit();
     bool rollback();
+    // Runs `statements` in one transaction: commits when they return true, rolls back otherwise.
+    // Returns whether the transaction was committed.
+    bool inTransaction(const std::function<bool()> &statements);
 
+    // A text as a bound argument; a null text binds as SQL NULL (which a NOT NULL column refuses).
+    static QVariant textArgument(const QString &text);
     // Runs one statement with its arguments bound in order; false when SQLite refused it.
     bool executeUpdate(const QString &statement, const QVariantList &arguments = {});
     // Runs one query and returns every row; `ok` tells whether the query ran.
