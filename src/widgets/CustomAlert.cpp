@@ -7,9 +7,9 @@
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 #include "widgets/MaskView.h"
+#include "widgets/TapArea.h"
 
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
@@ -33,25 +33,6 @@ const QString kPlainColour = QStringLiteral("#494b4d");
 const QColor kLightGrey(170, 170, 170);
 constexpr int kButtonHeight = 34;
 constexpr qint64 kCountdownStart = 10;
-
-// A transparent square that runs its action on a tap ending inside it.
-class TapArea final : public QWidget
-{
-public:
-    TapArea(QWidget *parent, std::function<void()> action) : QWidget(parent), m_action(std::move(action)) {}
-
-protected:
-    void mousePressEvent(QMouseEvent *event) override { event->accept(); }
-    void mouseReleaseEvent(QMouseEvent *event) override
-    {
-        event->accept();
-        if (rect().contains(event->position().toPoint()) && m_action)
-            m_action();
-    }
-
-private:
-    std::function<void()> m_action;
-};
 
 class Divider final : public QWidget
 {
