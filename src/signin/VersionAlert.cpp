@@ -79,10 +79,7 @@ VersionAlert::VersionAlert(const QRect &frame, bool isForceUpdate, bool isTip)
 
     // The mask first, then the dialog above it, both on the key window at once.
     if (QWidget *window = parentWidget()) {
-        m_maskView = new MaskView(window, 0.5);
-        m_maskView->setGeometry(QRect(QPoint(0, 0), ScreenMetrics::current().size()));
-        m_maskView->show();
-        m_maskView->raise();
+        m_maskView = MaskView::showOn(window, 0.5);
     }
     layoutViews();
     show();

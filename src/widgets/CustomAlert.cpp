@@ -3,7 +3,6 @@
 #include "platform/ui/Animations.h"
 #include "platform/ui/Fonts.h"
 #include "platform/ui/NamedImage.h"
-#include "platform/ui/ScreenMetrics.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 #include "widgets/MaskView.h"
@@ -60,10 +59,7 @@ CustomAlert::CustomAlert(const QRect &frame, const QJsonObject &contentDic, cons
 
     // The mask goes on the window first and the card after it, so the card lies above the mask.
     if (QWidget *window = parentWidget()) {
-        m_maskView = new MaskView(window, 0.3);
-        m_maskView->setGeometry(QRect(QPoint(0, 0), ScreenMetrics::current().size()));
-        m_maskView->show();
-        m_maskView->raise();
+        m_maskView = MaskView::showOn(window, 0.3);
         show();
         raise();
     } else {
