@@ -304,13 +304,6 @@ private Q_SLOTS:
                 handler(1, user, QString());
             });
         m_harness.launch();
-        PlatformLoginManager::shareInstance()->setQQUserSource(
-            [](PlatformLoginManager::QQUserHandler handler) {
-                PlatformLoginManager::QQUser user;
-                user.rawData = QJsonObject{{"nickname", "QQ玩家"}};
-                user.credentialRawData = QJsonObject{{"openid", "qq-open-1"}, {"access_token", "not-issued"}};
-                handler(1, user, QString());
-            });
         QTRY_VERIFY(LaunchHarness::alertTexts().contains(reason));
         QTRY_VERIFY(m_harness.top<SelectLoginCtrl>());
         QVERIFY(!m_harness.top<HomeCtrl>());
