@@ -76,8 +76,7 @@ void LoginManager::directLoginReq()
     if (RavaveTools::isBlankString(stored) && RavaveTools::isBlankString(kind))
         return;
     if (kind == PhoneKind) {
-        const QJsonDocument document = QJsonDocument::fromJson(stored.toUtf8());
-        loginReq(document.isObject() ? document.object() : QJsonObject(), true);
+        loginReq(RavaveTools::dicFromjsonStr(stored).toObject(), true);
     } else if (kind == WeChatKind) {
         startWeChat(true);
     } else if (kind == QQKind) {
