@@ -93,11 +93,8 @@ QVariant SqliteDatabase::textArgument(const QString &text)
     return text.isNull() ? QVariant(QMetaType::fromType<QString>()) : QVariant(text);
 }
 
-bool SqliteDatabase::executeUpdate(const QString &statement, const QVariantList &arguments)
+bool SqliteDatabase::run(QSqlQuery &query, const QString &statement, const QVariantList &arguments)
 {
-    if (!isOpen())
-        return false;
-    QSqlQuery query(QSqlDatabase::database(m_connectionName, false));
     if (!query.prepare(statement)) {
         m_lastError = query.lastError().text();
         return false;
@@ -111,6 +108,14 @@ bool SqliteDatabase::executeUpdate(const QString &statement, const QVariantList 
     return true;
 }
 
+bool SqliteDatabase::executeUpdate(const QString &statement, const QVariantList &arguments)
+{
+    if (!isOpen())
+        return false;
+    QSqlQuery query(QSqlDatabase::database(m_connectionName, false));
+    return run(query, statement, arguments);
+}
+
 std::vector<SqliteDatabase::Row> SqliteDatabase::executeQuery(const QString &statement,
                                                               const QVariantList &arguments, bool *ok)
 {
@@ -121,16 +126,8 @@ std::vector<SqliteDatabase::Row> SqliteDatabase::executeQuery(const QString &sta
         return rows;
     QSqlQuery query(QSqlDatabase::database(m_connectionName, false));
     query.setForwardOnly(true);
-    if (!query.prepare(statement)) {
-        m_lastError = query.lastError().text();
+    if (!run(query, statement, arguments))
         return rows;
-    }
-    for (const QVariant &argument : arguments)
-        query.addBindValue(argument);
-    if (!query.exec()) {
-        m_lastError = query.lastError().text();
-        return rows;
-    }
     while (query.next()) {
         const QSqlRecord record = query.record();
         Row row;

@@ -47,6 +47,9 @@ public:
     QString lastError() const { return m_lastError; }
 
 private:
+    // Prepares `statement` on `query`, binds the arguments in order and runs it; on failure keeps the error.
+    bool run(QSqlQuery &query, const QString &statement, const QVariantList &arguments);
+
     QString m_fileName;
     QString m_connectionName;
     QString m_lastError;
