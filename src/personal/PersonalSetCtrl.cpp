@@ -9,7 +9,6 @@
 #include "widgets/LoadViewAccess.h"
 #include "widgets/ScreenRotationViewController.h"
 
-#include <QJsonArray>
 #include <QPointer>
 #include <QPushButton>
 
@@ -77,12 +76,7 @@ void PersonalSetCtrl::logoutReq()
                 ChatSocketController::share()->disConnect();
             } else if (status == QLatin1String("FAIL")) {
                 // The server's message is not shown; nothing is cleared.
-                const QString message = reply.value(QStringLiteral("error"))
-                                            .toArray()
-                                            .first()
-                                            .toObject()
-                                            .value(QStringLiteral("errorMessage"))
-                                            .toString();
+                const QString message = MyDataService::firstErrorMessage(reply);
                 RavaveTools::goToSelectLoginCtrl(guard, message, false);
             }
         },

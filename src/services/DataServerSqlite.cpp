@@ -1,6 +1,7 @@
 #include "services/DataServerSqlite.h"
 
 #include "platform/store/SqliteDatabase.h"
+#include "services/StreamLogTable.h"
 
 #include <QStandardPaths>
 
@@ -13,28 +14,6 @@ const char *const DataServerSqlite::kCreateTransactionTable =
 const char *const DataServerSqlite::kCreateStreamLogTable =
     "CREATE TABLE IF NOT EXISTS streamlog_info(id INTEGER PRIMARY KEY AUTOINCREMENT, streamInfoMsg TEXT NOT "
     "NULL)";
-
-namespace {
-
-// A null text binds as SQL NULL, which the NOT NULL columns refuse.
-QVariant bindable(const QString &text)
-{
-    return text.isNull() ? QVariant(QMetaType::fromType<QString>()) : QVariant(text);
-}
-
-// Runs `statements` in one transaction; commits only when all succeeded.
-bool inTransaction(SqliteDatabase &db, const std::function<bool()> &statements)
-{
-    if (!db.beginTransaction())
-        return false;
-    if (!statements()) {
-        db.rollback();
-        return false;
-    }
-    return db.commit();
-}
-
-} // namespace
 
 DataServerSqlite &DataServerSqlite::instance()
 {
@@ -64,7 +43,7 @@ bool DataServerSqlite::createTables()
 {
     bool ok = false;
     m_queue->inDatabase([&ok](SqliteDatabase &db) {
-        ok = inTransaction(db, [&db] {
+        ok = db.inTransaction([&db] {
             return db.executeUpdate(QString::fromLatin1(kCreateTransactionTable)) &&
                    db.executeUpdate(QString::fromLatin1(kCreateStreamLogTable));
         });
@@ -78,12 +57,13 @@ bool DataServerSqlite::insertRecipt(const QString &receipt, const QString &order
     Q_UNUSED(UUid); // a session token never goes to disk
     bool ok = false;
     m_queue->inDatabase([&](SqliteDatabase &db) {
-        ok = inTransaction(db, [&] {
+        ok = db.inTransaction([&] {
             return db.executeUpdate(
                 QStringLiteral("INSERT INTO transaction_info (orderId,receipt,userId,uuid,chooseEnv) VALUES "
                                "(?,?,?,?,?)"),
-                {bindable(orderId), bindable(receipt), bindable(uesrId), QStringLiteral(""),
-                 bindable(chooseEnv)});
+                {SqliteDatabase::textArgument(orderId), SqliteDatabase::textArgument(receipt),
+                 SqliteDatabase::textArgument(uesrId), QStringLiteral(""),
+                 SqliteDatabase::textArgument(chooseEnv)});
         });
     });
     return ok;
@@ -94,25 +74,20 @@ SelectedRows DataServerSqlite::selectList(bool isCheckOrder)
     SelectedRows selected;
     m_queue->inDatabase([&](SqliteDatabase &db) {
         bool queried = false;
-        const bool committed = inTransaction(db, [&] {
-            const QString statement = isCheckOrder ? QStringLiteral("SELECT * FROM transaction_info")
-                                                   : QStringLiteral("SELECT * FROM streamlog_info");
-            const std::vector<SqliteDatabase::Row> rows = db.executeQuery(statement, {}, &queried);
-            for (const SqliteDatabase::Row &row : rows) {
-                if (isCheckOrder) {
-                    TransactionVO vo;
-                    vo.setReceipt(row.value(QStringLiteral("receipt")));
-                    vo.setOrderId(row.value(QStringLiteral("orderId")));
-                    vo.setUserId(row.value(QStringLiteral("userId")));
-                    vo.setUuid(row.value(QStringLiteral("uuid")));
-                    vo.setChooseEnv(row.value(QStringLiteral("chooseEnv")));
-                    selected.receipts.append(vo);
-                } else {
-                    auto model = std::make_unique<StreamLogInfoModel>();
-                    model->setItemId(row.value(QStringLiteral("id")));
-                    model->setStreamInfoMsg(row.value(QStringLiteral("streamInfoMsg")));
-                    selected.streamLogs.push_back(std::move(model));
-                }
+        const bool committed = db.inTransaction([&] {
+            if (!isCheckOrder) {
+                queried = StreamLogTable::selectAll(db, selected.streamLogs);
+                return queried;
+            }
+            for (const SqliteDatabase::Row &row :
+                 db.executeQuery(QStringLiteral("SELECT * FROM transaction_info"), {}, &queried)) {
+                TransactionVO vo;
+                vo.setReceipt(row.value(QStringLiteral("receipt")));
+                vo.setOrderId(row.value(QStringLiteral("orderId")));
+                vo.setUserId(row.value(QStringLiteral("userId")));
+                vo.setUuid(row.value(QStringLiteral("uuid")));
+                vo.setChooseEnv(row.value(QStringLiteral("chooseEnv")));
+                selected.receipts.append(vo);
             }
             return queried;
         });
@@ -125,13 +100,11 @@ bool DataServerSqlite::deleteByOrderId(const QString &orderId, bool isCheckOrder
 {
     bool ok = false;
     m_queue->inDatabase([&](SqliteDatabase &db) {
-        ok = inTransaction(db, [&] {
+        ok = db.inTransaction([&] {
             if (isCheckOrder)
                 return db.executeUpdate(QStringLiteral("DELETE FROM transaction_info WHERE orderId = ?"),
-                                        {bindable(orderId)});
-            // The row number is formatted in as a decimal integer; nothing else of the text reaches SQL.
-            return db.executeUpdate(QStringLiteral("DELETE FROM streamlog_info WHERE id = %1")
-                                        .arg(orderId.trimmed().toLongLong()));
+                                        {SqliteDatabase::textArgument(orderId)});
+            return StreamLogTable::remove(db, orderId);
         });
     });
     return ok;
@@ -141,10 +114,7 @@ bool DataServerSqlite::insertStreamlogInfo(const QString &streamInfoMsg)
 {
     bool ok = false;
     m_queue->inDatabase([&](SqliteDatabase &db) {
-        ok = inTransaction(db, [&] {
-            return db.executeUpdate(QStringLiteral("INSERT INTO streamlog_info (streamInfoMsg) VALUES (?)"),
-                                    {bindable(streamInfoMsg)});
-        });
+        ok = db.inTransaction([&] { return StreamLogTable::insert(db, streamInfoMsg); });
     });
     return ok;
 }

@@ -397,6 +397,16 @@ void MyDataService::requestAFURL(const QString &url, const QString &httpMethod, 
     start(std::move(call));
 }
 
+QString MyDataService::firstErrorMessage(const QJsonObject &reply)
+{
+    return reply.value(QStringLiteral("error"))
+        .toArray()
+        .first()
+        .toObject()
+        .value(QStringLiteral("errorMessage"))
+        .toString();
+}
+
 void MyDataService::addCommonParams(QJsonObject &params, const QString &channel)
 {
     params.insert(QStringLiteral("countryCode"), RavaveTools::getDeviceLanguage());

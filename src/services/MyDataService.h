@@ -63,6 +63,9 @@ public:
     static void requestAFURL(const QString &url, const QString &httpMethod, Completion complection,
                              Failure failure);
 
+    // The message of a refused request: "errorMessage" of the first entry of the reply's "error" list
+    // ({"status": "FAIL", "error": [{"errorMessage": ...}]}); a null text when there is none.
+    static QString firstErrorMessage(const QJsonObject &reply);
     // Writes the common parameters into `params` ("channel" as given).
     static void addCommonParams(QJsonObject &params, const QString &channel = QStringLiteral("appstore"));
 

@@ -48,6 +48,15 @@ const QSet<QString> &allowedFields()
     return fields;
 }
 
+// The caller's parameters over the ones the wrapper made (a caller's value wins).
+void addAll(QJsonObject &parameters, const TalkingDataManager::Parameters &extra)
+{
+    if (!extra)
+        return;
+    for (auto it = extra->begin(); it != extra->end(); ++it)
+        parameters.insert(it.key(), it.value());
+}
+
 } // namespace
 
 TalkingDataManager &TalkingDataManager::shareInstance()
@@ -129,10 +138,7 @@ void TalkingDataManager::sendOPMessage(const QString &eventName, const Label &la
                            {QStringLiteral("currentDate"), RavaveTools::getCurrentDate()},
                            {QStringLiteral("networkState"), network},
                            {QStringLiteral("ChatSocketState"), socket.text}};
-    if (parameter) {
-        for (auto it = parameter->begin(); it != parameter->end(); ++it)
-            parameters.insert(it.key(), it.value());
-    }
+    addAll(parameters, parameter);
     track(name, label, parameters);
 }
 
@@ -140,10 +146,7 @@ void TalkingDataManager::sendAFNMessage(const QString &eventName, const Label &l
                                         const Parameters &parameter)
 {
     QJsonObject parameters = timeAndNetwork();
-    if (parameter) {
-        for (auto it = parameter->begin(); it != parameter->end(); ++it)
-            parameters.insert(it.key(), it.value());
-    }
+    addAll(parameters, parameter);
     track(eventName, label, parameters);
 }
 
@@ -157,10 +160,7 @@ void TalkingDataManager::sendDecoderMessage(const QString &eventName, const Labe
                                             const Parameters &parameter)
 {
     QJsonObject parameters = timeAndNetwork();
-    if (parameter) {
-        for (auto it = parameter->begin(); it != parameter->end(); ++it)
-            parameters.insert(it.key(), it.value());
-    }
+    addAll(parameters, parameter);
     // The time and network state are those of the call; the event leaves from the main thread later.
     QObject *app = QCoreApplication::instance();
     runOnMain(app, [this, app, eventName, label, parameters] {

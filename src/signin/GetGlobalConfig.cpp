@@ -19,16 +19,6 @@ namespace {
 
 const QString kDefaultBundleId = QStringLiteral("org.clawplay.client");
 
-QString firstErrorMessage(const QJsonObject &reply)
-{
-    return reply.value(QStringLiteral("error"))
-        .toArray()
-        .first()
-        .toObject()
-        .value(QStringLiteral("errorMessage"))
-        .toString();
-}
-
 void backToChoiceWhenAdvertCached()
 {
     if (!RavaveTools::isBlankString(DataUtil::adDic()))
@@ -82,7 +72,7 @@ void GetGlobalConfig::getConfigReq()
             const QJsonObject reply = value.toObject();
             const QString status = reply.value(QStringLiteral("status")).toString();
             if (status == QLatin1String("FAIL")) {
-                const QString message = firstErrorMessage(reply);
+                const QString message = MyDataService::firstErrorMessage(reply);
                 RavaveTools::showTipAlert(QStringLiteral("提示"), message);
                 // A configuration failure is a failed launch step, whatever way the player signs in.
                 TalkingDataManager::shareInstance().sendBaseMessage(

@@ -15,7 +15,6 @@
 #include "widgets/LoadingView.h"
 
 #include <QEvent>
-#include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -133,12 +132,7 @@ void InvigationCodeCtrl::invitationCodeReq()
                 }
                 return;
             }
-            RavaveTools::showTipAlert(QStringLiteral("提示"), reply.value(QStringLiteral("error"))
-                                                                  .toArray()
-                                                                  .first()
-                                                                  .toObject()
-                                                                  .value(QStringLiteral("errorMessage"))
-                                                                  .toString());
+            RavaveTools::showTipAlert(QStringLiteral("提示"), MyDataService::firstErrorMessage(reply));
         },
         [guard](const HttpError &) {
             LoadViewAccess::shareInstance()->removeLoadingUI();

@@ -16,7 +16,6 @@
 #include "signin/SelectLoginCtrl.h"
 #include "widgets/ScreenRotationViewController.h"
 
-#include <QJsonArray>
 #include <QJsonDocument>
 
 using namespace clawplay;
@@ -27,16 +26,6 @@ const QString kSkipAble = QStringLiteral("SKIP_ABLE");
 const QString kForceInput = QStringLiteral("FORCE_INPUT");
 const QString kForceSkip = QStringLiteral("FORCE_SKIP");
 constexpr int kMaxSkips = 3;
-
-QString firstErrorMessage(const QJsonObject &reply)
-{
-    return reply.value(QStringLiteral("error"))
-        .toArray()
-        .first()
-        .toObject()
-        .value(QStringLiteral("errorMessage"))
-        .toString();
-}
 
 ScreenRotationViewController *stackWithHiddenBar(ViewController *root)
 {
@@ -87,8 +76,7 @@ void LoginManager::directLoginReq()
     if (RavaveTools::isBlankString(stored) && RavaveTools::isBlankString(kind))
         return;
     if (kind == PhoneKind) {
-        const QJsonDocument document = QJsonDocument::fromJson(stored.toUtf8());
-        loginReq(document.isObject() ? document.object() : QJsonObject(), true);
+        loginReq(RavaveTools::dicFromjsonStr(stored).toObject(), true);
     } else if (kind == WeChatKind) {
         startWeChat(true);
     } else if (kind == QQKind) {
@@ -143,7 +131,7 @@ QString LoginManager::reasonOf(const QVariant &failure)
         reply = QJsonObject::fromVariantMap(failure.toMap());
     if (reply.isEmpty())
         return localizedString(QStringLiteral("networt_fail"));
-    const QString message = firstErrorMessage(reply);
+    const QString message = MyDataService::firstErrorMessage(reply);
     return message.isEmpty() ? localizedString(QStringLiteral("loginFail")) : message;
 }
 
@@ -178,10 +166,11 @@ void LoginManager::loginReq(const QJsonObject &params, bool automatic)
                 return;
             }
             if (automatic) {
-                guard->automaticSignInFailed(firstErrorMessage(reply));
+                guard->automaticSignInFailed(MyDataService::firstErrorMessage(reply));
                 return;
             }
-            RavaveTools::showTipAlert(localizedString(QStringLiteral("tip")), firstErrorMessage(reply));
+            RavaveTools::showTipAlert(localizedString(QStringLiteral("tip")),
+                                      MyDataService::firstErrorMessage(reply));
             // Back from the phone form to the sign-in choice screen.
             if (ViewController *top = Window::topViewController()) {
                 if (NavigationController *navigation = top->navigationController())

@@ -18,7 +18,6 @@
 #include "widgets/LoadingView.h"
 #include "widgets/ScreenRotationViewController.h"
 
-#include <QJsonArray>
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
@@ -121,12 +120,7 @@ void RegisterCtrl::registerReq()
                 return;
             if (reply.value(QStringLiteral("status")).toString() != QLatin1String("OK")) {
                 RavaveTools::showTipAlert(localizedString(QStringLiteral("tip")),
-                                          reply.value(QStringLiteral("error"))
-                                              .toArray()
-                                              .first()
-                                              .toObject()
-                                              .value(QStringLiteral("errorMessage"))
-                                              .toString());
+                                          MyDataService::firstErrorMessage(reply));
                 return;
             }
             DataUtil::setInputUserName(userName);

@@ -8,9 +8,9 @@
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 #include "widgets/MaskView.h"
+#include "widgets/TapArea.h"
 
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
@@ -24,24 +24,6 @@ constexpr int kOverhang = 16;
 constexpr int kButtonWidth = 182;
 constexpr int kButtonHeight = 44;
 constexpr int kButtonGap = 25;
-
-class TapArea final : public QWidget
-{
-public:
-    TapArea(QWidget *parent, std::function<void()> action) : QWidget(parent), m_action(std::move(action)) {}
-
-protected:
-    void mousePressEvent(QMouseEvent *event) override { event->accept(); }
-    void mouseReleaseEvent(QMouseEvent *event) override
-    {
-        event->accept();
-        if (rect().contains(event->position().toPoint()) && m_action)
-            m_action();
-    }
-
-private:
-    std::function<void()> m_action;
-};
 
 } // namespace
 
@@ -97,10 +79,7 @@ VersionAlert::VersionAlert(const QRect &frame, bool isForceUpdate, bool isTip)
 
     // The mask first, then the dialog above it, both on the key window at once.
     if (QWidget *window = parentWidget()) {
-        m_maskView = new MaskView(window, 0.5);
-        m_maskView->setGeometry(QRect(QPoint(0, 0), ScreenMetrics::current().size()));
-        m_maskView->show();
-        m_maskView->raise();
+        m_maskView = MaskView::showOn(window, 0.5);
     }
     layoutViews();
     show();

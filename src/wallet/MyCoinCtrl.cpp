@@ -8,7 +8,6 @@
 #include "services/TextForm.h"
 #include "widgets/ScreenRotationViewController.h"
 
-#include <QJsonArray>
 #include <QLabel>
 #include <QPointer>
 
@@ -70,12 +69,7 @@ void MyCoinCtrl::getCoinsReq()
                 DataUtil::setRemainCoins(textForm(reply.value(QStringLiteral("data"))));
                 guard->showBalance();
             } else if (status == QLatin1String("FAIL")) {
-                const QString message = reply.value(QStringLiteral("error"))
-                                            .toArray()
-                                            .first()
-                                            .toObject()
-                                            .value(QStringLiteral("errorMessage"))
-                                            .toString();
+                const QString message = MyDataService::firstErrorMessage(reply);
                 RavaveTools::goToSelectLoginCtrl(guard, message, false);
             }
         },

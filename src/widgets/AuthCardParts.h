@@ -8,7 +8,7 @@ class QWidget;
 
 namespace clawplay {
 
-// Pieces the two permission cards share.
+// Widgets the two permission cards share.
 class AuthCardParts final
 {
 public:

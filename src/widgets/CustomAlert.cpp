@@ -3,13 +3,12 @@
 #include "platform/ui/Animations.h"
 #include "platform/ui/Fonts.h"
 #include "platform/ui/NamedImage.h"
-#include "platform/ui/ScreenMetrics.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 #include "widgets/MaskView.h"
+#include "widgets/TapArea.h"
 
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
@@ -33,25 +32,6 @@ const QString kPlainColour = QStringLiteral("#494b4d");
 const QColor kLightGrey(170, 170, 170);
 constexpr int kButtonHeight = 34;
 constexpr qint64 kCountdownStart = 10;
-
-// A transparent square that runs its action on a tap ending inside it.
-class TapArea final : public QWidget
-{
-public:
-    TapArea(QWidget *parent, std::function<void()> action) : QWidget(parent), m_action(std::move(action)) {}
-
-protected:
-    void mousePressEvent(QMouseEvent *event) override { event->accept(); }
-    void mouseReleaseEvent(QMouseEvent *event) override
-    {
-        event->accept();
-        if (rect().contains(event->position().toPoint()) && m_action)
-            m_action();
-    }
-
-private:
-    std::function<void()> m_action;
-};
 
 class Divider final : public QWidget
 {
@@ -79,10 +59,7 @@ CustomAlert::CustomAlert(const QRect &frame, const QJsonObject &contentDic, cons
 
     // The mask goes on the window first and the card after it, so the card lies above the mask.
     if (QWidget *window = parentWidget()) {
-        m_maskView = new MaskView(window, 0.3);
-        m_maskView->setGeometry(QRect(QPoint(0, 0), ScreenMetrics::current().size()));
-        m_maskView->show();
-        m_maskView->raise();
+        m_maskView = MaskView::showOn(window, 0.3);
         show();
         raise();
     } else {

@@ -55,10 +55,7 @@ void GetAuthManager::showMask(qreal alpha)
     QWidget *window = Window::keyWindow();
     if (!window)
         return;
-    m_maskView = new MaskView(window, alpha);
-    m_maskView->setGeometry(ScreenMetrics::current().bounds());
-    m_maskView->show();
-    m_maskView->raise();
+    m_maskView = MaskView::showOn(window, alpha);
 }
 
 void GetAuthManager::markAsked()

@@ -1,5 +1,7 @@
 #include "widgets/MaskView.h"
 
+#include "platform/ui/ScreenMetrics.h"
+
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -8,6 +10,15 @@ namespace clawplay {
 MaskView::MaskView(QWidget *parent, qreal alpha) : QWidget(parent), m_alpha(alpha)
 {
     setObjectName(QStringLiteral("maskView"));
+}
+
+MaskView *MaskView::showOn(QWidget *window, qreal alpha)
+{
+    auto *mask = new MaskView(window, alpha);
+    mask->setGeometry(ScreenMetrics::current().bounds());
+    mask->show();
+    mask->raise();
+    return mask;
 }
 
 void MaskView::paintEvent(QPaintEvent *)

@@ -13,6 +13,8 @@ class MaskView final : public QWidget
 
 public:
     MaskView(QWidget *parent, qreal alpha);
+    // A mask over the whole screen on `window` (the key window), shown above what the window holds so far.
+    static MaskView *showOn(QWidget *window, qreal alpha);
 
     qreal alpha() const { return m_alpha; }
 

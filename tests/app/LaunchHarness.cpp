@@ -1,5 +1,7 @@
 #include "LaunchHarness.h"
 
+#include "MessageBoxes.h"
+
 #include "app/AppDelegate.h"
 #include "platform/core/AppConfig.h"
 #include "platform/core/Reachability.h"
@@ -123,15 +125,8 @@ ViewController *LaunchHarness::topScreen() const
 QStringList LaunchHarness::alertTexts()
 {
     QStringList texts;
-    for (QWidget *widget : QApplication::topLevelWidgets()) {
-        if (auto *box = qobject_cast<QMessageBox *>(widget); box && box->isVisible())
-            texts.append(box->windowTitle() + QLatin1Char('|') + box->text());
-    }
-    for (QWidget *widget : QApplication::allWidgets()) {
-        auto *box = qobject_cast<QMessageBox *>(widget);
-        if (box && box->isVisible() && !box->isWindow())
-            texts.append(box->windowTitle() + QLatin1Char('|') + box->text());
-    }
+    for (const QMessageBox *box : visibleMessageBoxes())
+        texts.append(box->windowTitle() + QLatin1Char('|') + box->text());
     return texts;
 }
 

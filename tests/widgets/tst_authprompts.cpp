@@ -11,6 +11,7 @@
 #include "widgets/PushAlertView.h"
 #include "widgets/QVAuthTool.h"
 
+#include "MessageBoxes.h"
 #include "Screenshots.h"
 
 #include <QLabel>
@@ -23,24 +24,6 @@ using namespace clawplay;
 using State = MediaAccess::State;
 using Source = MediaAccess::Source;
 Q_DECLARE_METATYPE(clawplay::MediaAccess::State)
-
-namespace {
-
-QList<QMessageBox *> tipAlerts()
-{
-    QList<QMessageBox *> boxes;
-    for (QWidget *widget : QApplication::topLevelWidgets()) {
-        if (auto *box = qobject_cast<QMessageBox *>(widget); box && box->isVisible())
-            boxes << box;
-    }
-    for (QWidget *widget : QApplication::allWidgets()) {
-        if (auto *box = qobject_cast<QMessageBox *>(widget); box && box->isVisible() && !boxes.contains(box))
-            boxes << box;
-    }
-    return boxes;
-}
-
-} // namespace
 
 class TestAuthPrompts : public QObject
 {
@@ -67,7 +50,7 @@ private slots:
     }
     void cleanup()
     {
-        for (QMessageBox *box : tipAlerts())
+        for (QMessageBox *box : visibleMessageBoxes())
             box->close();
         auto *manager = GetAuthManager::shareInstance();
         manager->hideMicrAuthView();
@@ -175,7 +158,7 @@ private slots:
         QTRY_VERIFY(!card && !mask);
         QCOMPARE(successes, success ? 1 : 0);
         QCOMPARE(DataUtil::objectOfKey(GetAuthManager::kFirstGetAuthKey).toString(), QStringLiteral("xxxxx"));
-        const QList<QMessageBox *> boxes = tipAlerts();
+        const QList<QMessageBox *> boxes = visibleMessageBoxes();
         QCOMPARE(!boxes.isEmpty(), tip);
         if (tip) {
             QCOMPARE(boxes.first()->windowTitle(), QStringLiteral("提示"));

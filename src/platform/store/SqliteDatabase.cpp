@@ -11,7 +11,7 @@ namespace clawplay {
 
 struct SqliteQueueLock
 {
-    QMutex mutex; // serialises every piece of work of one queue
+    QMutex mutex; // serialises all the work of one queue
 };
 
 namespace {
@@ -77,11 +77,24 @@ bool SqliteDatabase::rollback()
     return isOpen() && QSqlDatabase::database(m_connectionName, false).rollback();
 }
 
-bool SqliteDatabase::executeUpdate(const QString &statement, const QVariantList &arguments)
+bool SqliteDatabase::inTransaction(const std::function<bool()> &statements)
 {
-    if (!isOpen())
+    if (!beginTransaction())
         return false;
-    QSqlQuery query(QSqlDatabase::database(m_connectionName, false));
+    if (!statements()) {
+        rollback();
+        return false;
+    }
+    return commit();
+}
+
+QVariant SqliteDatabase::textArgument(const QString &text)
+{
+    return text.isNull() ? QVariant(QMetaType::fromType<QString>()) : QVariant(text);
+}
+
+bool SqliteDatabase::run(QSqlQuery &query, const QString &statement, const QVariantList &arguments)
+{
     if (!query.prepare(statement)) {
         m_lastError = query.lastError().text();
         return false;
@@ -95,6 +108,14 @@ bool SqliteDatabase::executeUpdate(const QString &statement, const QVariantList 
     return true;
 }
 
+bool SqliteDatabase::executeUpdate(const QString &statement, const QVariantList &arguments)
+{
+    if (!isOpen())
+        return false;
+    QSqlQuery query(QSqlDatabase::database(m_connectionName, false));
+    return run(query, statement, arguments);
+}
+
 std::vector<SqliteDatabase::Row> SqliteDatabase::executeQuery(const QString &statement,
                                                               const QVariantList &arguments, bool *ok)
 {
@@ -105,16 +126,8 @@ std::vector<SqliteDatabase::Row> SqliteDatabase::executeQuery(const QString &sta
         return rows;
     QSqlQuery query(QSqlDatabase::database(m_connectionName, false));
     query.setForwardOnly(true);
-    if (!query.prepare(statement)) {
-        m_lastError = query.lastError().text();
+    if (!run(query, statement, arguments))
         return rows;
-    }
-    for (const QVariant &argument : arguments)
-        query.addBindValue(argument);
-    if (!query.exec()) {
-        m_lastError = query.lastError().text();
-        return rows;
-    }
     while (query.next()) {
         const QSqlRecord record = query.record();
         Row row;

@@ -33,7 +33,12 @@ public:
     bool beginTransaction();
     bool commit();
     bool rollback();
+    // Runs `statements` in one transaction: commits when they return true, rolls back otherwise.
+    // Returns whether the transaction was committed.
+    bool inTransaction(const std::function<bool()> &statements);
 
+    // A text as a bound argument; a null text binds as SQL NULL (which a NOT NULL column refuses).
+    static QVariant textArgument(const QString &text);
     // Runs one statement with its arguments bound in order; false when SQLite refused it.
     bool executeUpdate(const QString &statement, const QVariantList &arguments = {});
     // Runs one query and returns every row; `ok` tells whether the query ran.
@@ -42,12 +47,15 @@ public:
     QString lastError() const { return m_lastError; }
 
 private:
+    // Prepares `statement` on `query`, binds the arguments in order and runs it; on failure keeps the error.
+    bool run(QSqlQuery &query, const QString &statement, const QVariantList &arguments);
+
     QString m_fileName;
     QString m_connectionName;
     QString m_lastError;
 };
 
-// A serial queue over one SQLite file: each piece of work runs alone, with the database opened for it and
+// A serial queue over one SQLite file: each job runs alone, with the database opened for it and
 // closed after it, from whichever thread asks. Work must not call back into the same queue.
 class SqliteQueue final
 {

@@ -3,7 +3,6 @@
 #include <QAbstractScrollArea>
 #include <QLabel>
 #include <QMouseEvent>
-#include <QPainter>
 #include <QScrollBar>
 #include <QWheelEvent>
 
@@ -16,18 +15,9 @@ const QString kRefreshingText = QStringLiteral("正在刷新数据中...");
 } // namespace
 
 PullToRefreshControl::PullToRefreshControl(QAbstractScrollArea *area, std::function<void()> refreshingBlock)
-    : QWidget(area), m_area(area), m_refreshingBlock(std::move(refreshingBlock)), m_label(new QLabel(this))
+    : ListStatusStrip(area, Edge::Top, kHeight, std::move(refreshingBlock))
 {
     setObjectName(QStringLiteral("pullToRefreshControl"));
-    setAttribute(Qt::WA_TransparentForMouseEvents);
-    m_label->setAlignment(Qt::AlignCenter);
-    QFont font = m_label->font();
-    font.setPixelSize(12);
-    m_label->setFont(font);
-    m_label->setStyleSheet(QStringLiteral("color: #7d7d7d;"));
-    area->viewport()->installEventFilter(this);
-    area->installEventFilter(this);
-    hide();
 }
 
 QString PullToRefreshControl::stateText() const
@@ -44,22 +34,13 @@ QString PullToRefreshControl::stateText() const
 
 bool PullToRefreshControl::atTop() const
 {
-    return m_area && m_area->verticalScrollBar()->value() <= m_area->verticalScrollBar()->minimum();
-}
-
-void PullToRefreshControl::place()
-{
-    if (!m_area)
-        return;
-    const QRect viewport = m_area->viewport()->geometry();
-    setGeometry(viewport.x(), viewport.y(), viewport.width(), kHeight);
-    m_label->setGeometry(rect());
+    return area() && area()->verticalScrollBar()->value() <= area()->verticalScrollBar()->minimum();
 }
 
 void PullToRefreshControl::setState(State state)
 {
     m_state = state;
-    m_label->setText(stateText());
+    label()->setText(stateText());
     place();
     setVisible(state != State::Idle);
     raise();
@@ -73,8 +54,7 @@ void PullToRefreshControl::beginRefreshing()
     m_pressY = -1;
     setState(State::Refreshing);
     emit refreshRequested();
-    if (auto block = m_refreshingBlock)
-        block();
+    runRefreshingBlock();
 }
 
 void PullToRefreshControl::endRefreshing()
@@ -83,17 +63,10 @@ void PullToRefreshControl::endRefreshing()
         setState(State::Idle);
 }
 
-bool PullToRefreshControl::eventFilter(QObject *watched, QEvent *event)
+void PullToRefreshControl::viewportEvent(QEvent *event)
 {
-    if (!m_area)
-        return false;
-    if (watched == m_area) {
-        if (event->type() == QEvent::Resize && isVisible())
-            place();
-        return false;
-    }
     if (m_state == State::Refreshing)
-        return false;
+        return;
     switch (event->type()) {
     case QEvent::Wheel: {
         const auto *wheel = static_cast<QWheelEvent *>(event);
@@ -133,13 +106,6 @@ bool PullToRefreshControl::eventFilter(QObject *watched, QEvent *event)
     default:
         break;
     }
-    return false;
-}
-
-void PullToRefreshControl::paintEvent(QPaintEvent *)
-{
-    QPainter painter(this);
-    painter.fillRect(rect(), QColor(245, 245, 245, 235));
 }
 
 } // namespace clawplay

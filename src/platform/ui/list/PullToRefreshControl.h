@@ -1,18 +1,13 @@
 #pragma once
 
-#include <QPointer>
-#include <QWidget>
-#include <functional>
-
-class QAbstractScrollArea;
-class QLabel;
+#include "platform/ui/list/ListStatusStrip.h"
 
 namespace clawplay {
 
 // Pull-to-refresh for a list or grid view: pulling the content down past its top (a drag, or the wheel
 // turned up while the list is at its top) starts a refresh; a strip over the top of the list says so
 // until the owner calls endRefreshing(). Lives as a child of the scroll area.
-class PullToRefreshControl final : public QWidget
+class PullToRefreshControl final : public ListStatusStrip
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(PullToRefreshControl)
@@ -22,7 +17,6 @@ public:
 
     explicit PullToRefreshControl(QAbstractScrollArea *area, std::function<void()> refreshingBlock = {});
 
-    void setRefreshingBlock(std::function<void()> block) { m_refreshingBlock = std::move(block); }
     // Starts a refresh as if the user had pulled (runs the block).
     void beginRefreshing();
     void endRefreshing();
@@ -38,18 +32,13 @@ signals:
     void refreshRequested();
 
 protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-    void paintEvent(QPaintEvent *event) override;
+    void viewportEvent(QEvent *event) override;
 
 private:
     bool atTop() const;
     void setState(State state);
-    void place();
 
-    QPointer<QAbstractScrollArea> m_area;
-    std::function<void()> m_refreshingBlock;
     State m_state = State::Idle;
-    QLabel *m_label;
     int m_pressY = -1;
     int m_wheelPull = 0;
 };

@@ -82,25 +82,8 @@ QFont TwoColourLabel::fontAt(int index) const
     return run ? run->font : m_baseFont;
 }
 
-QSize TwoColourLabel::sizeHint() const
+QTextLine TwoColourLabel::layOutLine(QTextLayout &layout) const
 {
-    QTextLayout layout(m_text, m_baseFont);
-    QList<QTextLayout::FormatRange> formats;
-    for (const Run &run : m_runs) {
-        QTextCharFormat format;
-        format.setFont(run.font);
-        formats.append({run.start, run.length, format});
-    }
-    layout.setFormats(formats);
-    layout.beginLayout();
-    QTextLine line = layout.createLine();
-    layout.endLayout();
-    return QSize(qCeil(line.naturalTextWidth()), qCeil(line.height()));
-}
-
-void TwoColourLabel::paintEvent(QPaintEvent *)
-{
-    QTextLayout layout(m_text, m_baseFont);
     QList<QTextLayout::FormatRange> formats;
     for (const Run &run : m_runs) {
         QTextCharFormat format;
@@ -112,6 +95,20 @@ void TwoColourLabel::paintEvent(QPaintEvent *)
     layout.beginLayout();
     QTextLine line = layout.createLine();
     layout.endLayout();
+    return line;
+}
+
+QSize TwoColourLabel::sizeHint() const
+{
+    QTextLayout layout(m_text, m_baseFont);
+    const QTextLine line = layOutLine(layout);
+    return QSize(qCeil(line.naturalTextWidth()), qCeil(line.height()));
+}
+
+void TwoColourLabel::paintEvent(QPaintEvent *)
+{
+    QTextLayout layout(m_text, m_baseFont);
+    const QTextLine line = layOutLine(layout);
     if (!line.isValid())
         return;
 

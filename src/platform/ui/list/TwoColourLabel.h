@@ -6,6 +6,9 @@
 #include <QWidget>
 #include <vector>
 
+class QTextLayout;
+class QTextLine;
+
 namespace clawplay {
 
 // A one-line label whose text has a base colour and font, with runs of it drawn in other colours and
@@ -51,6 +54,9 @@ private:
         QFont font;
     };
     const Run *runAt(int index) const;
+    // Lays the text out in `layout` (made over the text and the base font) on one line, each run in its
+    // font and colour; returns that line.
+    QTextLine layOutLine(QTextLayout &layout) const;
 
     QString m_text;
     QColor m_baseColour = Qt::black;
