@@ -76,6 +76,31 @@ private Q_SLOTS:
             H264Decoder::kStatusInvalidSession);
     }
 
+    void unitsTooLargeForAPacketAreRejected_data()
+    {
+        QTest::addColumn<quint64>("extra");
+        QTest::newRow("past INT_MAX") << quint64(INT_MAX);
+        QTest::newRow("wraps to the real size") << (quint64(1) << 32);
+    }
+    void unitsTooLargeForAPacketAreRejected()
+    {
+        // The size is checked before any byte is read: only the real unit lies behind the pointer.
+        QFETCH(quint64, extra);
+        auto decoder = H264Decoder::create(m_sps, m_pps);
+        QVERIFY(decoder);
+        const QByteArray input = media_fixture::lengthPrefixed(m_units.first());
+        QImage picture;
+        QCOMPARE(decoder->decode(reinterpret_cast<const uint8_t *>(input.constData()),
+                                 std::size_t(input.size() + extra), &picture),
+                 H264Decoder::kStatusBadData);
+        QVERIFY(picture.isNull());
+        // The session is still usable.
+        QCOMPARE(
+            decoder->decode(reinterpret_cast<const uint8_t *>(input.constData()), input.size(), &picture),
+            H264Decoder::kStatusOk);
+        QVERIFY(!picture.isNull());
+    }
+
     void picturesHeldElsewhereAreNeverOverwritten()
     {
         auto decoder = H264Decoder::create(m_sps, m_pps);

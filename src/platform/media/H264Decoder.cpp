@@ -5,6 +5,8 @@
 
 #include <QMutex>
 
+#include <climits>
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavcodec/bsf.h>
@@ -132,6 +134,9 @@ int H264Decoder::decodeFrames(const uint8_t *data, std::size_t size, const Frame
     int status = kStatusOk;
     if (!m_context) {
         status = kStatusInvalidSession;
+    } else if (size > std::size_t(INT_MAX - AV_INPUT_BUFFER_PADDING_SIZE)) {
+        // A packet's size is an int (and libavcodec pads its copy): a larger unit would be cut short.
+        status = kStatusBadData;
     } else if (data && size > 0) {
         av_packet_unref(m_packet);
         // The packet borrows the caller's bytes for the synchronous call; libavcodec copies what it keeps.
