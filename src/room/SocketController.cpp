@@ -230,6 +230,7 @@ void SocketController::webSocketDidReceiveBinary(const QByteArray &frame)
     if (startsUnit(frame)) {
         if (data) {
             const quint64 generation = m_generation;
+            m_queuedBytes += data->size();
             QMetaObject::invokeMethod(
                 m_decodeContext,
                 [this, unit = std::move(*data), generation] { decodeFile(unit, generation); },
@@ -369,6 +370,7 @@ void SocketController::convertUnit(const QByteArray &unit, ConvertedUnit &out)
     out.lengthPrefixed.resize(0); // keeps the capacity
     out.sps.clear();
     out.pps.clear();
+    out.keyPicture = false;
     if (out.lengthPrefixed.capacity() < kInitialOutputBytes)
         out.lengthPrefixed.reserve(kInitialOutputBytes);
     const auto *begin = reinterpret_cast<const uint8_t *>(unit.constData());
@@ -392,6 +394,8 @@ void SocketController::convertUnit(const QByteArray &unit, ConvertedUnit &out)
                 if (out.pps.isEmpty())
                     out.pps = QByteArray(reinterpret_cast<const char *>(p), length);
             } else {
+                if (type == 5)
+                    out.keyPicture = true;
                 const quint32 be = qToBigEndian(quint32(length));
                 // QByteArray grows to fit: no unit is ever cut or written past the end.
                 out.lengthPrefixed.append(reinterpret_cast<const char *>(&be), 4);
@@ -404,9 +408,17 @@ void SocketController::convertUnit(const QByteArray &unit, ConvertedUnit &out)
 
 void SocketController::decodeFile(const QByteArray &unit, quint64 generation)
 {
+    const qsizetype waiting = m_queuedBytes -= unit.size(); // bytes of the units queued behind this one
     if (generation != m_generation)
         return; // handed over before a disConnect
     convertUnit(unit, m_output);
+    if (waiting >= kMaxQueuedBytes)
+        m_catchingUp = true;
+    if (m_catchingUp) {
+        if (!m_output.keyPicture)
+            return; // the pictures it refers to were passed over too
+        m_catchingUp = false;
+    }
     _sps = m_output.sps;
     _pps = m_output.pps;
     if (initH264Decoder()) {
@@ -471,6 +483,7 @@ int SocketController::decode(const uint8_t *buffer, std::size_t size, quint64 ge
 
 void SocketController::clearDecoder()
 {
+    m_catchingUp = false;
     _deocderSession.reset();
     m_hasSession = false;
     _sps.clear();

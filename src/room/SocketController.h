@@ -46,6 +46,9 @@ public:
     // frames after it, until a new unit starts: a stream without start codes cannot take all memory.
     static constexpr qsizetype kMaxUnitBytes = 8 * 1024 * 1024;
     static constexpr int kOpenTimeoutMs = 3000;
+    // Bytes of units waiting for the decoding thread at most: while more are waiting, units are passed over
+    // undecoded until the next key picture, so a decoder slower than the stream cannot take all memory.
+    static constexpr qsizetype kMaxQueuedBytes = 32 * 1024 * 1024;
 
     static SocketController &share();
     explicit SocketController(QObject *parent = nullptr);
@@ -73,6 +76,7 @@ public:
         QByteArray lengthPrefixed;
         QByteArray sps;
         QByteArray pps;
+        bool keyPicture = false; // holds an IDR slice: decodable without any earlier unit
     };
     static ConvertedUnit convertUnit(const QByteArray &unit);
     // The same into `out`, whose buffers keep their capacity from unit to unit.
@@ -147,6 +151,8 @@ private:
     std::atomic<bool> m_hasSession{false};
     std::atomic<quint64> m_decodedPictures{0};
     std::atomic<quint64> m_unitsDecoded{0};
+    std::atomic<qsizetype> m_queuedBytes{0}; // units handed over by the main thread, not yet taken
+    bool m_catchingUp = false;         // passing units over until the next key picture
 
     std::unique_ptr<FrameSlot> m_slot;             // converter thread -> main thread, newest picture wins
     std::unique_ptr<PictureConverter> m_converter; // decoding thread -> converter thread

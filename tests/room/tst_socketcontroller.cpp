@@ -180,6 +180,43 @@ private Q_SLOTS:
         QVERIFY(controller.hasDecoderSession()); // bad data keeps the session; the room decides
     }
 
+    void slowDecoderBacklogIsBounded()
+    {
+        // Key pictures at units 0 and 20.
+        const QList<QByteArray> units = media_fixture::annexBUnits(QSize(160, 120), 30, 20);
+        QCOMPARE(units.size(), 30);
+        QSemaphore entered;
+        QSemaphore release;
+        std::atomic<bool> held{false};
+        // The first decode stalls until the rest has been handed over.
+        H264Decoder::setStatusFilterForTesting([&](int status) {
+            if (!held.exchange(true)) {
+                entered.release();
+                release.acquire();
+            }
+            return status;
+        });
+        SocketController controller;
+        feed(controller, units.at(0));
+        feed(controller, units.at(1));
+        QVERIFY(entered.tryAcquire(1, 10000));
+        // Behind it: more than the backlog allows, in units that would not decode (1 MiB slices each).
+        QByteArray filler = hex("0000000141");
+        filler.append(QByteArray(1024 * 1024, char(0x5A)));
+        const int fillers = int(SocketController::kMaxQueuedBytes / filler.size()) + 2;
+        for (int i = 0; i < fillers; ++i)
+            feed(controller, filler, 64 * 1024);
+        for (int i = 20; i < units.size(); ++i)
+            feed(controller, units.at(i));
+        controller.receiveFrame(hex("0000000109f0"));
+        release.release();
+        controller.waitForDecoder();
+        // The backlog is passed over up to the next key picture, which decodes with all after it.
+        QCOMPARE(controller.decodedPictures(), quint64(1 + 10));
+        QCoreApplication::processEvents();
+        QCOMPARE(m_switchCdn, 0);
+    }
+
     void otherDecoderErrorsUseAnAllowanceOfThirty()
     {
         SocketController controller;
