@@ -18,7 +18,6 @@
     X(userID, setUserID, "userID") \
     X(userName, setUserName, "username") \
     X(inputUserName, setInputUserName, "inputUserName") \
-    X(inputPassword, setInputPassword, "inputPassWord") \
     X(nickName, setNickName, "nickName") \
     X(avatar, setAvatar, "avatar") \
     X(remainCoins, setRemainCoins, "remainCoins") \
@@ -78,6 +77,7 @@
 #define CLAWPLAY_DATAUTIL_SECURE_KEYS(X) \
     X(uuid, setUuid, "uuid") \
     X(autoLoginMsg, setAutoLoginMsg, "autoLoginMsg") \
+    X(inputPassword, setInputPassword, "inputPassWord") \
     X(wxAccessToken, setWxAccessToken, "wxaccessToken") \
     X(wxRefreshToken, setWxRefreshToken, "wxrefreshtoken") \
     X(easemobPassword, setEasemobPassword, "easemobPassword") \

@@ -84,7 +84,12 @@ void GetGlobalConfig::getConfigReq()
             if (status != QLatin1String("OK"))
                 return;
             const QJsonValue data = reply.value(QStringLiteral("data"));
-            DataUtil::setConfigMsg(RavaveTools::jsonStringFromDictionary(data));
+            // The plain settings copy leaves the wrapped outside-service values out: anyone holding the
+            // public key (a setting) recovers them, and they belong in the secure store only.
+            QJsonObject stored = data.toObject();
+            stored.remove(QStringLiteral("tpInfo"));
+            DataUtil::setConfigMsg(
+                RavaveTools::jsonStringFromDictionary(data.isObject() ? QJsonValue(stored) : data));
             ConfigModel *config = ConfigModel::shareInstance()->initWithData(data);
             QJsonArray wrapped;
             if (FirstModel *tp = config->tpInfo())

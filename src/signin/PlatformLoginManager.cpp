@@ -248,6 +248,11 @@ void PlatformLoginManager::checkByQQReq()
                 // An empty error list: a QQ account the back-end does not know yet.
                 DataUtil::setUserID(QString());
                 loginByQQReq();
+            } else {
+                // No verdict at all (an empty or unknown reply): the sign-in has failed, and the flow
+                // must hear it, or an automatic sign-in leaves the player on the launch page.
+                failWithAlert(reply, localizedString(QStringLiteral("tip")),
+                              localizedString(QStringLiteral("networt_fail")));
             }
         },
         [this, guard](const HttpError &error) {

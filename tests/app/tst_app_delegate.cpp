@@ -261,6 +261,14 @@ private Q_SLOTS:
             m_harness.delegate()->openURL(WeChatFake::answerUrl(QStringLiteral("wx0123456789abcdef"), pay)));
         QTRY_VERIFY(LaunchHarness::alertTexts().contains(QStringLiteral("提示|支付成功！")));
         QVERIFY(!m_harness.delegate()->openURL(QUrl(QStringLiteral("https://example.invalid/"))));
+        // An address without a readable result never reads as a payment that went through.
+        m_harness.closeAlerts();
+        for (const char *address : {"wx0123456789abcdef://pay", "wx0123456789abcdef://pay?ret=ok"}) {
+            QVERIFY(m_harness.delegate()->openURL(QUrl(QLatin1String(address))));
+            QTRY_VERIFY(LaunchHarness::alertTexts().contains(QStringLiteral("提示|支付失败")));
+            QVERIFY(!LaunchHarness::alertTexts().contains(QStringLiteral("提示|支付成功！")));
+            m_harness.closeAlerts();
+        }
     }
 
     void pushRegistrationAndPayloads()

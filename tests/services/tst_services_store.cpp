@@ -96,7 +96,8 @@ private Q_SLOTS:
         const QStringList secrets{
             QStringLiteral("s-uuid"),      QStringLiteral("s-autologin"), QStringLiteral("s-wxaccess"),
             QStringLiteral("s-wxrefresh"), QStringLiteral("s-easemob"),   QStringLiteral("s-wxkey"),
-            QStringLiteral("s-qqkey"),     QStringLiteral("s-sinakey"),   QStringLiteral("s-payid")};
+            QStringLiteral("s-qqkey"),     QStringLiteral("s-sinakey"),   QStringLiteral("s-payid"),
+            QStringLiteral("s-password")};
         DataUtil::setUuid(secrets[0]);
         DataUtil::setAutoLoginMsg(secrets[1]);
         DataUtil::setWxAccessToken(secrets[2]);
@@ -106,6 +107,7 @@ private Q_SLOTS:
         DataUtil::setQQAppKey(secrets[6]);
         DataUtil::setSinaAppKey(secrets[7]);
         DataUtil::setQomziPayId(secrets[8]);
+        DataUtil::setInputPassword(secrets[9]);
         DataUtil::setNickName(QStringLiteral("visible-nick"));
 
         QFile plain(SettingsStore::defaultFileName());
@@ -117,6 +119,7 @@ private Q_SLOTS:
         for (const QString &key : DataUtil::secureKeys())
             QVERIFY2(!text.contains(key.toUtf8() + "="), qPrintable(key));
         QCOMPARE(DataUtil::qomziPayId(), secrets[8]);
+        QCOMPARE(DataUtil::inputPassword(), secrets[9]);
     }
 
     void secureFileIsPrivate()

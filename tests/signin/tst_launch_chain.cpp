@@ -297,6 +297,8 @@ private Q_SLOTS:
         const QJsonObject raw = QJsonDocument::fromJson(DataUtil::configMsg().toUtf8()).object();
         QCOMPARE(raw.value("invitationInfo").toObject().value("available").toString(),
                  QStringLiteral("SKIP_ABLE"));
+        // The wrapped outside-service values never reach the plain settings file.
+        QVERIFY(!raw.contains("tpInfo"));
         FirstModel *other = ConfigModel::shareInstance()->otherInfo();
         QVERIFY(other);
         QCOMPARE(other->socketRetryInterval().toInt(), 2000);

@@ -41,6 +41,8 @@ private slots:
     void qqWrongTokenIsRefused();
     void qqWithoutProfileFails_data();
     void qqWithoutProfileFails();
+    void qqCheckWithoutVerdictFails_data();
+    void qqCheckWithoutVerdictFails();
 
 private:
     WeChatFake *installWeChat();
@@ -338,6 +340,32 @@ void PlatformLoginTest::qqWithoutProfileFails()
     QCOMPARE(alertCount(), 0);
     QTest::qWait(50);
     QCOMPARE(m_backend.requestsTo(QStringLiteral("/api/user/qqcheck")).size(), 0);
+}
+
+void PlatformLoginTest::qqCheckWithoutVerdictFails_data()
+{
+    QTest::addColumn<QJsonObject>("body");
+    QTest::newRow("empty object") << QJsonObject{};
+    QTest::newRow("unknown status") << QJsonObject{{QStringLiteral("status"), QStringLiteral("MAINTAIN")}};
+    QTest::newRow("null status") << QJsonObject{{QStringLiteral("status"), QJsonValue::Null}};
+}
+
+void PlatformLoginTest::qqCheckWithoutVerdictFails()
+{
+    QFETCH(QJsonObject, body);
+    m_backend.setFault(QStringLiteral("/api/user/qqcheck"), {{QStringLiteral("body"), body}});
+    answerQQUser({{QStringLiteral("nickname"), QStringLiteral("小企鹅")}},
+                 {{QStringLiteral("openid"), QStringLiteral("QQOPEN1")},
+                  {QStringLiteral("access_token"), QStringLiteral("qq-at-1")}});
+    PlatformLoginManager::shareInstance()->qqLogin();
+    QTRY_COMPARE(m_backend.requestsTo(QStringLiteral("/api/user/qqcheck")).size(), 1);
+    // The flow hears of the failure exactly once; nothing is signed in.
+    QTRY_COMPARE(m_failures.size(), 1);
+    QTest::qWait(50);
+    QCOMPARE(m_failures.size(), 1);
+    QVERIFY(!LoadViewAccess::shareInstance()->loadingView());
+    QCOMPARE(m_backend.requestsTo(QStringLiteral("/api/user/qqlogin")).size(), 0);
+    QCOMPARE(DataUtil::autoLoginType(), QString());
 }
 
 SIGNIN_TEST_MAIN(PlatformLoginTest)

@@ -111,7 +111,10 @@ bool WeChatFake::handleOpenUrl(const QUrl &url, const AnswerHandler &handler)
     const QUrlQuery query(url);
     WeChatAnswer answer;
     answer.kind = url.host() == QLatin1String("pay") ? WeChatAnswer::Kind::Pay : WeChatAnswer::Kind::Auth;
-    answer.errCode = query.queryItemValue(QStringLiteral("ret")).toInt();
+    // An answer without a readable result is a failure, never a success.
+    bool readable = false;
+    const int ret = query.queryItemValue(QStringLiteral("ret")).toInt(&readable);
+    answer.errCode = readable ? ret : WeChatAnswer::ErrCommon;
     answer.code = query.queryItemValue(QStringLiteral("code"));
     answer.state = query.queryItemValue(QStringLiteral("state"));
     if (handler)
