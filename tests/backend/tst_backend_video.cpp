@@ -1,6 +1,7 @@
 // The back-end's cameras: the FLV streams and the video WebSocket as a client sees them on the wire.
 #include "BackendProcess.h"
 
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSignalSpy>
@@ -102,7 +103,14 @@ private Q_SLOTS:
 
         // Stalled: nothing arrives; resumed: frames flow again.
         m_backend.control(QStringLiteral("video"), {{QStringLiteral("action"), QStringLiteral("stall")}});
-        QTest::qWait(150);
+        // Frames already on the wire when the stall began may still come in: wait until they stop (a
+        // stream that goes on never gets there within the bound and fails below).
+        QElapsedTimer settling;
+        settling.start();
+        for (qsizetype seen = -1; seen != frames.size() && settling.elapsed() < 5000;) {
+            seen = frames.size();
+            QTest::qWait(150);
+        }
         const qsizetype stalled = frames.size();
         QTest::qWait(300);
         QCOMPARE(frames.size(), stalled);

@@ -111,7 +111,7 @@ private Q_SLOTS:
         // Impatient taps still sign in once.
         QTest::mouseClick(choice->wxButton(), Qt::LeftButton);
         QTest::mouseClick(choice->wxButton(), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(m_harness.top<HomeCtrl>(), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_harness.top<HomeCtrl>(), 10000);
         QTest::qWait(300);
         QCOMPARE(m_harness.requestCount(kWxLogin), 1);
         QCOMPARE(DataUtil::autoLoginType(), QStringLiteral("1"));

@@ -7,6 +7,11 @@
 #include <QNetworkRequest>
 #include <QTimer>
 
+#ifdef Q_OS_LINUX
+#include <csignal>
+#include <sys/prctl.h>
+#endif
+
 BackendProcess::BackendProcess(const QString &seedFile) : m_seedFile(seedFile) {}
 
 BackendProcess::~BackendProcess()
@@ -20,6 +25,11 @@ bool BackendProcess::start()
     if (!m_seedFile.isEmpty())
         arguments << QStringLiteral("--seed") << m_seedFile;
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+#ifdef Q_OS_LINUX
+    // A test that crashes or is killed on its time limit never runs stop(): the back-end goes with it
+    // instead of staying behind on its ports.
+    m_process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+#endif
     m_process.start(QStringLiteral(CLAWPLAY_BACKEND_EXE), arguments);
     if (!m_process.waitForStarted(10000))
         return false;

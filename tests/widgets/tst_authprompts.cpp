@@ -14,6 +14,7 @@
 #include "MessageBoxes.h"
 #include "Screenshots.h"
 
+#include <QDir>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -32,6 +33,15 @@ class TestAuthPrompts : public QObject
 private slots:
     void initTestCase()
     {
+        // The stored answers go under this executable's own home: a shared ~/.qttest would let two runs of
+        // this test at once (two build trees) see each other's answers.
+        const QString home = qEnvironmentVariable("CLAWPLAY_TEST_HOME");
+        if (!home.isEmpty()) {
+            QDir(home).removeRecursively();
+            QVERIFY(QDir().mkpath(home));
+            qputenv("HOME", home.toUtf8());
+        }
+        qputenv("CLAWPLAY_SECURE_STORE", "file");
         QStandardPaths::setTestModeEnabled(true);
         DataUtil::reloadForTesting();
         Animations::setEnabled(false);
