@@ -202,7 +202,14 @@ private Q_SLOTS:
             QStringLiteral("videoSocketOpen"),      QStringLiteral("videoSockeConnectSuccess"),
             QStringLiteral("videoSocketClose"),     QStringLiteral("videoSocketOpen"),
             QStringLiteral("videoSocketReconnect"), QStringLiteral("videoSockeConnectSuccess")};
-        QCOMPARE(names().mid(0, expected.size()), expected);
+        // Only this connection's socket events, in order: a decoder event of an earlier test may still arrive
+        // late, half a second after its error.
+        QStringList socketEvents;
+        for (const QString &name : names()) {
+            if (name.startsWith(QLatin1String("videoSock")))
+                socketEvents.append(name);
+        }
+        QCOMPARE(socketEvents.mid(0, expected.size()), expected);
         for (const auto &event : sdk->events()) {
             QCOMPARE(event.label.value_or(QString()), QStringLiteral("10001"));
             const QByteArray parameters = QJsonDocument(event.parameters.value_or(QJsonObject())).toJson();
@@ -223,10 +230,11 @@ private Q_SLOTS:
         startPlaying(controller, view);
         QTRY_VERIFY_WITH_TIMEOUT(pictures.size() > 3, 10000);
         socketControl(QStringLiteral("noStartCodes"));
-        // 15 MB a second arrive without a unit start; the buffer never passes its bound.
+        // 15 MB a second arrive without a unit start; the buffer never passes its bound, and once the bound is
+        // reached the unit is dropped. A slow machine may take longer than two seconds to receive that much.
         QElapsedTimer timer;
         timer.start();
-        while (timer.elapsed() < 2000) {
+        while (timer.elapsed() < 2000 || (controller.isAccumulating() && timer.elapsed() < 20000)) {
             QTest::qWait(20);
             QVERIFY(controller.accumulatedBytes() <= SocketController::kMaxUnitBytes);
         }
