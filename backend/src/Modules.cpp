@@ -1,6 +1,8 @@
 #include "Modules.h"
 
 #include "BackendServer.h"
+#include "CustomerServiceServer.h"
+#include "PersonalApi.h"
 #include "SignInApi.h"
 #include "RoomSocketServer.h"
 #include "ServicesApi.h"
@@ -16,6 +18,8 @@ void registerModules(BackendServer &server)
     registerRoomSocket(server);
     registerServicesApi(server);
     registerVideo(server);
+    registerPersonalApi(server);
+    registerCustomerService(server);
 }
 
 } // namespace backend

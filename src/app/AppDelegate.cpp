@@ -1,6 +1,7 @@
 #include "app/AppDelegate.h"
 
 #include "lobby/LobbyScreens.h"
+#include "personal/PersonalScreens.h"
 #include "personal/SCLoginManager.h"
 #include "platform/core/AppConfig.h"
 #include "platform/core/AppState.h"
@@ -72,6 +73,7 @@ bool AppDelegate::didFinishLaunching()
 {
     registerSignInScreens();
     registerLobbyScreens();
+    registerPersonalScreens();
     installWeChatClient();
 
     setWindow(std::make_unique<Window>());
