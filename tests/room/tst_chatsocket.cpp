@@ -196,7 +196,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, kind);
         QFETCH(QJsonObject, expected);
-        m_backend.control("roomsocket/holder", {{"roomId", "1011"}, {"userId", "10001"}});
+        m_backend.control("roomsocket/holder", {{"roomId", "1011"}, {"userId", "10001"}, {"gameId", "1024"}});
         openAndWait();
         m_socket->setRoomId("1011");
         if (kind == "none")
