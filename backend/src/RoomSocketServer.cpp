@@ -3,7 +3,9 @@
 #include "BackendServer.h"
 
 #include <QJsonDocument>
+#include <QTcpSocket>
 #include <QWebSocket>
+#include <QWebSocketServer>
 
 namespace backend {
 
@@ -48,6 +50,8 @@ RoomSocketServer::RoomSocketServer(BackendServer &server) : QObject(&server), m_
 {
     setObjectName(QStringLiteral("RoomSocketServer"));
     m_refuseClock.start();
+    m_unaskedPongs = new QTimer(this);
+    connect(m_unaskedPongs, &QTimer::timeout, this, &RoomSocketServer::sendUnaskedPongs);
     server.webSocketRoute(
         BackendServer::socketPrefix(),
         [this](QWebSocket *socket, const Request &request) { accept(socket, request); },
@@ -131,6 +135,26 @@ void RoomSocketServer::accept(QWebSocket *socket, const Request &request)
     });
     if (!m_answerPings)
         setPaused(connection, true);
+    if (m_refuseClock.elapsed() < m_closeOnOpenForMs)
+        socket->close(QWebSocketProtocol::CloseCodeGoingAway, QStringLiteral("closing at once"));
+}
+
+void RoomSocketServer::sendUnaskedPongs()
+{
+    // QWebSocket only ever answers pings, so the frame goes straight onto the connection's TCP socket
+    // (the WebSocket server keeps those): an unmasked pong with no payload, between two whole frames.
+    const auto *wsServer = m_server.findChild<QWebSocketServer *>();
+    if (!wsServer)
+        return;
+    for (const auto &[id, connection] : m_connections) {
+        if (!connection.socket)
+            continue;
+        for (QTcpSocket *tcp : wsServer->findChildren<QTcpSocket *>()) {
+            if (tcp->peerPort() == connection.socket->peerPort() &&
+                tcp->localPort() == connection.socket->localPort())
+                tcp->write(QByteArray("\x8a\x00", 2));
+        }
+    }
 }
 
 void RoomSocketServer::setPaused(Connection &connection, bool paused)
@@ -455,6 +479,8 @@ void RoomSocketServer::reset()
             m_holders.insert(text(value.toObject().value(QStringLiteral("roomId"))), Holder{holder, {}});
     }
     m_refuseForMs = 0;
+    m_closeOnOpenForMs = 0;
+    m_unaskedPongs->stop();
     m_received = {};
     m_attempts = {};
     if (!m_answerPings) {
@@ -556,6 +582,22 @@ void RoomSocketServer::installControls()
     // Refuses new connections (503 before the handshake) for "ms" milliseconds; 0 lifts it.
     m_server.route(kControl + QStringLiteral("refuse"), [this](const Request &request) {
         m_refuseForMs = m_refuseClock.elapsed() + request.json().value(QStringLiteral("ms")).toInteger();
+        return Reply::ok();
+    });
+
+    // Closes new connections as soon as they open (after the handshake) for "ms" milliseconds; 0 lifts it.
+    m_server.route(kControl + QStringLiteral("closeOnOpen"), [this](const Request &request) {
+        m_closeOnOpenForMs = m_refuseClock.elapsed() + request.json().value(QStringLiteral("ms")).toInteger();
+        return Reply::ok();
+    });
+
+    // Sends every connection a pong it never asked for each "everyMs" milliseconds; 0 stops.
+    m_server.route(kControl + QStringLiteral("pongs"), [this](const Request &request) {
+        const qint64 every = request.json().value(QStringLiteral("everyMs")).toInteger();
+        if (every > 0)
+            m_unaskedPongs->start(int(std::min<qint64>(every, 60000)));
+        else
+            m_unaskedPongs->stop();
         return Reply::ok();
     });
 

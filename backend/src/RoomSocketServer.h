@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 
 #include <functional>
 #include <map>
@@ -103,6 +104,7 @@ private:
     bool send(const Connection &connection, const QJsonObject &message);
     int sendWhere(const std::function<bool(const Connection &)> &wanted, const QJsonObject &message);
     void setPaused(Connection &connection, bool paused);
+    void sendUnaskedPongs();
     QString nickName(const QString &userId) const;
     QJsonObject groupFigures(const QJsonObject &group) const;
     void installControls();
@@ -120,10 +122,12 @@ private:
 
     // Test controls.
     QElapsedTimer m_refuseClock;
-    qint64 m_refuseForMs = 0;  // new connections are refused while the clock has not passed this
-    bool m_answerPings = true; // false: connections stop reading (no pongs, no messages)
-    QJsonArray m_received;     // every frame received, in order
-    QJsonArray m_attempts;     // every upgrade attempt: path and outcome
+    qint64 m_refuseForMs = 0;      // new connections are refused while the clock has not passed this
+    bool m_answerPings = true;     // false: connections stop reading (no pongs, no messages)
+    qint64 m_closeOnOpenForMs = 0; // new connections are closed as soon as they open until the clock passes
+    QTimer *m_unaskedPongs = nullptr; // while running, every connection gets pongs it never asked for
+    QJsonArray m_received;            // every frame received, in order
+    QJsonArray m_attempts;            // every upgrade attempt: path and outcome
 };
 
 // Registers the room WebSocket at BackendServer::socketPrefix() and its test controls.
