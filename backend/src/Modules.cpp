@@ -3,6 +3,7 @@
 #include "BackendServer.h"
 #include "CustomerServiceServer.h"
 #include "PersonalApi.h"
+#include "DollsApi.h"
 #include "SignInApi.h"
 #include "RoomSocketServer.h"
 #include "ServicesApi.h"
@@ -20,6 +21,7 @@ void registerModules(BackendServer &server)
     registerVideo(server);
     registerPersonalApi(server);
     registerCustomerService(server);
+    registerDollsApi(server);
 }
 
 } // namespace backend

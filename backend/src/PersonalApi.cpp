@@ -87,7 +87,7 @@ QJsonObject serviceRow(const QJsonObject &message)
 void registerPersonalApi(BackendServer &server)
 {
     Ledger &ledger = Ledger::of(server);
-    // Uploaded avatars: picture name -> bytes, served under "<imagePath>avatars/".
+    // Uploaded avatars: picture name -> bytes, served under "<imagePath>uploads/".
     auto avatars = std::make_shared<QHash<QString, QByteArray>>();
     server.onReset([avatars] { avatars->clear(); });
 
@@ -178,14 +178,14 @@ void registerPersonalApi(BackendServer &server)
         if (picture.isEmpty() || picture.size() > kMaxAvatarBytes || !isPicture(picture))
             return Reply::fail(QStringLiteral("头像图片无效"), QStringLiteral("01-007-001"));
         QJsonObject names = server.state().value(key("avatars")).toObject();
-        const QString name = QStringLiteral("avatars/%1-%2.jpg").arg(userId).arg(names.size() + 1);
+        const QString name = QStringLiteral("uploads/avatar-%1-%2.jpg").arg(userId).arg(names.size() + 1);
         names.insert(name, userId);
         server.state().insert(key("avatars"), names);
         avatars->insert(name, picture);
         ledger.updateUser(userId, {{key("avatar"), name}});
         return Reply::ok(QJsonObject{{key("pic"), name}});
     });
-    server.routePrefix(BackendServer::imagePrefix() + key("avatars/"), [avatars](const Request &request) {
+    server.routePrefix(BackendServer::imagePrefix() + key("uploads/"), [avatars](const Request &request) {
         const QByteArray data = avatars->value(request.path.mid(BackendServer::imagePrefix().size()));
         if (data.isEmpty())
             return Reply::notFound();

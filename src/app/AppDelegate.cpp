@@ -1,5 +1,6 @@
 #include "app/AppDelegate.h"
 
+#include "dolls/DollScreens.h"
 #include "lobby/LobbyScreens.h"
 #include "personal/PersonalScreens.h"
 #include "personal/SCLoginManager.h"
@@ -74,6 +75,7 @@ bool AppDelegate::didFinishLaunching()
     registerSignInScreens();
     registerLobbyScreens();
     registerPersonalScreens();
+    registerDollScreens();
     installWeChatClient();
 
     setWindow(std::make_unique<Window>());

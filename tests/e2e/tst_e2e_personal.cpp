@@ -432,8 +432,8 @@ void E2EPersonalTest::signOutWithBackendDownAndTheNextPlayer()
     page = openPersonalPage();
     QVERIFY(page);
     QVERIFY(page->coinAmountLabel()->text() != QStringLiteral("100"));
-    QTRY_COMPARE(page->coinAmountLabel()->text(), QStringLiteral("30"));
-    QCOMPARE(page->nameLabel()->text(), QStringLiteral("第二玩家"));
+    QTRY_COMPARE(page->coinAmountLabel()->text(), QStringLiteral("300"));
+    QCOMPARE(page->nameLabel()->text(), QStringLiteral("抓娃娃小能手"));
     chat = openChat(page);
     QVERIFY(chat);
     QCOMPARE(DataUtil::easemobUserName(), QStringLiteral("cp10002"));
@@ -472,7 +472,7 @@ void E2EPersonalTest::profileAvatarAndNickname()
     QListWidget *list = picker->listView();
     const QRect itemRect = list->visualItemRect(picker->itemForFile(QStringLiteral("red.png")));
     tapWindowAt(list->viewport()->mapTo(window(), itemRect.center()));
-    QTRY_VERIFY_WITH_TIMEOUT(DataUtil::avatar().startsWith(QLatin1String("avatars/")), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(DataUtil::avatar().startsWith(QLatin1String("uploads/")), 10000);
     QTRY_VERIFY(alertsJoined().contains(QStringLiteral("修改成功")));
     LaunchHarness::closeAlerts();
     QCOMPARE(user(QStringLiteral("10001")).value(QStringLiteral("avatar")).toString(), DataUtil::avatar());
