@@ -1,5 +1,6 @@
 #include "personal/MyCtrl.h"
 
+#include "dolls/MyDollCtrl.h"
 #include "personal/CustomerServiceChatCtrl.h"
 #include "personal/FeedBackCtrl.h"
 #include "personal/MessageCtrl.h"
@@ -61,10 +62,7 @@ private:
 // Invokes an optional setter of a screen known only by name; a screen without it keeps its default.
 void invokeSetter(ViewController *screen, const char *method, const QVariant &value)
 {
-    if (value.userType() == QMetaType::Bool)
-        QMetaObject::invokeMethod(screen, method, Q_ARG(bool, value.toBool()));
-    else
-        QMetaObject::invokeMethod(screen, method, Q_ARG(QString, value.toString()));
+    QMetaObject::invokeMethod(screen, method, Q_ARG(QString, value.toString()));
 }
 
 } // namespace
@@ -343,9 +341,8 @@ void MyCtrl::didSelectRow(int section, int row)
         } else if (row == 2) {
             push(registry.create(QStringLiteral("MyScoreCtrl")));
         } else {
-            ViewController *dolls = registry.create(QStringLiteral("MyDollCtrl"));
-            if (dolls)
-                invokeSetter(dolls, "setIsOther", false);
+            auto *dolls = new MyDollCtrl;
+            dolls->setIsOther(false);
             push(dolls);
         }
         return;

@@ -1,5 +1,7 @@
 // The sign-in calendar: the grid of the month of a given day, and the marks of "signDates" that belong to
 // that month of that year only (a date of another year's same month marks nothing).
+#include "Screenshots.h"
+
 #include "personal/CustomCalendar.h"
 
 #include <QJsonArray>
@@ -81,6 +83,12 @@ void CalendarTest::marks()
     QFETCH(QStringList, expected);
     CustomCalendar calendar(QRect(0, 0, 375, 300), nullptr, today);
     calendar.setDic({{QStringLiteral("signDates"), QJsonArray::fromStringList(signDates)}});
+    if (QByteArray(QTest::currentDataTag()).startsWith("December")) {
+        calendar.setStyleSheet(QStringLiteral("CustomCalendar { background: #ffffff; }"));
+        calendar.setAttribute(Qt::WA_StyledBackground);
+        calendar.resize(375, calendar.lines() * CustomCalendar::kRowHeight);
+        saveScreenshot(&calendar, QStringLiteral("CustomCalendar"));
+    }
     for (const QString &entry : expected) {
         const int day = entry.section(QLatin1Char(':'), 0, 0).toInt();
         QCOMPARE(statusOf(calendar, day), entry.section(QLatin1Char(':'), 1));
