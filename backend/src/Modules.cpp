@@ -4,6 +4,7 @@
 #include "SignInApi.h"
 #include "RoomSocketServer.h"
 #include "ServicesApi.h"
+#include "WalletApi.h"
 #include "video/VideoModule.h"
 
 namespace backend {
@@ -16,6 +17,7 @@ void registerModules(BackendServer &server)
     registerRoomSocket(server);
     registerServicesApi(server);
     registerVideo(server);
+    registerWalletApi(server);
 }
 
 } // namespace backend

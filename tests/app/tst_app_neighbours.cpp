@@ -14,6 +14,7 @@
 #include "platform/core/NotificationCenter.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
+#include "platform/ui/list/TwoColourLabel.h"
 #include "services/ConfigModel.h"
 #include "services/DataUtil.h"
 #include "signin/LoginManager.h"
@@ -130,7 +131,7 @@ private Q_SLOTS:
         DataUtil::setRemainCoins(QStringLiteral("12"));
         auto *recharge = new MyCoinCtrl;
         m_harness.topScreen()->navigationController()->pushViewController(recharge, false);
-        QTRY_COMPARE(recharge->balanceLabel()->text(), QStringLiteral("余额: 12 娃娃币"));
+        QTRY_COMPARE(recharge->balanceLabel()->text(), QStringLiteral("12 币"));
         m_harness.backend().requests(true);
         NotificationCenter::defaultCenter().post(MyCoinCtrl::UpdateFinanceNoty);
         QTRY_COMPARE(m_harness.requestCount(QStringLiteral("/api/wallet/coin/get")), 1);
