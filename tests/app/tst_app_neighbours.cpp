@@ -80,8 +80,8 @@ private Q_SLOTS:
                                          << "";
         QTest::newRow("unknown") << "NoSuchCtrl"
                                  << "";
-        QTest::newRow("storyboard screen not built yet") << "PayRuleCtrl"
-                                                         << "";
+        QTest::newRow("recharge rules") << "PayRuleCtrl"
+                                        << "PayRuleCtrl";
     }
     void lobbyOpensScreensByName()
     {

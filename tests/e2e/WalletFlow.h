@@ -9,7 +9,9 @@
 #include "widgets/MaskView.h"
 
 #include <QApplication>
+#include <QJsonArray>
 #include <QLabel>
+#include <QPushButton>
 #include <QTest>
 
 // Steps the wallet tests take the way a player does: a signed-in session, screens pushed on the current
@@ -29,6 +31,26 @@ inline void signIn(LaunchHarness &harness, const QString &userId = QStringLitera
 inline bool launchChainDone()
 {
     return !clawplay::DataUtil::configMsg().isEmpty() && !clawplay::DataUtil::payServerPath().isEmpty();
+}
+
+// A fresh start of the program against a fresh back-end, signed in.
+inline bool launchSignedIn(LaunchHarness &harness)
+{
+    harness.launch();
+    if (!QTest::qWaitFor(launchChainDone, 10000))
+        return false;
+    signIn(harness);
+    return true;
+}
+
+// The coins of a user as the back-end holds them (-1 for an unknown user).
+inline int backendCoins(LaunchHarness &harness, const QString &userId = QStringLiteral("10001"))
+{
+    for (const QJsonValue &user : harness.backend().state().value(QStringLiteral("users")).toArray()) {
+        if (user.toObject().value(QStringLiteral("userId")).toString() == userId)
+            return user.toObject().value(QStringLiteral("coins")).toInt();
+    }
+    return -1;
 }
 
 inline void push(LaunchHarness &harness, clawplay::ViewController *screen)
@@ -63,11 +85,23 @@ inline QList<clawplay::CustomAlert *> customAlerts()
     return alerts;
 }
 
-// The message of the shared alert on show ("" when none).
-inline QString customAlertText()
+// The messages of the shared alerts on show.
+inline QStringList customAlertTexts()
 {
-    const QList<clawplay::CustomAlert *> alerts = customAlerts();
-    return alerts.isEmpty() || !alerts.last()->msgLabel() ? QString() : alerts.last()->msgLabel()->text();
+    QStringList texts;
+    for (clawplay::CustomAlert *alert : customAlerts())
+        texts.append(alert->msgLabel() ? alert->msgLabel()->text() : QString());
+    return texts;
+}
+
+// Taps the ok button of the shared alert on show that says `text`.
+inline bool tapAlertOk(const QString &text)
+{
+    for (clawplay::CustomAlert *alert : customAlerts()) {
+        if (alert->msgLabel() && alert->msgLabel()->text() == text)
+            return tap(alert->okButton());
+    }
+    return false;
 }
 
 inline void closeCustomAlerts()

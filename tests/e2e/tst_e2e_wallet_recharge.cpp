@@ -40,9 +40,7 @@ private Q_SLOTS:
         auto alipay = std::make_unique<AlipayFake>();
         m_alipay = alipay.get();
         AlipayApi::setInstance(std::move(alipay));
-        m_harness.launch();
-        QTRY_VERIFY_WITH_TIMEOUT(walletflow::launchChainDone(), 10000);
-        walletflow::signIn(m_harness);
+        QVERIFY(walletflow::launchSignedIn(m_harness));
     }
     void cleanup()
     {
@@ -129,14 +127,14 @@ private Q_SLOTS:
         QCOMPARE(payServer.value("channel").toString(), order.value("orderChannel").toString());
         QVERIFY(!payServer.value("billNo").toString().isEmpty());
         // Nothing is credited before the payment's result.
-        QCOMPARE(backendCoins(), 100);
+        QCOMPARE(walletflow::backendCoins(m_harness), 100);
 
         if (alipay)
             m_alipay->answer(answer);
         else
             m_wechat->answerPay(answer.toInt());
         QTRY_COMPARE(LaunchHarness::alertTexts(), QStringList{alert});
-        QTRY_COMPARE(backendCoins(), coins);
+        QTRY_COMPARE(walletflow::backendCoins(m_harness), coins);
         QCOMPARE(orderStatusOf(payServer.value("billNo").toString()), orderStatus);
         if (!alipay) {
             // Back from WeChat: the screen on top reads the balance again.
@@ -285,9 +283,7 @@ private Q_SLOTS:
     {
         WeChatApi::setInstance(nullptr);
         AlipayApi::setInstance(nullptr);
-        m_harness.launch();
-        QTRY_VERIFY_WITH_TIMEOUT(walletflow::launchChainDone(), 10000);
-        walletflow::signIn(m_harness);
+        QVERIFY(walletflow::launchSignedIn(m_harness));
         MyCoinCtrl *screen = openRecharge();
         QVERIFY(!screen->wxPayButton());
         QCOMPARE(screen->aliPayButton()->geometry().center().x(), 375 / 2);
@@ -322,14 +318,6 @@ private:
     {
         const QJsonArray requests = m_harness.backend().requestsTo(path);
         return requests.isEmpty() ? QJsonObject() : requests.last().toObject().value("body").toObject();
-    }
-    int backendCoins()
-    {
-        for (const QJsonValue &user : m_harness.backend().state().value("users").toArray()) {
-            if (user.toObject().value("userId").toString() == QLatin1String("10001"))
-                return user.toObject().value("coins").toInt();
-        }
-        return -1;
     }
     int orderStatusOf(const QString &orderId)
     {
