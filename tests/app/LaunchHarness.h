@@ -11,7 +11,6 @@
 #include <memory>
 
 class AppDelegate;
-class QMessageBox;
 
 namespace clawplay {
 class FakeAnalyticsSdk;
