@@ -181,7 +181,8 @@ private slots:
         QCOMPARE(pill->mapTo(m_window.get(), QPoint(0, 0)),
                  tab->mapTo(m_window.get(), ZPTBadge::frameInView(tab).topLeft()));
         shot = m_window->grab().toImage();
-        const QPoint centre = pill->mapTo(m_window.get(), pill->rect().center());
+        // Beside the white number, inside the red.
+        const QPoint centre = pill->mapTo(m_window.get(), QPoint(3, pill->height() / 2));
         QCOMPARE(QColor(shot.pixel(centre)), QColor(0, 255, 0));
         // Raising the view's branch brings the badge along.
         container->raise();
