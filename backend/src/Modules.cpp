@@ -1,6 +1,7 @@
 #include "Modules.h"
 
 #include "BackendServer.h"
+#include "DollsApi.h"
 #include "SignInApi.h"
 #include "RoomSocketServer.h"
 #include "ServicesApi.h"
@@ -16,6 +17,7 @@ void registerModules(BackendServer &server)
     registerRoomSocket(server);
     registerServicesApi(server);
     registerVideo(server);
+    registerDollsApi(server);
 }
 
 } // namespace backend

@@ -1,5 +1,6 @@
 #include "app/AppDelegate.h"
 
+#include "dolls/DollScreens.h"
 #include "lobby/LobbyScreens.h"
 #include "personal/SCLoginManager.h"
 #include "platform/core/AppConfig.h"
@@ -69,6 +70,7 @@ bool AppDelegate::didFinishLaunching()
 {
     registerSignInScreens();
     registerLobbyScreens();
+    registerDollScreens();
     installWeChatClient();
     // The secure store chooses its backend (it asks the session bus for a Secret Service) now, before the
     // first screen, rather than in the middle of a screen's first read of a credential.

@@ -16,6 +16,7 @@
 #include "services/TalkingDataManager.h"
 #include "signin/PlatformLoginManager.h"
 #include "signin/QQUserModel.h"
+#include "signin/SignInFlow.h"
 #include "widgets/LoadViewAccess.h"
 #include "widgets/LoadingView.h"
 
@@ -24,6 +25,24 @@
 
 using namespace clawplay;
 using namespace signintest;
+
+namespace {
+// The sign-in flow above the outside-account sign-in, as the tests see it: it records each "OK" reply
+// handed up and takes it.
+class RecordingFlow final : public SignInFlow
+{
+public:
+    QList<QJsonObject> replies;
+    bool loginServerSuccessCb(const QJsonObject &reply, const QJsonObject &) override
+    {
+        replies.append(reply);
+        return true;
+    }
+    void gotoInvigationCtrl() override {}
+    void gotoHomeCtrl() override {}
+    void gotoHomeCtrl2SecondCtrl(const QString &) override {}
+};
+} // namespace
 
 class PlatformLoginTest : public QObject
 {
@@ -55,6 +74,7 @@ private:
     std::shared_ptr<FakeAnalyticsSdk> m_analytics = std::make_shared<FakeAnalyticsSdk>();
     QList<QVariant> m_failures;
     std::shared_ptr<FakeShareSdk> m_share;
+    RecordingFlow m_flow;
     // The phone window the alerts are drawn in.
     std::unique_ptr<Window> m_window;
 };
@@ -73,6 +93,7 @@ void PlatformLoginTest::init()
     m_backend.reset();
     m_backend.requests(true);
     m_analytics->clear();
+    m_flow.replies.clear();
     DataUtil::setServerPath(m_backend.apiBase());
     DataUtil::setAutoLoginMsg(QString());
     DataUtil::setAutoLoginType(QString());
@@ -138,6 +159,8 @@ void PlatformLoginTest::repeatedTapsSendOneWxLogin()
     storeWxTokens(QStringLiteral("at-1"), QStringLiteral("wx-open-1"));
     NotificationCenter::defaultCenter().post(QStringLiteral("getWXToken"));
     QTRY_COMPARE(DataUtil::autoLoginType(), QStringLiteral("1"));
+    QCOMPARE(m_flow.replies.size(), 1);
+    QCOMPARE(m_flow.replies.first().value(QStringLiteral("status")).toString(), QStringLiteral("OK"));
 
     const QJsonArray sent = m_backend.requestsTo(QStringLiteral("/api/user/wxlogin"));
     QCOMPARE(sent.size(), 1);
