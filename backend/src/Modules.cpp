@@ -2,6 +2,7 @@
 
 #include "BackendServer.h"
 #include "SignInApi.h"
+#include "RoomApi.h"
 #include "RoomSocketServer.h"
 #include "ServicesApi.h"
 #include "video/VideoModule.h"
@@ -16,6 +17,7 @@ void registerModules(BackendServer &server)
     registerRoomSocket(server);
     registerServicesApi(server);
     registerVideo(server);
+    registerRoomApi(server);
 }
 
 } // namespace backend

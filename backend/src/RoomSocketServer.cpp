@@ -127,10 +127,14 @@ void RoomSocketServer::accept(QWebSocket *socket, const Request &request)
             return;
         if (it->second.socket)
             it->second.socket->deleteLater();
+        const QString userId = it->second.userId;
+        const QString roomId = it->second.roomId;
         m_connections.erase(it);
+        Q_EMIT userMoved(userId, roomId, QString());
     });
     if (!m_answerPings)
         setPaused(connection, true);
+    Q_EMIT userMoved(connection.userId, QString(), connection.roomId);
 }
 
 void RoomSocketServer::setPaused(Connection &connection, bool paused)
@@ -188,18 +192,24 @@ void RoomSocketServer::onText(int id, const QString &frame)
     const QString roomId = msg.contains(QStringLiteral("roomId")) ? text(msg.value(QStringLiteral("roomId")))
                                                                   : connection.roomId;
     if (op == QLatin1String("NONE")) {
+        const QString from = connection.roomId;
         connection.roomId = roomId;
         record(connection, msg, op, true);
-        announcePage(connection);
+        const Connection announced = connection; // the table may change under the handlers below
+        if (from != roomId)
+            Q_EMIT userMoved(announced.userId, from, roomId);
+        announcePage(announced);
     } else if (op == QLatin1String("CHAT")) {
+        // Chat stays on the sender's own page, whatever room id the message names.
         const QString content = msg.value(QStringLiteral("content")).toString();
+        const QString chatRoom = connection.roomId;
         record(connection, msg, op, true);
-        sendToRoom(roomId,
+        sendToRoom(chatRoom,
                    message(op, QJsonObject{{QStringLiteral("userId"), connection.userId},
                                            {QStringLiteral("fromNickName"), nickName(connection.userId)},
                                            {QStringLiteral("content"), content},
-                                           {QStringLiteral("roomId"), roomId}}));
-        Q_EMIT chatRelayed(connection.userId, roomId, content);
+                                           {QStringLiteral("roomId"), chatRoom}}));
+        Q_EMIT chatRelayed(connection.userId, chatRoom, content);
     } else if (op == QLatin1String("WAWAJI_OPERATION")) {
         const bool holder = !connection.userId.isEmpty() && machineHolder(roomId) == connection.userId;
         record(connection, msg, op, holder);
@@ -272,6 +282,13 @@ int RoomSocketServer::sendToAll(const QJsonObject &msg)
     return sendWhere([](const Connection &) { return true; }, msg);
 }
 
+int RoomSocketServer::sendToUserInRoom(const QString &userId, const QString &roomId, const QJsonObject &msg)
+{
+    return sendWhere(
+        [&](const Connection &connection) { return connection.userId == userId && connection.roomId == roomId; },
+        msg);
+}
+
 void RoomSocketServer::setMachineHolder(const QString &roomId, const QString &userId)
 {
     if (userId.isEmpty())
@@ -289,6 +306,7 @@ void RoomSocketServer::setMachineHolder(const QString &roomId, const QString &us
         }
         m_server.state().insert(kMachines, machines);
     }
+    Q_EMIT machineChanged(roomId);
 }
 
 QString RoomSocketServer::machineHolder(const QString &roomId) const
@@ -381,6 +399,7 @@ bool RoomSocketServer::updateMachine(const QString &roomId, const QJsonObject &c
     const QJsonObject groupRow = group(groupId);
     if (!groupRow.isEmpty())
         sendToRoom(lobbyRoomId(), message(QStringLiteral("PARENT_LIST_UPDATE"), groupFigures(groupRow)));
+    Q_EMIT machineChanged(roomId);
     return true;
 }
 
