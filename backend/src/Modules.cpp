@@ -1,6 +1,7 @@
 #include "Modules.h"
 
 #include "BackendServer.h"
+#include "DollsApi.h"
 #include "SignInApi.h"
 #include "RoomApi.h"
 #include "RoomSocketServer.h"
@@ -18,6 +19,7 @@ void registerModules(BackendServer &server)
     registerServicesApi(server);
     registerVideo(server);
     registerRoomApi(server);
+    registerDollsApi(server);
 }
 
 } // namespace backend

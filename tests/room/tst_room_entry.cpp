@@ -117,7 +117,7 @@ private Q_SLOTS:
         // The badge of the player at the machine shows unless the machine is free.
         QCOMPARE(page->curUserView()->isVisible(), status != 1);
         if (status == 2)
-            QCOMPARE(page->curUserLabel()->text(), QStringLiteral("小鱼儿"));
+            QCOMPARE(page->curUserLabel()->text(), QStringLiteral("抓娃娃小能手"));
         saveScreenshot(m_room.window.get(), QStringLiteral("room_upper_status%1").arg(status));
     }
 
