@@ -124,6 +124,8 @@ public:
     void initAudio();
     // The back button: leaves the room and pops back to the list, the lobby or the screen below.
     void backAction();
+    // A player's won dolls (another player's, or this player's own), pushed over the room.
+    void openDollList(const QString &userId);
 
     // --- Lower page ------------------------------------------------------------------------------------
     void initSecondPageViews();

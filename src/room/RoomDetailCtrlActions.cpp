@@ -3,6 +3,7 @@
 // wired to the named operations they will fill.
 #include "room/RoomDetailCtrl.h"
 
+#include "dolls/MyDollCtrl.h"
 #include "platform/core/Dispatch.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ScreenMetrics.h"
@@ -39,8 +40,8 @@ void RoomDetailCtrl::initFirstPageViews()
             weak->startReq();
     };
     _firstPageView->avatarTapBtnBlock = [weak](const QString &userId) {
-        // Another player's dolls open with the doll list (MyDollCtrl) once it is part of the program.
-        Q_UNUSED(userId);
+        if (weak)
+            weak->openDollList(userId);
     };
     _firstPageView->show();
 }
@@ -49,6 +50,17 @@ void RoomDetailCtrl::initAudio()
 {
     // The room's background music belongs to the page actions; exitRoom stops the player named
     // "roomMusic" when there is one.
+}
+
+void RoomDetailCtrl::openDollList(const QString &userId)
+{
+    NavigationController *navigation = navigationController();
+    if (!navigation || userId.isEmpty() || m_exited)
+        return;
+    auto *dolls = new MyDollCtrl;
+    dolls->setIsOther(userId != DataUtil::userID());
+    dolls->setOtherUserID(userId);
+    navigation->pushViewController(dolls, true);
 }
 
 void RoomDetailCtrl::backAction()

@@ -78,8 +78,8 @@ void RoomDetailCtrl::initSecondPageViews()
             weak->_bgScrollView->setContentOffset(0, true, 1000);
     };
     _secondPageView->notifyTurnCtrl = [weak](const QString &userId) {
-        // Another player's dolls open with the doll list (MyDollCtrl) once it is part of the program.
-        Q_UNUSED(userId);
+        if (weak)
+            weak->openDollList(userId);
     };
     _secondPageView->show();
 }
