@@ -5,7 +5,6 @@
 #include <QJsonDocument>
 #include <QTcpSocket>
 #include <QWebSocket>
-#include <QWebSocketServer>
 
 namespace backend {
 
@@ -92,6 +91,11 @@ QJsonArray RoomSocketServer::errorArray(const QString &message, const QString &c
 
 int RoomSocketServer::verify(const Request &request)
 {
+    // The TCP links of upgrades being checked are still the back-end's children here; the unasked-pong
+    // control writes onto them later (by the client's port).
+    m_links.removeIf([](const auto &entry) { return entry.value().isNull(); });
+    for (QTcpSocket *link : m_server.findChildren<QTcpSocket *>(Qt::FindDirectChildrenOnly))
+        m_links.insert(link->peerPort(), link);
     const QStringList parts = addressParts(request.path);
     int refusal = 0;
     if (parts.isEmpty())
@@ -147,17 +151,12 @@ void RoomSocketServer::sendUnaskedPongs()
 {
     // QWebSocket only ever answers pings, so the frame goes straight onto the connection's TCP socket
     // (the WebSocket server keeps those): an unmasked pong with no payload, between two whole frames.
-    const auto *wsServer = m_server.findChild<QWebSocketServer *>();
-    if (!wsServer)
-        return;
     for (const auto &[id, connection] : m_connections) {
         if (!connection.socket)
             continue;
-        for (QTcpSocket *tcp : wsServer->findChildren<QTcpSocket *>()) {
-            if (tcp->peerPort() == connection.socket->peerPort() &&
-                tcp->localPort() == connection.socket->localPort())
-                tcp->write(QByteArray("\x8a\x00", 2));
-        }
+        const QPointer<QTcpSocket> link = m_links.value(connection.socket->peerPort());
+        if (link && link->localPort() == connection.socket->localPort())
+            link->write(QByteArray("\x8a\x00", 2));
     }
 }
 

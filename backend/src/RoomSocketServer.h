@@ -13,6 +13,7 @@
 #include <functional>
 #include <map>
 
+class QTcpSocket;
 class QWebSocket;
 
 namespace backend {
@@ -132,8 +133,9 @@ private:
     bool m_answerPings = true;     // false: connections stop reading (no pongs, no messages)
     qint64 m_closeOnOpenForMs = 0; // new connections are closed as soon as they open until the clock passes
     QTimer *m_unaskedPongs = nullptr; // while running, every connection gets pongs it never asked for
-    QJsonArray m_received;            // every frame received, in order
-    QJsonArray m_attempts;            // every upgrade attempt: path and outcome
+    QHash<quint16, QPointer<QTcpSocket>> m_links; // client port -> the connection's TCP link
+    QJsonArray m_received;                        // every frame received, in order
+    QJsonArray m_attempts;                        // every upgrade attempt: path and outcome
 };
 
 // Registers the room WebSocket at BackendServer::socketPrefix() and its test controls.
