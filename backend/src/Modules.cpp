@@ -1,7 +1,9 @@
 #include "Modules.h"
 
 #include "BackendServer.h"
+#include "DollsApi.h"
 #include "SignInApi.h"
+#include "RoomApi.h"
 #include "RoomSocketServer.h"
 #include "ServicesApi.h"
 #include "WalletApi.h"
@@ -18,6 +20,8 @@ void registerModules(BackendServer &server)
     registerServicesApi(server);
     registerVideo(server);
     registerWalletApi(server);
+    registerRoomApi(server);
+    registerDollsApi(server);
 }
 
 } // namespace backend
