@@ -161,6 +161,8 @@ private Q_SLOTS:
         auto *recharge = new MyCoinCtrl;
         m_harness.topScreen()->navigationController()->pushViewController(recharge, false);
         QTRY_COMPARE(recharge->balanceLabel()->text(), QStringLiteral("12 币"));
+        // Coming on screen reads the balance once; the notice reads it again.
+        QTRY_COMPARE(recharge->balanceLabel()->text(), QStringLiteral("100 币"));
         m_harness.backend().requests(true);
         NotificationCenter::defaultCenter().post(MyCoinCtrl::UpdateFinanceNoty);
         QTRY_COMPARE(m_harness.requestCount(QStringLiteral("/api/wallet/coin/get")), 1);
