@@ -115,7 +115,9 @@ void SocketController::initSocket()
                      &SocketController::webSocketDidReceiveBinary);
     QObject::connect(webSocket, &WebSocketClient::failed, this, &SocketController::webSocketDidFail);
     QObject::connect(webSocket, &WebSocketClient::closed, this, &SocketController::webSocketDidClose);
-    // Text frames from the video server mean nothing to the client.
+    // Text frames from the video server mean nothing to the client. A frame or message larger than a whole
+    // unit can be is refused before it is read (the connection closes, and the retry rule follows).
+    webSocket->setMaxIncomingSize(kMaxIncomingBytes, kMaxIncomingBytes);
     webSocket->open(QUrl(addr), kOpenTimeoutMs);
     reportSocket(QStringLiteral("videoSocketOpen"));
 }
