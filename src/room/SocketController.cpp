@@ -246,14 +246,15 @@ void SocketController::webSocketDidReceiveBinary(const QByteArray &frame)
     if (data.takeDroppedContinuation() > 0)
         m_endsUnitsEarly = false; // this server pauses inside units: wait for the next unit's start
     // Only a unit that came whole in this frame, or in blocks as large as the largest frame and this smaller
-    // one, is likely to end here; a unit that began inside a frame (fixed-size blocks) or came a NAL unit
-    // per frame waits for the next one to begin.
+    // one, and that holds as many slices as the last picture, is likely to end here; a unit that began
+    // inside a frame (fixed-size blocks) or came a NAL unit per frame waits for the next one to begin.
     const qsizetype pending = data.pendingBytes();
     const bool wholeOrLastBlock =
         frame.size() < m_largestFrame &&
         (pending == frame.size() ||
          (pending > frame.size() && (pending - frame.size()) % m_largestFrame == 0));
-    if (m_endsUnitsEarly && data.pendingHasPicture() && wholeOrLastBlock)
+    const bool allSlices = data.lastUnitSlices() > 0 && data.pendingSlices() >= data.lastUnitSlices();
+    if (m_endsUnitsEarly && allSlices && wholeOrLastBlock)
         m_quietTimer.start(kQuietGapMs);
     m_largestFrame = qMax(m_largestFrame, frame.size());
 }

@@ -322,13 +322,19 @@ private Q_SLOTS:
         qint64 lastKey = 0;
         int compared = 0;
         auto check = [&] {
-            controller.waitForDecoder();
-            QCoreApplication::processEvents();
+            // Until nothing more is decoded while the picture is delivered (a quiet gap may end a unit then):
+            // the picture shown is then the newest one decoded.
+            quint64 decoded = 0;
+            do {
+                controller.waitForDecoder();
+                decoded = controller.decodedPictures();
+                QCoreApplication::processEvents();
+            } while (controller.decodedPictures() != decoded);
             const QImage picture = controller.lastPicture();
             if (picture.isNull() || picture.cacheKey() == lastKey)
                 return true;
             lastKey = picture.cacheKey();
-            const qsizetype index = qsizetype(controller.decodedPictures()) - 1;
+            const qsizetype index = qsizetype(decoded) - 1;
             if (index < 0 || index >= reference.size())
                 return false;
             ++compared;

@@ -87,17 +87,17 @@ void AccessUnitAssembler::append(const QByteArray &bytes, const UnitHandler &com
             header -= start;
             m_skipping = false;
             m_endedEarly = false;
-            m_hasSlice = false;
-        } else if (m_hasSlice && *begins) {
+            m_slices = 0;
+        } else if (m_slices > 0 && *begins) {
             // The bytes before this start code are the whole pending unit.
             QByteArray unit = std::exchange(m_pending, m_pending.mid(start));
             unit.truncate(start);
             header -= start;
-            m_hasSlice = false;
+            m_lastUnitSlices = std::exchange(m_slices, 0);
             complete(std::move(unit));
         }
         if (isSlice(type))
-            m_hasSlice = true;
+            ++m_slices;
         m_scan = header;
     }
     if (m_skipping && m_pending.size() > kKeptWhileDropping) {
@@ -115,7 +115,7 @@ QByteArray AccessUnitAssembler::takePending()
         return {};
     QByteArray unit = std::exchange(m_pending, QByteArray());
     m_scan = 0;
-    m_hasSlice = false;
+    m_lastUnitSlices = std::exchange(m_slices, 0);
     m_skipping = true;
     m_endedEarly = true;
     return unit;
@@ -125,7 +125,7 @@ void AccessUnitAssembler::dropUntilNextUnit()
 {
     m_pending.clear();
     m_scan = 0;
-    m_hasSlice = false;
+    m_slices = 0;
     m_skipping = true;
     m_endedEarly = false;
 }

@@ -35,7 +35,10 @@ public:
     bool isAccumulating() const { return !m_skipping; }
     qsizetype pendingBytes() const { return isAccumulating() ? m_pending.size() : 0; }
     // The pending unit holds a slice of a picture.
-    bool pendingHasPicture() const { return isAccumulating() && m_hasSlice; }
+    bool pendingHasPicture() const { return isAccumulating() && m_slices > 0; }
+    // Slices in the pending unit, and in the last unit completed.
+    int pendingSlices() const { return isAccumulating() ? m_slices : 0; }
+    int lastUnitSlices() const { return m_lastUnitSlices; }
     // Bytes that continued a unit after takePending() ended it, and were dropped; cleared when read.
     qsizetype takeDroppedContinuation() { return std::exchange(m_droppedContinuation, 0); }
 
@@ -50,9 +53,10 @@ private:
     // Drops the first `count` pending bytes.
     void consume(qsizetype count);
 
-    QByteArray m_pending;      // from the pending unit's first start code (or the bytes still to be scanned)
-    qsizetype m_scan = 0;      // offset in m_pending where the search for the next start code goes on
-    bool m_hasSlice = false;   // the pending unit holds a slice
+    QByteArray m_pending; // from the pending unit's first start code (or the bytes still to be scanned)
+    qsizetype m_scan = 0; // offset in m_pending where the search for the next start code goes on
+    int m_slices = 0;     // slices in the pending unit
+    int m_lastUnitSlices = 0;
     bool m_skipping = true;    // dropping bytes until a unit begins (so at the start of the stream)
     bool m_endedEarly = false; // the skipping follows takePending()
     qsizetype m_droppedContinuation = 0;
