@@ -1,7 +1,9 @@
 #include "Modules.h"
 
 #include "BackendServer.h"
+#include "DollsApi.h"
 #include "SignInApi.h"
+#include "RoomApi.h"
 #include "RoomSocketServer.h"
 #include "ServicesApi.h"
 #include "video/VideoModule.h"
@@ -16,6 +18,8 @@ void registerModules(BackendServer &server)
     registerRoomSocket(server);
     registerServicesApi(server);
     registerVideo(server);
+    registerRoomApi(server);
+    registerDollsApi(server);
 }
 
 } // namespace backend
