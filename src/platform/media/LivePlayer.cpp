@@ -202,13 +202,7 @@ void LivePlayer::Session::runReader()
         return;
     }
     format->interrupt_callback = {interruptCallback, this};
-    AVDictionary *dict = nullptr;
-    av_dict_set(&dict, "fflags", "nobuffer", 0);
-    av_dict_set_int(&dict, "probesize", std::max(options.probeSize, 32), 0);
-    av_dict_set_int(&dict, "analyzeduration", 0, 0);
-    av_dict_set(&dict, "user_agent", options.userAgent.constData(), 0);
-    av_dict_set_int(&dict, "reconnect", options.reconnect ? 1 : 0, 0);
-    av_dict_set_int(&dict, "rw_timeout", options.timeoutUs, 0);
+    AVDictionary *dict = inputOptions(options);
     armDeadline();
     int result =
         avformat_open_input(&format, url.toString(QUrl::FullyEncoded).toUtf8().constData(), nullptr, &dict);
@@ -394,6 +388,18 @@ void LivePlayer::Session::runDecoder(const AVCodecParameters *parameters, AVRati
     av_frame_free(&frame);
     av_frame_free(&software);
     avcodec_free_context(&context);
+}
+
+AVDictionary *LivePlayer::inputOptions(const LivePlayerOptions &options)
+{
+    AVDictionary *dict = nullptr;
+    av_dict_set(&dict, "fflags", "nobuffer", 0);
+    av_dict_set_int(&dict, "probesize", std::max(options.probeSize, 32), 0);
+    av_dict_set_int(&dict, "analyzeduration", 0, 0);
+    av_dict_set(&dict, "user_agent", options.userAgent.constData(), 0);
+    av_dict_set_int(&dict, "reconnect", options.reconnect ? 1 : 0, 0);
+    av_dict_set_int(&dict, "rw_timeout", options.timeoutUs, 0);
+    return dict;
 }
 
 bool LivePlayer::usesHardwareDecoder(const LivePlayerOptions &options, const AVCodecParameters &parameters)

@@ -10,6 +10,7 @@
 #include <memory>
 
 struct AVCodecParameters;
+struct AVDictionary;
 
 namespace clawplay {
 
@@ -87,6 +88,9 @@ public:
     // Whether a stream with these parameters is decoded in hardware where the machine has a decoder: the
     // width limit applies to the width of the stream's sequence parameter set.
     static bool usesHardwareDecoder(const LivePlayerOptions &options, const AVCodecParameters &parameters);
+    // The options the input is opened with (no buffering, a small probe, no stream analysis, user agent,
+    // reconnect, time-out); the caller frees the dictionary.
+    static AVDictionary *inputOptions(const LivePlayerOptions &options);
 
     // Maps an FFmpeg error to one of the error codes.
     static int errorCodeFor(int averror);
