@@ -1,7 +1,7 @@
 #pragma once
 
-#include "BackendProcess.h"
 #include "Alerts.h"
+#include "BackendProcess.h"
 
 #include "platform/core/NotificationCenter.h"
 #include "platform/ui/Animations.h"
