@@ -29,6 +29,7 @@
 #include "services/TalkingDataManager.h"
 #include "signin/AdCtrlViewController.h"
 #include "signin/GetServerStatus.h"
+#include "signin/LoginManager.h"
 #include "signin/SelectLoginCtrl.h"
 #include "signin/SignInScreens.h"
 #include "wallet/MyCoinCtrl.h"
@@ -95,6 +96,7 @@ bool AppDelegate::didFinishLaunching()
 {
     registerSignInScreens();
     registerLobbyScreens();
+    LoginManager::shareInstance()->beginRun();
     registerWalletScreens();
     registerDollScreens();
     installWeChatClient();
