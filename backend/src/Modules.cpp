@@ -5,8 +5,10 @@
 #include "PersonalApi.h"
 #include "DollsApi.h"
 #include "SignInApi.h"
+#include "RoomApi.h"
 #include "RoomSocketServer.h"
 #include "ServicesApi.h"
+#include "WalletApi.h"
 #include "video/VideoModule.h"
 
 namespace backend {
@@ -21,6 +23,8 @@ void registerModules(BackendServer &server)
     registerVideo(server);
     registerPersonalApi(server);
     registerCustomerService(server);
+    registerWalletApi(server);
+    registerRoomApi(server);
     registerDollsApi(server);
 }
 

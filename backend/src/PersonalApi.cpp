@@ -91,15 +91,6 @@ void registerPersonalApi(BackendServer &server)
     auto avatars = std::make_shared<QHash<QString, QByteArray>>();
     server.onReset([avatars] { avatars->clear(); });
 
-    server.api(key("wallet/coin/get"), [&ledger](const Request &request) {
-        const QString userId = ledger.sessionUser(request);
-        return userId.isEmpty() ? invalidSession() : Reply::ok(ledger.coins(userId));
-    });
-    server.api(key("wallet/score/get"), [&ledger](const Request &request) {
-        const QString userId = ledger.sessionUser(request);
-        return userId.isEmpty() ? invalidSession() : Reply::ok(ledger.points(userId));
-    });
-
     server.api(key("userMessage/getUnReadCount"), [&server, &ledger](const Request &request) {
         const QString userId = ledger.sessionUser(request);
         if (userId.isEmpty())

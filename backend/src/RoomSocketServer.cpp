@@ -135,10 +135,14 @@ void RoomSocketServer::accept(QWebSocket *socket, const Request &request)
             return;
         if (it->second.socket)
             it->second.socket->deleteLater();
+        const QString userId = it->second.userId;
+        const QString roomId = it->second.roomId;
         m_connections.erase(it);
+        Q_EMIT userMoved(userId, roomId, QString());
     });
     if (!m_answerPings)
         setPaused(connection, true);
+    Q_EMIT userMoved(connection.userId, QString(), connection.roomId);
     if (m_refuseClock.elapsed() < m_closeOnOpenForMs)
         socket->close(QWebSocketProtocol::CloseCodeGoingAway, QStringLiteral("closing at once"));
 }
@@ -239,10 +243,14 @@ void RoomSocketServer::onText(int id, const QString &frame)
     if (op == QLatin1String("NONE")) {
         // The page announcement is what moves a connection from room to room; every other message is
         // taken as coming from the room its connection is in.
+        const QString from = connection.roomId;
         if (msg.contains(QStringLiteral("roomId")))
             connection.roomId = text(msg.value(QStringLiteral("roomId")));
         record(connection, msg, op, true);
-        announcePage(connection);
+        const Connection announced = connection; // the table may change under the handlers below
+        if (from != announced.roomId)
+            Q_EMIT userMoved(announced.userId, from, announced.roomId);
+        announcePage(announced);
         return;
     }
     const QString roomId = connection.roomId;
@@ -327,6 +335,13 @@ int RoomSocketServer::sendToAll(const QJsonObject &msg)
     return sendWhere([](const Connection &) { return true; }, msg);
 }
 
+int RoomSocketServer::sendToUserInRoom(const QString &userId, const QString &roomId, const QJsonObject &msg)
+{
+    return sendWhere(
+        [&](const Connection &connection) { return connection.userId == userId && connection.roomId == roomId; },
+        msg);
+}
+
 void RoomSocketServer::setMachineHolder(const QString &roomId, const QString &userId, const QString &gameId)
 {
     if (userId.isEmpty())
@@ -344,6 +359,7 @@ void RoomSocketServer::setMachineHolder(const QString &roomId, const QString &us
         }
         m_server.state().insert(kMachines, machines);
     }
+    Q_EMIT machineChanged(roomId);
 }
 
 QString RoomSocketServer::machineHolder(const QString &roomId) const
@@ -442,6 +458,7 @@ bool RoomSocketServer::updateMachine(const QString &roomId, const QJsonObject &c
     const QJsonObject groupRow = group(groupId);
     if (!groupRow.isEmpty())
         sendToRoom(lobbyRoomId(), message(QStringLiteral("PARENT_LIST_UPDATE"), groupFigures(groupRow)));
+    Q_EMIT machineChanged(roomId);
     return true;
 }
 

@@ -9,11 +9,16 @@
 #include "platform/core/DeviceInfo.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/Reachability.h"
+#include "platform/sdk/AlipayFake.h"
+#include "platform/sdk/AppStoreFake.h"
+#include "platform/sdk/CrashReport.h"
 #include "platform/sdk/CustomerServiceClient.h"
 #include "platform/sdk/NotificationPermission.h"
+#include "platform/sdk/PaySandbox.h"
 #include "platform/sdk/PushClient.h"
 #include "platform/sdk/WeChatApi.h"
 #include "platform/sdk/WeChatFake.h"
+#include "platform/store/SecureStore.h"
 #include "platform/ui/LocalizedStrings.h"
 #include "platform/ui/ScreenRegistry.h"
 #include "platform/ui/Window.h"
@@ -25,9 +30,12 @@
 #include "services/TalkingDataManager.h"
 #include "signin/AdCtrlViewController.h"
 #include "signin/GetServerStatus.h"
+#include "signin/LoginManager.h"
 #include "signin/SelectLoginCtrl.h"
 #include "signin/SignInScreens.h"
 #include "wallet/MyCoinCtrl.h"
+#include "wallet/PayMananger.h"
+#include "wallet/WalletScreens.h"
 #include "widgets/ScreenRotationViewController.h"
 #include "widgets/Toast.h"
 
@@ -40,11 +48,6 @@
 
 #include <cstdlib>
 #include <exception>
-#include <execinfo.h>
-#include <typeinfo>
-#include <unistd.h>
-
-#include <cxxabi.h>
 
 using namespace clawplay;
 
@@ -54,6 +57,26 @@ bool settingOn(const QString &key)
 {
     const QString value = AppConfig::instance().value(key).trimmed().toLower();
     return value == QLatin1String("1") || value == QLatin1String("true") || value == QLatin1String("yes");
+}
+
+// Alipay and the App Store: the desktop has neither; their stand-ins answer only when a setting turns
+// them on (the demo). Every stand-in reaches the pay server handed out by the gateway.
+void installPaymentClients()
+{
+    PaySandbox::setBaseProvider([] { return DataUtil::payServerPath(); });
+    AppConfig &config = AppConfig::instance();
+    if (settingOn(QStringLiteral("alipay/enabled")) && !qobject_cast<AlipayFake *>(&AlipayApi::instance())) {
+        auto fake = std::make_unique<AlipayFake>();
+        fake->setAutoResult(config.value(QStringLiteral("alipay/fakeResult"), AlipayApi::Cancelled));
+        AlipayApi::setInstance(std::move(fake));
+    }
+    if (settingOn(QStringLiteral("appstore/enabled")) &&
+        !qobject_cast<AppStoreFake *>(&AppStore::instance())) {
+        auto fake = std::make_unique<AppStoreFake>();
+        fake->setFailureCode(
+            config.value(QStringLiteral("appstore/fakeFailure"), QStringLiteral("-1")).toInt());
+        AppStore::setInstance(std::move(fake));
+    }
 }
 
 } // namespace
@@ -75,8 +98,14 @@ bool AppDelegate::didFinishLaunching()
     registerSignInScreens();
     registerLobbyScreens();
     registerPersonalScreens();
+    LoginManager::shareInstance()->beginRun();
+    registerWalletScreens();
     registerDollScreens();
     installWeChatClient();
+    installPaymentClients();
+    // The secure store chooses its backend (it asks the session bus for a Secret Service) now, before the
+    // first screen, rather than in the middle of a screen's first read of a credential.
+    SecureStore::instance();
 
     setWindow(std::make_unique<Window>());
     m_window->makeKeyAndVisible();
@@ -94,6 +123,8 @@ bool AppDelegate::didFinishLaunching()
     TalkingDataManager::shareInstance().initTalkingData();
     easemobApplication();
     catchCrashLogs();
+    // Purchase receipts the back-end has not confirmed yet are sent again for as long as the program runs.
+    PayMananger::shareInstance()->start();
     return true;
 }
 
@@ -363,55 +394,14 @@ void AppDelegate::didReceiveRemoteNotification(const QJsonObject &payload)
     PushClient::instance().handleRemoteNotification(payload);
 }
 
-namespace {
-
-QString currentExceptionName(std::exception_ptr exception, QString *reason)
-{
-    try {
-        std::rethrow_exception(exception);
-    } catch (const std::exception &e) {
-        *reason = QString::fromLocal8Bit(e.what());
-        int status = 0;
-        char *demangled = abi::__cxa_demangle(typeid(e).name(), nullptr, nullptr, &status);
-        const QString name = QString::fromLatin1(status == 0 && demangled ? demangled : typeid(e).name());
-        std::free(demangled);
-        return name;
-    } catch (...) {
-        *reason = QStringLiteral("unknown");
-        return QStringLiteral("unknown exception");
-    }
-}
-
-[[noreturn]] void reportUncaughtException()
-{
-    if (const std::exception_ptr exception = std::current_exception()) {
-        TalkingDataManager::shareInstance().sendBaseMessage(
-            QStringLiteral("crashLog"), QStringLiteral("crash"), AppDelegate::crashReport(exception));
-    }
-    std::abort();
-}
-
-} // namespace
-
 QJsonObject AppDelegate::crashReport(std::exception_ptr exception)
 {
-    QString reason;
-    const QString name = currentExceptionName(exception, &reason);
-    void *frames[64];
-    const int count = ::backtrace(frames, 64);
-    QJsonArray symbols;
-    if (char **lines = ::backtrace_symbols(frames, count)) {
-        for (int i = 0; i < count; ++i)
-            symbols.append(QString::fromLocal8Bit(lines[i]));
-        std::free(lines);
-    }
-    return {
-        {QStringLiteral("appException"), QJsonObject{{QStringLiteral("exceptioncallStachSymbols"), symbols},
-                                                     {QStringLiteral("exceptionreason"), reason},
-                                                     {QStringLiteral("exceptionname"), name}}}};
+    return CrashReport::reportFor(exception);
 }
 
 void AppDelegate::catchCrashLogs()
 {
-    std::set_terminate(reportUncaughtException);
+    // A crash is written to disk by the dying process; the next launch sends what is there.
+    CrashReport::install();
+    TalkingDataManager::shareInstance().sendPendingCrashReports(CrashReport::defaultFolder());
 }

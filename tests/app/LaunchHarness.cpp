@@ -1,6 +1,6 @@
 #include "LaunchHarness.h"
 
-#include "MessageBoxes.h"
+#include "Alerts.h"
 
 #include "app/AppDelegate.h"
 #include "platform/core/AppConfig.h"
@@ -20,13 +20,10 @@
 #include "services/MyDataService.h"
 #include "services/TalkingDataManager.h"
 #include "signin/CheckAppVersion.h"
-#include "signin/LoginManager.h"
-#include "signin/PlatformLoginManager.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QMessageBox>
 #include <QTest>
 
 using namespace clawplay;
@@ -73,8 +70,6 @@ void LaunchHarness::resetSingletons()
 {
     closeAlerts();
     ChatSocketController::share()->disConnect();
-    LoginManager::shareInstance()->resetForTest();
-    PlatformLoginManager::shareInstance()->resetForTest();
     ConfigModel::shareInstance()->clearForTesting();
     MyDataService::resetForTesting();
     PushClient::instance().reset();
@@ -149,19 +144,12 @@ bool LaunchHarness::shownOnWindow(const QWidget *widget)
 
 QStringList LaunchHarness::alertTexts()
 {
-    QStringList texts;
-    for (const QMessageBox *box : visibleMessageBoxes())
-        texts.append(box->windowTitle() + QLatin1Char('|') + box->text());
-    return texts;
+    return visibleAlertTexts();
 }
 
 void LaunchHarness::closeAlerts()
 {
-    for (QWidget *widget : QApplication::allWidgets()) {
-        if (auto *box = qobject_cast<QMessageBox *>(widget); box && box->isVisible())
-            box->close();
-    }
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    dismissAlerts();
 }
 
 QStringList LaunchHarness::eventNames() const
