@@ -4,7 +4,7 @@ namespace backend {
 
 class BackendServer;
 
-// The personal centre's paths: the balances of the personal page, the player's messages (platform notices
+// The personal centre's paths: the player's messages (platform notices
 // and customer-service messages, their unread count and the read mark), the booking list, the profile
 // (avatar picture kept and served back under the picture path, nickname) and feedback.
 //
