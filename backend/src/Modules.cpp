@@ -3,6 +3,7 @@
 #include "BackendServer.h"
 #include "DollsApi.h"
 #include "SignInApi.h"
+#include "RoomApi.h"
 #include "RoomSocketServer.h"
 #include "ServicesApi.h"
 #include "video/VideoModule.h"
@@ -17,6 +18,7 @@ void registerModules(BackendServer &server)
     registerRoomSocket(server);
     registerServicesApi(server);
     registerVideo(server);
+    registerRoomApi(server);
     registerDollsApi(server);
 }
 
