@@ -6,6 +6,7 @@
 #include "RoomApi.h"
 #include "RoomSocketServer.h"
 #include "ServicesApi.h"
+#include "WalletApi.h"
 #include "video/VideoModule.h"
 
 namespace backend {
@@ -18,6 +19,7 @@ void registerModules(BackendServer &server)
     registerRoomSocket(server);
     registerServicesApi(server);
     registerVideo(server);
+    registerWalletApi(server);
     registerRoomApi(server);
     registerDollsApi(server);
 }
