@@ -1,6 +1,8 @@
 #include "Modules.h"
 
 #include "BackendServer.h"
+#include "CustomerServiceServer.h"
+#include "PersonalApi.h"
 #include "DollsApi.h"
 #include "SignInApi.h"
 #include "RoomApi.h"
@@ -19,6 +21,8 @@ void registerModules(BackendServer &server)
     registerRoomSocket(server);
     registerServicesApi(server);
     registerVideo(server);
+    registerPersonalApi(server);
+    registerCustomerService(server);
     registerWalletApi(server);
     registerRoomApi(server);
     registerDollsApi(server);
