@@ -134,6 +134,7 @@ private slots:
     void profileAvatarAndNickname();
     void messagesRead();
     void feedback();
+    void invitationPageShared();
 
 private:
     void signIn(const QString &user, const QString &password);
@@ -642,6 +643,44 @@ void E2EPersonalTest::feedback()
     QCOMPARE(advice.last().toObject().value(QStringLiteral("content")).toString(),
              QStringLiteral("截图里的机器卡住了"));
     QVERIFY(advice.last().toObject().value(QStringLiteral("screenShot")).toInt() > 0);
+}
+
+void E2EPersonalTest::invitationPageShared()
+{
+    signIn(QStringLiteral("demo01"), QStringLiteral("demo1234"));
+    auto fakeWeChat = std::make_unique<WeChatFake>();
+    fakeWeChat->setInstalled(true);
+    WeChatApi::setInstance(std::move(fakeWeChat));
+    auto share = std::make_shared<FakeShareSdk>();
+    share->setInstalled(true);
+    ShareInstance::shareInstance().setSdk(share);
+    MyCtrl *page = openPersonalPage();
+    QVERIFY(page);
+    tapRow(page, 1, 0);
+    QTRY_VERIFY(m_app.top<MyInvigationCodeCtrl>());
+    auto *invitation = m_app.top<MyInvigationCodeCtrl>();
+    QCOMPARE(invitation->codeLabel()->text(), QStringLiteral("我的邀请码:810001"));
+    const QStringList rewards = invitation->rewardTexts();
+    QCOMPARE(rewards.size(), 4);
+    QCOMPARE(rewards.at(0), QStringLiteral("邀请好友，您和好友各得10娃娃币"));
+    QCOMPARE(rewards.at(1), QStringLiteral("每天登录就送5娃娃币"));
+    // The panel has slid up onto the bottom of the screen.
+    QTRY_COMPARE(invitation->shareCtrlView()->geometry().bottom() + 1, window()->height());
+    QTRY_VERIFY(!invitation->snapImg().isNull());
+    QVERIFY(invitation->shareButtons().size() >= 2);
+    saveScreenshot(window(), QStringLiteral("MyInvigationCodeCtrl"));
+
+    share->expectShare(ShareSdk::WechatSession);
+    QPushButton *wechat = invitation->shareButtons().first();
+    QCOMPARE(wechat->property("tag").toInt(), 30000);
+    tap(wechat);
+    QTRY_VERIFY(share->allExpectedSharesDone());
+    QCOMPARE(share->calls().size(), 1);
+    QVERIFY(!share->calls().first().params.images.value<QImage>().isNull());
+    QVERIFY(m_app.eventNames().contains(QStringLiteral("微信分享")));
+
+    tap(invitation->cancelButton());
+    QTRY_COMPARE(m_app.top<MyCtrl>(), page);
 }
 
 CLAWPLAY_LAUNCH_TEST_MAIN(E2EPersonalTest)
