@@ -284,7 +284,7 @@ void RoomDetailCtrl::UpdateRoomData(const QJsonObject &message)
         const QJsonValue error = message.value(QStringLiteral("error"));
         QString text;
         if (error.isArray())
-            text = error.toArray().first().toObject().value(QStringLiteral("errorMessage")).toString();
+            text = error.toArray().at(0).toObject().value(QStringLiteral("errorMessage")).toString();
         else if (error.isDouble() && error.toInteger() == 777)
             text = kMaintenance;
         if (!text.isEmpty() && QApplication::activeWindow())

@@ -24,7 +24,7 @@ namespace {
 
 QString firstErrorCode(const QJsonObject &reply)
 {
-    const QJsonValue first = reply.value(QStringLiteral("error")).toArray().first();
+    const QJsonValue first = reply.value(QStringLiteral("error")).toArray().at(0);
     return textForm(first.toObject().value(QStringLiteral("errorCode")));
 }
 

@@ -451,7 +451,7 @@ QString MyDataService::firstErrorMessage(const QJsonObject &reply)
 {
     return reply.value(QStringLiteral("error"))
         .toArray()
-        .first()
+        .at(0) // Undefined when the list is empty or missing
         .toObject()
         .value(QStringLiteral("errorMessage"))
         .toString();

@@ -28,7 +28,7 @@ QString firstErrorCode(const QJsonObject &reply)
 {
     return reply.value(QStringLiteral("error"))
         .toArray()
-        .first()
+        .at(0) // Undefined when the list is empty or missing
         .toObject()
         .value(QStringLiteral("errorCode"))
         .toVariant()

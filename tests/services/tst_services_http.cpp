@@ -12,6 +12,7 @@
 
 #include <QFile>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QSslKey>
 #include <QSslServer>
 #include <QTcpServer>
@@ -77,6 +78,24 @@ private Q_SLOTS:
         DataUtil::setServerPath(m_backend.apiBase());
         DataUtil::setUserID(QStringLiteral("10086"));
         DataUtil::setUuid(QStringLiteral("SESSION-TOKEN"));
+    }
+
+    // A refused reply's message, whatever the server put (or did not put) in its error list.
+    void firstErrorMessageOfAnyReply_data()
+    {
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("message") << QByteArray(R"({"error":[{"errorMessage":"余额不足"}]})") << "余额不足";
+        QTest::newRow("empty list") << QByteArray(R"({"status":"FAIL","error":[]})") << QString();
+        QTest::newRow("no list") << QByteArray(R"({"status":"FAIL"})") << QString();
+        QTest::newRow("not a list") << QByteArray(R"({"error":777})") << QString();
+        QTest::newRow("not an object") << QByteArray(R"({"error":["x"]})") << QString();
+    }
+    void firstErrorMessageOfAnyReply()
+    {
+        QFETCH(QByteArray, reply);
+        QFETCH(QString, message);
+        QCOMPARE(MyDataService::firstErrorMessage(QJsonDocument::fromJson(reply).object()), message);
     }
 
     void jsonPostCarriesTheCommonParameters()
