@@ -1,10 +1,22 @@
 #include "dolls/DollsReply.h"
 
+// CustomAlert.h needs the whole mask type first.
+#include "widgets/MaskView.h"
+
+#include "widgets/CustomAlert.h"
+
+#include "dolls/MyDollCtrl.h"
 #include "platform/ui/LocalizedStrings.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/ScreenMetrics.h"
+#include "platform/ui/Window.h"
+#include "services/MyDataService.h"
 #include "services/RavaveTools.h"
 #include "services/TextForm.h"
+#include "widgets/LoadViewAccess.h"
 
 #include <QJsonArray>
+#include <QPointer>
 
 #include <cmath>
 #include <limits>
@@ -82,6 +94,58 @@ void handleFail(ViewController *screen, const QJsonObject &reply, const QString 
         RavaveTools::goToSelectLoginCtrl(screen, errorMessage(reply), false);
     else
         RavaveTools::showTipAlert(title, errorMessage(reply));
+}
+
+void confirm(const QString &title, const QString &content, const QString &okTitle, std::function<void()> onOk)
+{
+    const ScreenMetrics &screen = ScreenMetrics::current();
+    const QRect frame((screen.width - 285) / 2, (screen.height - 174) / 2, 285, 174);
+    auto *alert = new CustomAlert(frame,
+                                  QJsonObject{{QStringLiteral("title"), title},
+                                              {QStringLiteral("content"), content},
+                                              {QStringLiteral("cancel_btn_name"), QStringLiteral("取消")},
+                                              {QStringLiteral("ok_btn_name"), okTitle}},
+                                  QStringLiteral("Normal"));
+    QPointer<CustomAlert> guard(alert);
+    alert->setNormalOkBlock([guard, onOk = std::move(onOk)] {
+        if (onOk)
+            onOk();
+        if (guard)
+            guard->hideCustomAlert();
+    });
+    alert->setNormalCancelBlock([guard] {
+        if (guard)
+            guard->hideCustomAlert();
+    });
+    alert->showCustomAlert();
+}
+
+void postThenReturnToGrid(ViewController *screen, const QString &path, const QJsonObject &params,
+                          const QString &overlayText, const QString &toast, std::function<void()> replied)
+{
+    LoadViewAccess::shareInstance()->showLoadingUI(Window::keyWindow() ? Window::keyWindow() : screen,
+                                                   overlayText);
+    QPointer<ViewController> guard(screen);
+    MyDataService::requestAFURL(
+        RavaveTools::getPrexifURl() + path, QStringLiteral("POST"), params, std::nullopt,
+        [guard, toast, replied](const QJsonValue &value) {
+            LoadViewAccess::shareInstance()->removeLoadingUI();
+            if (!guard)
+                return;
+            const QJsonObject reply = value.toObject();
+            if (isOk(reply))
+                MyDollCtrl::popBackWithToast(guard->navigationController(), toast);
+            else if (isFail(reply))
+                handleFail(guard, reply, tipTitle());
+            if (guard && replied)
+                replied();
+        },
+        [guard, replied](const HttpError &) {
+            LoadViewAccess::shareInstance()->removeLoadingUI();
+            showNetworkFail();
+            if (guard && replied)
+                replied();
+        });
 }
 
 void showNetworkFail()

@@ -31,6 +31,13 @@ qint64 pageCount(qint64 total, qint64 pageSize);
 void handleFail(clawplay::ViewController *screen, const QJsonObject &reply, const QString &tipTitle);
 // The tip alert for a failed transport: the localised "tip" and "networt_fail".
 void showNetworkFail();
+// The two-button confirmation card (285 x 174, centred): "取消" closes it; `okTitle` closes it after `onOk`.
+void confirm(const QString &title, const QString &content, const QString &okTitle,
+             std::function<void()> onOk);
+// Posts `path` under the loading overlay (`overlayText`); on "OK" pops back to the won-dolls grid with
+// `toast`, on "FAIL" or a failed transport shows why. `replied` runs afterwards while `screen` lives.
+void postThenReturnToGrid(clawplay::ViewController *screen, const QString &path, const QJsonObject &params,
+                          const QString &overlayText, const QString &toast, std::function<void()> replied);
 // The localised "tip".
 QString tipTitle();
 

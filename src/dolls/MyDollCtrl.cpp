@@ -19,6 +19,7 @@
 #include "services/RavaveTools.h"
 #include "widgets/LoadViewAccess.h"
 #include "widgets/ScreenRotationViewController.h"
+#include "widgets/Toast.h"
 
 #include <QJsonArray>
 #include <QLabel>
@@ -108,6 +109,19 @@ void MyDollCtrl::recordBtnAction()
 {
     if (NavigationController *navigation = navigationController())
         navigation->pushViewController(new GameRecordCtrl, true);
+}
+
+void MyDollCtrl::popBackWithToast(NavigationController *navigation, const QString &toast)
+{
+    if (!navigation)
+        return;
+    for (ViewController *screen : navigation->viewControllers()) {
+        if (auto *grid = qobject_cast<MyDollCtrl *>(screen)) {
+            navigation->popToViewController(grid, true);
+            Toast::toastWithMessage(toast)->showOnView(grid);
+            return;
+        }
+    }
 }
 
 void MyDollCtrl::backButtonAction()

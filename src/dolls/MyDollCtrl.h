@@ -40,6 +40,9 @@ public:
     // Asks for the page `currentPage`, with the loading overlay when `showLoading`.
     void getMydollReq(bool showLoading);
     void recordBtnAction();
+    // Pops `navigation` back to the won-dolls grid nearest its bottom and shows `toast` on it; nothing when
+    // the stack holds no grid.
+    static void popBackWithToast(clawplay::NavigationController *navigation, const QString &toast);
     void backButtonAction();
 
     static constexpr int kPageSize = 20;

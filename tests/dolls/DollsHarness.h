@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QJsonArray>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QTest>
 
@@ -70,6 +71,17 @@ public:
     {
         m_nav->pushViewController(screen, false);
         screen->finishTransition();
+    }
+
+    // Types `text` into `widget` a character at a time, as a keyboard (or input method) would.
+    static void typeText(QWidget *widget, const QString &text)
+    {
+        for (const QChar ch : text) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+            QApplication::sendEvent(widget, &press);
+            QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+            QApplication::sendEvent(widget, &release);
+        }
     }
 
     // A click where a player would tap: the widget under the point gets it, as on screen.
