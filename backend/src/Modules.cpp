@@ -2,6 +2,8 @@
 
 #include "BackendServer.h"
 #include "SignInApi.h"
+#include "GameServer.h"
+#include "LobbyApi.h"
 #include "RoomSocketServer.h"
 #include "ServicesApi.h"
 #include "video/VideoModule.h"
@@ -16,6 +18,8 @@ void registerModules(BackendServer &server)
     registerRoomSocket(server);
     registerServicesApi(server);
     registerVideo(server);
+    registerGameServer(server);
+    registerLobbyApi(server);
 }
 
 } // namespace backend

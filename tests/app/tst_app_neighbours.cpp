@@ -116,8 +116,8 @@ private Q_SLOTS:
             choice->navigationController()->pushViewController(web, false);
         }
         QTRY_COMPARE(m_harness.topScreen(), web);
-        QCOMPARE(web->contentLabel()->text(),
-                 QStringLiteral("https://web.invalid/activity/wawa_userAgreement.html"));
+        QVERIFY(web->webview());
+        QCOMPARE(web->url(), QStringLiteral("https://web.invalid/activity/wawa_userAgreement.html"));
         web->backAction();
         QTRY_COMPARE(m_harness.topScreen(), choice);
     }
@@ -176,7 +176,7 @@ private Q_SLOTS:
         DataUtil::setUuid(QStringLiteral("not-a-session"));
         DataUtil::setAutoLoginType(QStringLiteral("0"));
         DataUtil::setAutoLoginMsg(QStringLiteral(R"({"loginName":"demo01"})"));
-        LoginManager::shareInstance()->gotoHomeCtrl2SecondCtrl(QStringLiteral("PersonalSetCtrl"));
+        LoginManager::shareInstance()->gotoHomeCtrl2SecondCtrl(QStringLiteral("PersonalContainerCtrl"));
         QTRY_VERIFY(m_harness.top<PersonalSetCtrl>());
         auto *settings = m_harness.top<PersonalSetCtrl>();
         QTRY_VERIFY(settings->logoutButton());
