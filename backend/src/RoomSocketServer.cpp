@@ -3,7 +3,9 @@
 #include "BackendServer.h"
 
 #include <QJsonDocument>
+#include <QTcpSocket>
 #include <QWebSocket>
+#include <QWebSocketServer>
 
 namespace backend {
 
@@ -48,6 +50,8 @@ RoomSocketServer::RoomSocketServer(BackendServer &server) : QObject(&server), m_
 {
     setObjectName(QStringLiteral("RoomSocketServer"));
     m_refuseClock.start();
+    m_unaskedPongs = new QTimer(this);
+    connect(m_unaskedPongs, &QTimer::timeout, this, &RoomSocketServer::sendUnaskedPongs);
     server.webSocketRoute(
         BackendServer::socketPrefix(),
         [this](QWebSocket *socket, const Request &request) { accept(socket, request); },
@@ -131,6 +135,26 @@ void RoomSocketServer::accept(QWebSocket *socket, const Request &request)
     });
     if (!m_answerPings)
         setPaused(connection, true);
+    if (m_refuseClock.elapsed() < m_closeOnOpenForMs)
+        socket->close(QWebSocketProtocol::CloseCodeGoingAway, QStringLiteral("closing at once"));
+}
+
+void RoomSocketServer::sendUnaskedPongs()
+{
+    // QWebSocket only ever answers pings, so the frame goes straight onto the connection's TCP socket
+    // (the WebSocket server keeps those): an unmasked pong with no payload, between two whole frames.
+    const auto *wsServer = m_server.findChild<QWebSocketServer *>();
+    if (!wsServer)
+        return;
+    for (const auto &[id, connection] : m_connections) {
+        if (!connection.socket)
+            continue;
+        for (QTcpSocket *tcp : wsServer->findChildren<QTcpSocket *>()) {
+            if (tcp->peerPort() == connection.socket->peerPort() &&
+                tcp->localPort() == connection.socket->localPort())
+                tcp->write(QByteArray("\x8a\x00", 2));
+        }
+    }
 }
 
 void RoomSocketServer::setPaused(Connection &connection, bool paused)
@@ -148,13 +172,41 @@ void RoomSocketServer::setPaused(Connection &connection, bool paused)
 }
 
 void RoomSocketServer::record(const Connection &connection, const QJsonValue &received, const QString &op,
-                              bool accepted)
+                              bool accepted, const QString &refusal)
 {
-    m_received.append(QJsonObject{{QStringLiteral("userId"), connection.userId},
-                                  {QStringLiteral("roomId"), connection.roomId},
-                                  {QStringLiteral("op"), op},
-                                  {QStringLiteral("accepted"), accepted},
-                                  {QStringLiteral("message"), received}});
+    QJsonObject entry{{QStringLiteral("userId"), connection.userId},
+                      {QStringLiteral("roomId"), connection.roomId},
+                      {QStringLiteral("op"), op},
+                      {QStringLiteral("accepted"), accepted},
+                      {QStringLiteral("message"), received}};
+    if (!refusal.isEmpty())
+        entry.insert(QStringLiteral("refusal"), refusal);
+    m_received.append(entry);
+}
+
+const QStringList &RoomSocketServer::controlCodes()
+{
+    // Press and release of the four directions, and the claw (which has no release).
+    static const QStringList codes{
+        QStringLiteral("UP_KEYDOWN"),    QStringLiteral("UP_KEYUP"),     QStringLiteral("DOWN_KEYDOWN"),
+        QStringLiteral("DOWN_KEYUP"),    QStringLiteral("LEFT_KEYDOWN"), QStringLiteral("LEFT_KEYUP"),
+        QStringLiteral("RIGHT_KEYDOWN"), QStringLiteral("RIGHT_KEYUP"),  QStringLiteral("CLAW_KEYDOWN")};
+    return codes;
+}
+
+QString RoomSocketServer::operationRefusal(const Connection &connection, const QJsonObject &msg) const
+{
+    // The room is the one this connection announced, whatever the message claims.
+    const auto holder = m_holders.constFind(connection.roomId);
+    if (holder == m_holders.cend() || holder->userId != connection.userId)
+        return QStringLiteral("not the holder");
+    const QString gameId = text(msg.value(QStringLiteral("gameId")));
+    if (holder->gameId.isEmpty() || gameId != holder->gameId)
+        return QStringLiteral("not the current game");
+    const QJsonValue code = msg.value(QStringLiteral("controlMsg"));
+    if (!code.isString() || !controlCodes().contains(code.toString()))
+        return QStringLiteral("unknown control code");
+    return {};
 }
 
 void RoomSocketServer::onBinary(int id, const QByteArray &data)
@@ -185,13 +237,17 @@ void RoomSocketServer::onText(int id, const QString &frame)
         record(connection, msg, op, false);
         return;
     }
-    const QString roomId = msg.contains(QStringLiteral("roomId")) ? text(msg.value(QStringLiteral("roomId")))
-                                                                  : connection.roomId;
     if (op == QLatin1String("NONE")) {
-        connection.roomId = roomId;
+        // The page announcement is what moves a connection from room to room; every other message is
+        // taken as coming from the room its connection is in.
+        if (msg.contains(QStringLiteral("roomId")))
+            connection.roomId = text(msg.value(QStringLiteral("roomId")));
         record(connection, msg, op, true);
         announcePage(connection);
-    } else if (op == QLatin1String("CHAT")) {
+        return;
+    }
+    const QString roomId = connection.roomId;
+    if (op == QLatin1String("CHAT")) {
         const QString content = msg.value(QStringLiteral("content")).toString();
         record(connection, msg, op, true);
         sendToRoom(roomId,
@@ -201,9 +257,9 @@ void RoomSocketServer::onText(int id, const QString &frame)
                                            {QStringLiteral("roomId"), roomId}}));
         Q_EMIT chatRelayed(connection.userId, roomId, content);
     } else if (op == QLatin1String("WAWAJI_OPERATION")) {
-        const bool holder = !connection.userId.isEmpty() && machineHolder(roomId) == connection.userId;
-        record(connection, msg, op, holder);
-        if (holder) {
+        const QString refusal = operationRefusal(connection, msg);
+        record(connection, msg, op, refusal.isEmpty(), refusal);
+        if (refusal.isEmpty()) {
             Q_EMIT operationReceived(connection.userId, roomId, text(msg.value(QStringLiteral("gameId"))),
                                      msg.value(QStringLiteral("controlMsg")).toString());
         }
@@ -272,12 +328,12 @@ int RoomSocketServer::sendToAll(const QJsonObject &msg)
     return sendWhere([](const Connection &) { return true; }, msg);
 }
 
-void RoomSocketServer::setMachineHolder(const QString &roomId, const QString &userId)
+void RoomSocketServer::setMachineHolder(const QString &roomId, const QString &userId, const QString &gameId)
 {
     if (userId.isEmpty())
         m_holders.remove(roomId);
     else
-        m_holders.insert(roomId, userId);
+        m_holders.insert(roomId, Holder{userId, gameId});
     if (!machine(roomId).isEmpty()) {
         QJsonArray machines = m_server.state().value(kMachines).toArray();
         for (qsizetype i = 0; i < machines.size(); ++i) {
@@ -293,7 +349,12 @@ void RoomSocketServer::setMachineHolder(const QString &roomId, const QString &us
 
 QString RoomSocketServer::machineHolder(const QString &roomId) const
 {
-    return m_holders.value(roomId);
+    return m_holders.value(roomId).userId;
+}
+
+QString RoomSocketServer::machineGameId(const QString &roomId) const
+{
+    return m_holders.value(roomId).gameId;
 }
 
 QJsonObject RoomSocketServer::machine(const QString &roomId) const
@@ -370,11 +431,12 @@ bool RoomSocketServer::updateMachine(const QString &roomId, const QJsonObject &c
         return false;
     m_server.state().insert(kMachines, machines);
     if (changes.contains(QStringLiteral("inUsingUserId"))) {
+        // Another player on the machine plays no game the server knows of yet.
         const QString holder = text(changes.value(QStringLiteral("inUsingUserId")));
         if (holder.isEmpty())
             m_holders.remove(roomId);
-        else
-            m_holders.insert(roomId, holder);
+        else if (holder != machineHolder(roomId))
+            m_holders.insert(roomId, Holder{holder, {}});
     }
     const QString groupId = text(updated.value(QStringLiteral("parentRoomId")));
     sendToRoom(groupId, message(QStringLiteral("CHILD_LIST_UPDATE"), updated));
@@ -414,9 +476,11 @@ void RoomSocketServer::reset()
     for (const QJsonValue &value : m_server.state().value(kMachines).toArray()) {
         const QString holder = text(value.toObject().value(QStringLiteral("inUsingUserId")));
         if (!holder.isEmpty())
-            m_holders.insert(text(value.toObject().value(QStringLiteral("roomId"))), holder);
+            m_holders.insert(text(value.toObject().value(QStringLiteral("roomId"))), Holder{holder, {}});
     }
     m_refuseForMs = 0;
+    m_closeOnOpenForMs = 0;
+    m_unaskedPongs->stop();
     m_received = {};
     m_attempts = {};
     if (!m_answerPings) {
@@ -521,6 +585,22 @@ void RoomSocketServer::installControls()
         return Reply::ok();
     });
 
+    // Closes new connections as soon as they open (after the handshake) for "ms" milliseconds; 0 lifts it.
+    m_server.route(kControl + QStringLiteral("closeOnOpen"), [this](const Request &request) {
+        m_closeOnOpenForMs = m_refuseClock.elapsed() + request.json().value(QStringLiteral("ms")).toInteger();
+        return Reply::ok();
+    });
+
+    // Sends every connection a pong it never asked for each "everyMs" milliseconds; 0 stops.
+    m_server.route(kControl + QStringLiteral("pongs"), [this](const Request &request) {
+        const qint64 every = request.json().value(QStringLiteral("everyMs")).toInteger();
+        if (every > 0)
+            m_unaskedPongs->start(int(std::min<qint64>(every, 60000)));
+        else
+            m_unaskedPongs->stop();
+        return Reply::ok();
+    });
+
     // {"answer": false}: open and new connections stop reading, so no pong (and nothing else) comes back.
     m_server.route(kControl + QStringLiteral("pings"), [this](const Request &request) {
         m_answerPings = request.json().value(QStringLiteral("answer")).toBool(true);
@@ -529,11 +609,12 @@ void RoomSocketServer::installControls()
         return Reply::ok();
     });
 
-    // Sets who holds a machine: {"roomId", "userId"} ("" frees it).
+    // Sets who holds a machine and their game: {"roomId", "userId", "gameId"} ("" frees it).
     m_server.route(kControl + QStringLiteral("holder"), [this](const Request &request) {
         const QJsonObject body = request.json();
         setMachineHolder(text(body.value(QStringLiteral("roomId"))),
-                         text(body.value(QStringLiteral("userId"))));
+                         text(body.value(QStringLiteral("userId"))),
+                         text(body.value(QStringLiteral("gameId"))));
         return Reply::ok();
     });
 

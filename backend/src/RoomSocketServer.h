@@ -7,6 +7,8 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
+#include <QTimer>
 
 #include <functional>
 #include <map>
@@ -50,10 +52,16 @@ public:
     int sendToRoom(const QString &roomId, const QJsonObject &message);
     int sendToAll(const QJsonObject &message);
 
-    // Who holds a machine (the only player whose "WAWAJI_OPERATION" messages are taken); empty frees it.
-    // Also written to the machine's "inUsingUserId" when the machine is in the model.
-    void setMachineHolder(const QString &roomId, const QString &userId);
+    // Who holds a machine and the id of the game they play on it: "WAWAJI_OPERATION" messages are taken
+    // only from that player's connections in that room, naming that game and a known control code. An
+    // empty user id frees the machine. The holder is also written to the machine's "inUsingUserId" when
+    // the machine is in the model.
+    void setMachineHolder(const QString &roomId, const QString &userId, const QString &gameId = {});
     QString machineHolder(const QString &roomId) const;
+    QString machineGameId(const QString &roomId) const;
+
+    // The control codes a player's pad sends.
+    static const QStringList &controlCodes();
 
     // Changes fields of one machine and pushes the change: "CHILD_LIST_UPDATE" to the connections on its
     // group's list and "PARENT_LIST_UPDATE" (the group's recomputed figures) to the lobby connections.
@@ -91,11 +99,14 @@ private:
     void accept(QWebSocket *socket, const Request &request);
     void onText(int id, const QString &frame);
     void onBinary(int id, const QByteArray &data);
-    void record(const Connection &connection, const QJsonValue &received, const QString &op, bool accepted);
+    void record(const Connection &connection, const QJsonValue &received, const QString &op, bool accepted,
+                const QString &refusal = {});
+    QString operationRefusal(const Connection &connection, const QJsonObject &msg) const;
     void announcePage(const Connection &connection);
     bool send(const Connection &connection, const QJsonObject &message);
     int sendWhere(const std::function<bool(const Connection &)> &wanted, const QJsonObject &message);
     void setPaused(Connection &connection, bool paused);
+    void sendUnaskedPongs();
     QString nickName(const QString &userId) const;
     void installControls();
     void reset();
@@ -103,14 +114,21 @@ private:
     BackendServer &m_server;
     std::map<int, Connection> m_connections;
     int m_nextId = 1;
-    QHash<QString, QString> m_holders; // machine room id -> user id
+    struct Holder
+    {
+        QString userId;
+        QString gameId;
+    };
+    QHash<QString, Holder> m_holders; // machine room id -> who plays on it
 
     // Test controls.
     QElapsedTimer m_refuseClock;
-    qint64 m_refuseForMs = 0;  // new connections are refused while the clock has not passed this
-    bool m_answerPings = true; // false: connections stop reading (no pongs, no messages)
-    QJsonArray m_received;     // every frame received, in order
-    QJsonArray m_attempts;     // every upgrade attempt: path and outcome
+    qint64 m_refuseForMs = 0;      // new connections are refused while the clock has not passed this
+    bool m_answerPings = true;     // false: connections stop reading (no pongs, no messages)
+    qint64 m_closeOnOpenForMs = 0; // new connections are closed as soon as they open until the clock passes
+    QTimer *m_unaskedPongs = nullptr; // while running, every connection gets pongs it never asked for
+    QJsonArray m_received;            // every frame received, in order
+    QJsonArray m_attempts;            // every upgrade attempt: path and outcome
 };
 
 // Registers the room WebSocket at BackendServer::socketPrefix() and its test controls.

@@ -11,6 +11,8 @@
 #include <QJsonDocument>
 #include <QUrl>
 
+#include <algorithm>
+
 namespace clawplay {
 
 namespace {
@@ -87,8 +89,10 @@ void ChatSocketController::reloadConfig()
 {
     FirstModel *other = ConfigModel::shareInstance()->otherInfo();
     m_socketRetryTimes = configInt(other, &FirstModel::socketRetryTimes);
-    // Milliseconds in the configuration, whole seconds here (truncated: 999 ms is no pause).
-    m_socketRetryInterval = configInt(other, &FirstModel::socketRetryInterval) / 1000;
+    // Milliseconds in the configuration, whole seconds here (truncated: 999 ms is no pause). A negative
+    // pause is none; an hour is the longest taken.
+    m_socketRetryInterval =
+        std::clamp(configInt(other, &FirstModel::socketRetryInterval) / 1000, 0, MaxConfiguredSeconds);
     m_heartInterval = configInt(other, &FirstModel::socketHeartInterval);
     m_configRead = true;
 }
@@ -115,10 +119,11 @@ void ChatSocketController::initSocket()
     connect(socket, &WebSocketClient::closed, this, &ChatSocketController::onClosed);
     connect(socket, &WebSocketClient::textMessage, this, &ChatSocketController::onText);
     // Binary frames mean nothing on this socket and are ignored.
-    connect(socket, &WebSocketClient::pong, this, [this] {
-        if (m_heartBeat.isActive())
-            m_pongWatchdog.start(2 * heartPeriodSeconds() * 1000);
-    });
+    connect(socket, &WebSocketClient::pong, this,
+            [this](qint64, const QByteArray &payload) { onPong(payload); });
+    // A frame or message larger than any this server sends ends the connection before it is read whole.
+    socket->setMaxIncomingSize(MaxIncomingBytes, MaxIncomingBytes);
+    m_lastAttempt.start();
     socket->open(QUrl(address()), OpenTimeoutMs);
     m_stateMirror = socket->readyState();
 }
@@ -154,11 +159,19 @@ void ChatSocketController::disConnect()
 
 void ChatSocketController::reconnect()
 {
+    scheduleReconnect(MinAttemptGapMs);
+}
+
+void ChatSocketController::scheduleReconnect(int minimumGapMs)
+{
     disConnect();
     if (m_reConnectTime > m_socketRetryTimes)
         return;
     // disConnect() above cancelled any earlier schedule, so there is only ever one attempt pending.
-    m_reconnectTimer.start(m_socketRetryInterval * 1000);
+    int delayMs = m_socketRetryInterval * 1000;
+    if (m_lastAttempt.isValid())
+        delayMs = std::max<qint64>(delayMs, minimumGapMs - m_lastAttempt.elapsed());
+    m_reconnectTimer.start(delayMs);
     ++m_reConnectTime;
 }
 
@@ -167,7 +180,8 @@ bool ChatSocketController::forceConnect()
     if (m_webSocket && m_webSocket->readyState() == WebSocketClient::Open)
         return false;
     m_reConnectTime = 0;
-    reconnect();
+    // Asked for by the program (network back, a room opening), not a failure looping: no minimum gap.
+    scheduleReconnect(0);
     return true;
 }
 
@@ -251,7 +265,7 @@ ChatSocketProtocol *ChatSocketController::delegate() const
 
 int ChatSocketController::heartPeriodSeconds() const
 {
-    return m_heartInterval > 0 ? m_heartInterval : DefaultHeartInterval;
+    return m_heartInterval > 0 ? std::min(m_heartInterval, MaxConfiguredSeconds) : DefaultHeartInterval;
 }
 
 void ChatSocketController::initHeartBeat()
@@ -280,9 +294,11 @@ void ChatSocketController::ping()
 {
     if (!m_webSocket)
         return;
-    const WebSocketClient::Result result = m_webSocket->sendPing();
-    if (result)
+    const WebSocketClient::Result result = m_webSocket->sendPing(QByteArray::number(m_pingsSent + 1));
+    if (result) {
+        ++m_pingsSent;
         return;
+    }
     report(QStringLiteral("chatSocketSendPingFail"),
            {{QStringLiteral("error"), scrub(result.error())}, {QStringLiteral("roomId"), m_roomId}});
     destoryHeartBeat();
@@ -309,6 +325,19 @@ void ChatSocketController::onClosed()
     report(QStringLiteral("chatSocketClose"), {{QStringLiteral("roomId"), m_roomId}});
     destoryHeartBeat();
     reconnect();
+}
+
+void ChatSocketController::onPong(const QByteArray &payload)
+{
+    // A pong nobody asked for (or answering a ping already answered) says nothing about whether the
+    // server still reads what we send.
+    bool ok = false;
+    const quint64 answered = payload.toULongLong(&ok);
+    if (!ok || answered <= m_pingsAnswered || answered > m_pingsSent)
+        return;
+    m_pingsAnswered = answered;
+    if (m_heartBeat.isActive())
+        m_pongWatchdog.start(2 * heartPeriodSeconds() * 1000);
 }
 
 void ChatSocketController::onPongOverdue()

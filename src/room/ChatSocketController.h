@@ -2,6 +2,7 @@
 
 #include "room/ChatSocketProtocol.h"
 
+#include <QElapsedTimer>
 #include <QJsonObject>
 #include <QObject>
 #include <QPointer>
@@ -36,8 +37,15 @@ public:
     static inline const QString RecieveMsgFromServer = QStringLiteral("RecieveMsgFromServer");
     // Used when the configured keep-alive period is missing, zero or negative (seconds).
     static constexpr int DefaultHeartInterval = 10;
+    // Configured periods are taken up to this long (seconds): longer ones would overflow the timers.
+    static constexpr int MaxConfiguredSeconds = 3600;
     // A connection must open within this long (milliseconds).
     static constexpr int OpenTimeoutMs = 5000;
+    // Consecutive connection attempts start at least this far apart (milliseconds), whatever the
+    // configured pause: a server that accepts and closes at once is not hammered.
+    static constexpr int MinAttemptGapMs = 1000;
+    // The largest frame and message taken from the server (bytes); a larger one ends the connection.
+    static constexpr qint64 MaxIncomingBytes = 1024 * 1024;
 
     static ChatSocketController *share();
 
@@ -78,8 +86,11 @@ public:
     int socketRetryInterval() const { return m_socketRetryInterval; }
     int heartInterval() const { return m_heartInterval; }
     bool isReconnectScheduled() const { return m_reconnectTimer.isActive(); }
-    // The keep-alive period in use: the configured one, or DefaultHeartInterval when that is not positive.
+    // The keep-alive period in use: the configured one (at most MaxConfiguredSeconds), or
+    // DefaultHeartInterval when that is not positive.
     int heartPeriodSeconds() const;
+    // The running keep-alive timer's period (milliseconds), or -1 when it is not running.
+    int keepAliveIntervalMs() const { return m_heartBeat.isActive() ? m_heartBeat.interval() : -1; }
 
     // Takes the three socket values from the configuration again (normally read once per run).
     void reloadConfig();
@@ -98,6 +109,9 @@ private:
     void onClosed();
     void onText(const QString &text);
     void onPongOverdue();
+    void onPong(const QByteArray &payload);
+    // The reconnect rule, the attempt starting at least `minimumGapMs` after the previous one.
+    void scheduleReconnect(int minimumGapMs);
     void report(const QString &event, QJsonObject parameters) const;
     QString scrub(const QString &text) const;
 
@@ -107,12 +121,16 @@ private:
     QString m_roomId;
     int m_reConnectTime = 0;
     int m_socketRetryTimes = 0;
-    int m_socketRetryInterval = 0; // whole seconds
+    int m_socketRetryInterval = 0; // whole seconds, 0 to MaxConfiguredSeconds
     int m_heartInterval = 0;       // seconds, as configured
     bool m_configRead = false;
-    QTimer m_heartBeat;      // keep-alive pings; runs only while a connection is open
-    QTimer m_pongWatchdog;   // a connection without a pong for two keep-alive periods has failed
-    QTimer m_reconnectTimer; // the one scheduled reconnection, if any
+    QTimer m_heartBeat;          // keep-alive pings; runs only while a connection is open
+    QTimer m_pongWatchdog;       // a connection without a pong for two keep-alive periods has failed
+    QTimer m_reconnectTimer;     // the one scheduled reconnection, if any
+    QElapsedTimer m_lastAttempt; // since the last connection attempt started
+    // Pings carry their number; only a pong that answers one of ours counts as a sign of life.
+    quint64 m_pingsSent = 0;
+    quint64 m_pingsAnswered = 0;
     EventSink m_eventSink;
     // The ready state as other threads may read it (analytics): written on the main thread at each change.
     std::atomic<int> m_stateMirror{3};

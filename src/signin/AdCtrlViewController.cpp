@@ -7,7 +7,7 @@
 #include "services/DataUtil.h"
 #include "services/RavaveTools.h"
 #include "services/TextForm.h"
-#include "signin/LoginManager.h"
+#include "signin/SignInFlow.h"
 #include "signin/SignInWidgets.h"
 #include "widgets/ScreenRotationViewController.h"
 
@@ -23,6 +23,12 @@ using namespace clawplay;
 using namespace signinwidgets;
 
 namespace {
+void advertEnded()
+{
+    if (SignInFlow *flow = SignInFlow::current())
+        flow->gotoInvigationCtrl();
+}
+
 const QString SkipTitle = QStringLiteral("跳过");
 const QString TurnBack = QStringLiteral("TURN");
 // Seconds an advert stays when it names no duration.
@@ -114,14 +120,14 @@ void AdCtrlViewController::btnTimerAction()
         m_turnDownBtn->setText(SkipTitle);
     if (m_index == 0) {
         stopTimer();
-        LoginManager::shareInstance()->gotoInvigationCtrl();
+        advertEnded();
     }
 }
 
 void AdCtrlViewController::turnDownBtnAction()
 {
     stopTimer();
-    LoginManager::shareInstance()->gotoInvigationCtrl();
+    advertEnded();
 }
 
 void AdCtrlViewController::adAction()
@@ -143,9 +149,9 @@ void AdCtrlViewController::adAction()
         nav->setNavigationBarHidden(true);
         presentViewController(nav, true);
     } else if (type == QLatin1String("2")) {
-        if (m_adDic.contains(QStringLiteral("iosDetails")))
-            LoginManager::shareInstance()->gotoHomeCtrl2SecondCtrl(
-                textOf(m_adDic.value(QStringLiteral("iosDetails"))));
+        SignInFlow *flow = SignInFlow::current();
+        if (flow && m_adDic.contains(QStringLiteral("iosDetails")))
+            flow->gotoHomeCtrl2SecondCtrl(textOf(m_adDic.value(QStringLiteral("iosDetails"))));
     }
 }
 
@@ -154,7 +160,7 @@ void AdCtrlViewController::viewDidAppear(bool animated)
     ViewController::viewDidAppear(animated);
     // Back from the advert's web page: the flow goes on to the invitation gate.
     if (DataUtil::isAdTurnBack() == TurnBack)
-        LoginManager::shareInstance()->gotoInvigationCtrl();
+        advertEnded();
 }
 
 bool AdCtrlViewController::eventFilter(QObject *watched, QEvent *event)

@@ -9,7 +9,7 @@
 #include "services/RavaveTools.h"
 #include "services/TalkingDataManager.h"
 #include "services/TextForm.h"
-#include "signin/LoginManager.h"
+#include "signin/SignInFlow.h"
 #include "signin/SignInWidgets.h"
 #include "widgets/LoadViewAccess.h"
 #include "widgets/LoadingView.h"
@@ -29,6 +29,16 @@ const QString SkipAble = QStringLiteral("SKIP_ABLE");
 // The number of skips after which the gate lets a player through without asking.
 constexpr qint64 MaxSkips = 3;
 } // namespace
+
+bool InvigationCodeCtrl::acceptedCode(const QJsonValue &data)
+{
+    // A number other than 0 accepts the code, whether it comes as a number, as its text or as true.
+    if (data.isBool())
+        return data.toBool();
+    if (data.isString())
+        return data.toString().trimmed().toDouble() != 0;
+    return data.toDouble() != 0;
+}
 
 InvigationCodeCtrl::InvigationCodeCtrl(QWidget *parent) : ViewController(parent) {}
 
@@ -63,6 +73,11 @@ void InvigationCodeCtrl::initViews()
 
     auto *title = label(this, QStringLiteral("邀请码"), Qt::white, systemFont(17));
     title->setGeometry(0, 34, W, 18);
+    // The title runs the whole width: the way to skip lies above it, or a tap on "跳过" would land on it.
+    if (m_skipArea) {
+        m_skipArea->raise();
+        m_skipButton->raise();
+    }
     auto *prompt = label(this, QStringLiteral("填写好友给你的邀请码"), Qt::white, boldSystemFont(18));
     prompt->setGeometry(0, title->geometry().bottom() + 1 + 80, W, 19);
 
@@ -124,7 +139,7 @@ void InvigationCodeCtrl::invitationCodeReq()
             if (!guard)
                 return;
             if (reply.value(QStringLiteral("status")).toString() == QLatin1String("OK")) {
-                if (reply.value(QStringLiteral("data")).toDouble() != 0) {
+                if (acceptedCode(reply.value(QStringLiteral("data")))) {
                     TalkingDataManager::shareInstance().sendBaseMessage(QStringLiteral("输入邀请码"));
                     guard->presentLobby();
                 } else {
@@ -147,7 +162,8 @@ void InvigationCodeCtrl::presentLobby()
 {
     // The lobby takes the place of the screens that led to it, this one included, so that none of them
     // goes on reacting underneath; the sign-in flow owns that step.
-    LoginManager::shareInstance()->gotoHomeCtrl();
+    if (SignInFlow *flow = SignInFlow::current())
+        flow->gotoHomeCtrl();
 }
 
 void InvigationCodeCtrl::skipBtnAction()

@@ -28,6 +28,8 @@ public:
 
     // The skip counts after one more skip of `userId`, from the stored JSON text (blank or not JSON: none).
     static QJsonObject nextSkipCounts(const QString &stored, const QString &userId);
+    // Whether the "user/invite" reply's "data" accepts the code: a number other than 0, of any JSON type.
+    static bool acceptedCode(const QJsonValue &data);
 
     // Views, for tests.
     QLineEdit *textField() const { return m_textField; }

@@ -5,6 +5,7 @@
 #include "platform/sdk/PushClient.h"
 #include "platform/ui/LocalizedStrings.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/ScreenRegistry.h"
 #include "platform/ui/Window.h"
 #include "services/DataUtil.h"
 #include "services/MyDataService.h"
@@ -13,7 +14,7 @@
 #include "signin/AdCtrlViewController.h"
 #include "signin/InvigationCodeCtrl.h"
 #include "signin/PlatformLoginManager.h"
-#include "signin/SelectLoginCtrl.h"
+#include "signin/SignInScreens.h"
 #include "widgets/ScreenRotationViewController.h"
 
 #include <QJsonDocument>
@@ -34,6 +35,22 @@ ScreenRotationViewController *stackWithHiddenBar(ViewController *root)
     return navigation;
 }
 
+const char *const kChoiceScreen = "SelectLoginCtrl";
+
+// Whether `vc` is the sign-in choice screen or a stack holding it.
+bool holdsChoiceScreen(ViewController *vc)
+{
+    if (vc->inherits(kChoiceScreen))
+        return true;
+    if (auto *navigation = qobject_cast<NavigationController *>(vc)) {
+        for (ViewController *screen : navigation->viewControllers()) {
+            if (screen->inherits(kChoiceScreen))
+                return true;
+        }
+    }
+    return false;
+}
+
 // The screen that presents: the top screen's navigation stack, or the top screen itself.
 ViewController *presenter()
 {
@@ -47,7 +64,11 @@ ViewController *presenter()
 
 } // namespace
 
-LoginManager::LoginManager(QObject *parent) : QObject(parent) {}
+LoginManager::LoginManager(QObject *parent) : QObject(parent)
+{
+    // The choice screen is made by name: the flow does not depend on the screens that call it.
+    registerSignInScreens();
+}
 
 LoginManager::~LoginManager() = default;
 
@@ -135,12 +156,16 @@ QString LoginManager::reasonOf(const QVariant &failure)
     return message.isEmpty() ? localizedString(QStringLiteral("loginFail")) : message;
 }
 
+QString LoginManager::failureMessage(const QJsonObject &reply)
+{
+    const QString message = MyDataService::firstErrorMessage(reply);
+    return RavaveTools::isBlankString(message) ? localizedString(QStringLiteral("loginFail")) : message;
+}
+
 void LoginManager::automaticSignInFailed(const QString &reason)
 {
     RavaveTools::showTipAlert(localizedString(QStringLiteral("tip")), reason);
-    // Launched on the sign-in choice screen already: the alert is all that is needed.
-    if (qobject_cast<SelectLoginCtrl *>(Window::topViewController()))
-        return;
+    // Launched on the sign-in choice screen already, the alert is all that is needed.
     gotoSelectLoginCtr();
 }
 
@@ -152,30 +177,36 @@ void LoginManager::loginReq(const QJsonObject &params)
 void LoginManager::loginReq(const QJsonObject &params, bool automatic)
 {
     QPointer<LoginManager> guard(this);
+    // The phone form's own stack, presented over the choice screen: a refusal closes that form and
+    // nothing else (the player may have closed it already while the request ran).
+    QPointer<ViewController> form;
+    if (!automatic) {
+        ViewController *top = Window::topViewController();
+        NavigationController *stack = top ? top->navigationController() : nullptr;
+        if (stack && stack->presentingViewController())
+            form = stack;
+    }
     // The HTTP client gets its own copy: what it adds never reaches the stored sign-in.
     MyDataService::requestAFURL(
         RavaveTools::getPrexifURl() + QStringLiteral("user/login"), QStringLiteral("POST"), params,
         std::nullopt,
-        [guard, params, automatic](const QJsonValue &value) {
+        [guard, params, automatic, form](const QJsonValue &value) {
             if (!guard)
                 return;
             const QJsonObject reply = value.toObject();
             if (reply.value(QStringLiteral("status")).toString() == QLatin1String("OK")) {
-                DataUtil::setAutoLoginType(PhoneKind);
-                guard->loginServerSuccessCb(reply, params);
+                if (guard->loginServerSuccessCb(reply, params))
+                    DataUtil::setAutoLoginType(PhoneKind);
                 return;
             }
             if (automatic) {
-                guard->automaticSignInFailed(MyDataService::firstErrorMessage(reply));
+                guard->automaticSignInFailed(failureMessage(reply));
                 return;
             }
-            RavaveTools::showTipAlert(localizedString(QStringLiteral("tip")),
-                                      MyDataService::firstErrorMessage(reply));
+            RavaveTools::showTipAlert(localizedString(QStringLiteral("tip")), failureMessage(reply));
             // Back from the phone form to the sign-in choice screen.
-            if (ViewController *top = Window::topViewController()) {
-                if (NavigationController *navigation = top->navigationController())
-                    navigation->dismissViewControllerAnimated(true);
-            }
+            if (form && form->presentingViewController() && !form->presentedViewController())
+                form->dismissViewControllerAnimated(true);
         },
         [guard, automatic](const HttpError &) {
             if (!guard)
@@ -203,8 +234,29 @@ QString LoginManager::storedSignInText(const QJsonObject &params)
     return QString::fromUtf8(QJsonDocument(fields).toJson(QJsonDocument::Compact));
 }
 
-void LoginManager::loginServerSuccessCb(const QJsonObject &reply, const QJsonObject &params)
+bool LoginManager::carriesSession(const QJsonObject &reply)
 {
+    const QJsonObject data = reply.value(QStringLiteral("data")).toObject();
+    for (const char *key : {"uuid", "userId"}) {
+        const QJsonValue value = data.value(QLatin1String(key));
+        if (!(value.isString() || value.isDouble()) || RavaveTools::isBlankString(textForm(value)))
+            return false;
+    }
+    return true;
+}
+
+bool LoginManager::loginServerSuccessCb(const QJsonObject &reply, const QJsonObject &params)
+{
+    if (!carriesSession(reply)) {
+        // Nothing to sign in with: nothing is stored and the player stays (or goes back) on the sign-in
+        // screens, told that it failed.
+        RavaveTools::showTipAlert(localizedString(QStringLiteral("tip")),
+                                  localizedString(QStringLiteral("loginFail")));
+        const ViewController *top = Window::topViewController();
+        if (!top || !top->inherits("LoginCtrl"))
+            gotoSelectLoginCtr();
+        return false;
+    }
     const QJsonObject data = reply.value(QStringLiteral("data")).toObject();
     auto field = [&data](const char *name) { return textForm(data.value(QLatin1String(name))); };
 
@@ -242,6 +294,7 @@ void LoginManager::loginServerSuccessCb(const QJsonObject &reply, const QJsonObj
     RavaveTools::SetTalkingDataGA(1);
     RavaveTools::initPushBalckName();
     loginSuccessCb();
+    return true;
 }
 
 void LoginManager::loginSuccessCb()
@@ -329,8 +382,22 @@ void LoginManager::gotoHomeCtrl2SecondCtrl(const QString &name)
 
 void LoginManager::gotoSelectLoginCtr()
 {
-    ViewController *top = Window::topViewController();
-    if (!top)
+    Window *window = Window::current();
+    if (!window || !window->rootViewController())
         return;
-    top->presentViewController(stackWithHiddenBar(new SelectLoginCtrl), true);
+    // Two failures of the launch chain in a row both ask for the choice screen. The second must neither
+    // present it over itself nor present from a screen still sliding in (its frame would be off-screen):
+    // running transitions end first, and a choice screen already shown is enough.
+    for (ViewController *vc = window->rootViewController(); vc; vc = vc->presentedViewController()) {
+        vc->finishTransition();
+        if (holdsChoiceScreen(vc))
+            return;
+    }
+    ViewController *top = Window::topViewController();
+    ViewController *choice = ScreenRegistry::instance().create(QLatin1String(kChoiceScreen));
+    if (!top || !choice) {
+        delete choice;
+        return;
+    }
+    top->presentViewController(stackWithHiddenBar(choice), true);
 }

@@ -7,11 +7,12 @@
 
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
+#include "signin/SignInFlow.h"
 
 // Drives the signed-in state: automatic sign-in at launch with the stored kind and parameters, the
 // phone-and-password request, and the success path of every kind of sign-in (stores, push alias,
 // analytics account, launch advert once per process, invitation gate, lobby). Main thread only.
-class LoginManager final : public QObject
+class LoginManager final : public QObject, public SignInFlow
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(LoginManager)
@@ -31,15 +32,19 @@ public:
     // Phone and password: "loginName", the encrypted "password", "deviceToken".
     void loginReq(const QJsonObject &params);
     // The success path shared by all kinds: `reply` is the whole "OK" reply, `params` the sign-in fields
-    // that were sent (kept for the next automatic sign-in).
-    void loginServerSuccessCb(const QJsonObject &reply, const QJsonObject &params);
+    // that were sent (kept for the next automatic sign-in). A reply without a session ("uuid" and
+    // "userId") is a failed sign-in: the player is told, nothing is stored, and false comes back.
+    bool loginServerSuccessCb(const QJsonObject &reply, const QJsonObject &params) override;
     void loginSuccessCb();
+    // Whether an "OK" sign-in reply carries a session.
+    static bool carriesSession(const QJsonObject &reply);
 
     void gotoAdCtrl();
-    void gotoInvigationCtrl();
+    void gotoInvigationCtrl() override;
     void addInvigationCtrl();
-    void gotoHomeCtrl();
-    void gotoHomeCtrl2SecondCtrl(const QString &name);
+    void gotoHomeCtrl() override;
+    void gotoHomeCtrl2SecondCtrl(const QString &name) override;
+    // The sign-in choice screen over whatever is on screen, unless it is already there.
     void gotoSelectLoginCtr();
 
     void wxLogin();
@@ -62,6 +67,8 @@ private:
     // A failed automatic sign-in: the sign-in choice screen, with the reason shown.
     void automaticSignInFailed(const QString &reason);
     static QString reasonOf(const QVariant &failure);
+    // The first error message of a "FAIL" reply, or the generic one when it names none.
+    static QString failureMessage(const QJsonObject &reply);
     // Makes `root` the root of the window's screens; whatever was on screen before goes away with it.
     void showAsRoot(clawplay::ViewController *root);
 

@@ -12,8 +12,8 @@
 #include "services/RavaveTools.h"
 #include "services/ShareInstance.h"
 #include "services/TalkingDataManager.h"
-#include "signin/LoginManager.h"
 #include "signin/QQUserModel.h"
+#include "signin/SignInFlow.h"
 #include "signin/WXUserModel.h"
 #include "widgets/LoadViewAccess.h"
 #include "widgets/LoadingView.h"
@@ -160,8 +160,10 @@ void PlatformLoginManager::wxLoginReq(const QJsonObject &params)
                 removeOverlay();
             const QJsonObject reply = value.toObject();
             if (reply.value(QStringLiteral("status")).toString() == QLatin1String("OK")) {
+                SignInFlow *flow = SignInFlow::current();
+                if (!flow || !flow->loginServerSuccessCb(reply, sent))
+                    return;
                 DataUtil::setAutoLoginType(QStringLiteral("1"));
-                LoginManager::shareInstance()->loginServerSuccessCb(reply, sent);
                 TalkingDataManager::shareInstance().sendAFNMessage(
                     QStringLiteral("微信登录成功后登录服务器成功"), QStringLiteral("Default"),
                     withoutSessionToken(reply));
@@ -303,8 +305,9 @@ void PlatformLoginManager::loginByQQReq(const QJsonObject &params)
             removeOverlay();
             const QJsonObject reply = value.toObject();
             if (reply.value(QStringLiteral("status")).toString() == QLatin1String("OK")) {
-                DataUtil::setAutoLoginType(QStringLiteral("2"));
-                LoginManager::shareInstance()->loginServerSuccessCb(reply, sent);
+                SignInFlow *flow = SignInFlow::current();
+                if (flow && flow->loginServerSuccessCb(reply, sent))
+                    DataUtil::setAutoLoginType(QStringLiteral("2"));
             } else {
                 fail(reply);
             }

@@ -12,7 +12,8 @@ class WXUserModel;
 
 // Signs a player in with a WeChat account (authorisation through the WeChat client, tokens from the
 // application delegate, then "user/wxlogin") or a QQ account (profile from the sharing library, then
-// "user/qqcheck" and "user/qqlogin"). Success goes straight to LoginManager::loginServerSuccessCb.
+// "user/qqcheck" and "user/qqlogin"). Success goes straight to the current sign-in flow's
+// loginServerSuccessCb (SignInFlow).
 // Main thread only.
 class PlatformLoginManager final : public QObject
 {

@@ -122,6 +122,31 @@ ViewController *LaunchHarness::topScreen() const
     return Window::topViewController();
 }
 
+bool LaunchHarness::tapAt(QPoint point)
+{
+    QWidget *window = Window::current();
+    QWidget *target = window ? window->childAt(point) : nullptr;
+    if (!target)
+        return false;
+    QTest::mouseClick(target, Qt::LeftButton, {}, target->mapFrom(window, point));
+    return true;
+}
+
+QRect LaunchHarness::rectInWindow(const QWidget *widget)
+{
+    QWidget *window = Window::current();
+    if (!widget || !window || !window->isAncestorOf(widget))
+        return {};
+    return QRect(widget->mapTo(window, QPoint(0, 0)), widget->size());
+}
+
+bool LaunchHarness::shownOnWindow(const QWidget *widget)
+{
+    QWidget *window = Window::current();
+    return widget && window && widget->isVisibleTo(window) && window->isVisible() &&
+           window->rect().contains(rectInWindow(widget));
+}
+
 QStringList LaunchHarness::alertTexts()
 {
     QStringList texts;

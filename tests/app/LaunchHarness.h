@@ -5,6 +5,7 @@
 #include <QJsonObject>
 #include <QList>
 #include <QPointer>
+#include <QRect>
 #include <QStringList>
 #include <QTemporaryDir>
 
@@ -12,6 +13,7 @@
 
 class AppDelegate;
 class QMessageBox;
+class QWidget;
 
 namespace clawplay {
 class FakeAnalyticsSdk;
@@ -48,6 +50,14 @@ public:
     AppDelegate *delegate() const { return m_delegate.get(); }
     clawplay::ViewController *topScreen() const;
     template <typename Screen> Screen *top() const { return qobject_cast<Screen *>(topScreen()); }
+
+    // A tap at `point` of the phone window, as a finger gives it: to whatever is drawn there on top.
+    // False when nothing of the window is there.
+    static bool tapAt(QPoint point);
+    // Where `widget` lies in the phone window's coordinates.
+    static QRect rectInWindow(const QWidget *widget);
+    // Whether `widget` is shown, whole, inside the phone window.
+    static bool shownOnWindow(const QWidget *widget);
 
     // The texts of the tip alerts on show ("title|text"), and closing them all.
     static QStringList alertTexts();

@@ -2,6 +2,7 @@
 // (socket, advert request, opening screens by name), the web page screen's back action, the recharge
 // screen's balance refresh, the customer-service account and the sign-out's failure path.
 #include "LaunchHarness.h"
+#include "Screenshots.h"
 
 #include "app/AppDelegate.h"
 #include "lobby/GetAdStatus.h"
@@ -12,10 +13,12 @@
 #include "personal/SCLoginManager.h"
 #include "platform/core/AppConfig.h"
 #include "platform/core/NotificationCenter.h"
+#include "platform/ui/Animations.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
 #include "services/ConfigModel.h"
 #include "services/DataUtil.h"
+#include "services/RavaveTools.h"
 #include "signin/LoginManager.h"
 #include "signin/SelectLoginCtrl.h"
 #include "wallet/MyCoinCtrl.h"
@@ -120,6 +123,32 @@ private Q_SLOTS:
         QCOMPARE(web->url(), QStringLiteral("https://web.invalid/activity/wawa_userAgreement.html"));
         web->backAction();
         QTRY_COMPARE(m_harness.topScreen(), choice);
+    }
+
+    void choiceScreenAfterASessionEndsLeadsToTheAgreementAndBack()
+    {
+        // What a screen does on "01-006-002": the choice screen over it.
+        Animations::setEnabled(false);
+        ViewController *screen = m_harness.topScreen();
+        QVERIFY(screen);
+        RavaveTools::goToSelectLoginCtrl(screen, QStringLiteral("登录已失效"), false);
+        auto *choice = m_harness.top<SelectLoginCtrl>();
+        QVERIFY(choice && choice != screen);
+        Animations::setEnabled(false); // the choice screen turns them on when it loads
+        QTRY_VERIFY(LaunchHarness::shownOnWindow(choice));
+
+        // The agreement line opens the agreement page, drawn with a bar whose back arrow returns.
+        QVERIFY(LaunchHarness::tapAt(LaunchHarness::rectInWindow(choice->ruleLabel()).center()));
+        QTRY_VERIFY(m_harness.top<WebCtrl>());
+        auto *nav =
+            qobject_cast<ScreenRotationViewController *>(m_harness.top<WebCtrl>()->navigationController());
+        QVERIFY(nav);
+        QTRY_VERIFY(nav->navBarView() && LaunchHarness::shownOnWindow(nav->navBarView()));
+        saveScreenshot(m_harness.delegate()->window(),
+                       QStringLiteral("WebCtrl_userAgreementAfterSessionEnd"));
+        QVERIFY(LaunchHarness::tapAt(QPoint(23, 41)));
+        QTRY_COMPARE(m_harness.top<SelectLoginCtrl>(), choice);
+        QTRY_VERIFY(LaunchHarness::shownOnWindow(choice));
     }
 
     void rechargeScreenReadsTheBalanceOnNotice()

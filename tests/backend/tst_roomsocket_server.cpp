@@ -142,29 +142,79 @@ private Q_SLOTS:
         QTRY_COMPARE(a->withOp("CHAT").size(), 1);
         QCOMPARE(b->withOp("CHAT").first()[u"data"][u"content"].toString(), QStringLiteral("你好"));
         QCOMPARE(b->withOp("CHAT").first()[u"data"][u"fromNickName"].toString(), QStringLiteral("测试玩家"));
+        // A chat line goes to the room its connection is in, whatever room the message names.
+        a->send("CHAT", "1013", {{"content", "串门"}});
+        QTRY_COMPARE(b->withOp("CHAT").size(), 2);
+        QCOMPARE(b->withOp("CHAT").last()[u"data"][u"roomId"].toString(), QStringLiteral("1011"));
         // A chat line claiming another session is not relayed.
         b->uuid = "forged";
         b->send("CHAT", "1011", {{"content", "spoof"}});
-        QTRY_COMPARE(log().value("received").toArray().size(), 5);
-        QCOMPARE(a->withOp("CHAT").size(), 1);
+        QTRY_COMPARE(log().value("received").toArray().size(), 6);
+        QCOMPARE(a->withOp("CHAT").size(), 2);
         QVERIFY(elsewhere->withOp("CHAT").isEmpty());
     }
 
-    void controlMessagesOnlyFromTheHolder()
+    void controlMessagesOnlyFromTheHolderForTheCurrentGame_data()
+    {
+        QTest::addColumn<QString>("sender");
+        QTest::addColumn<QString>("connectionRoom"); // the room the sender's connection announced
+        QTest::addColumn<QJsonObject>("message");    // members besides op, userId, uuid
+        QTest::addColumn<QString>("refusal");        // empty: taken
+        const QJsonObject op{{"roomId", "1011"}, {"gameId", "1024"}, {"controlMsg", "LEFT_KEYDOWN"}};
+        auto with = [&op](const QString &key, const QJsonValue &value) {
+            QJsonObject out = op;
+            out.insert(key, value);
+            return out;
+        };
+        QTest::newRow("holder") << "10001"
+                                << "1011" << op << "";
+        QTest::newRow("claw code") << "10001"
+                                   << "1011" << with("controlMsg", "CLAW_KEYDOWN") << "";
+        QTest::newRow("game id as number") << "10001"
+                                           << "1011" << with("gameId", 1024) << "";
+        QTest::newRow("another player") << "10002"
+                                        << "1011" << op << "not the holder";
+        QTest::newRow("room named only in the message") << "10001"
+                                                        << "1013" << op << "not the holder";
+        QTest::newRow("earlier game") << "10001"
+                                      << "1011" << with("gameId", "1023") << "not the current game";
+        QTest::newRow("no game id") << "10001"
+                                    << "1011" << with("gameId", QJsonValue()) << "not the current game";
+        QTest::newRow("unknown code") << "10001"
+                                      << "1011" << with("controlMsg", "CLAW_KEYUP") << "unknown control code";
+        QTest::newRow("code of another type") << "10001"
+                                              << "1011" << with("controlMsg", 7) << "unknown control code";
+    }
+    void controlMessagesOnlyFromTheHolderForTheCurrentGame()
+    {
+        QFETCH(QString, sender);
+        QFETCH(QString, connectionRoom);
+        QFETCH(QJsonObject, message);
+        QFETCH(QString, refusal);
+        auto client = connectAs(sender, connectionRoom);
+        m_backend.control("roomsocket/holder", {{"roomId", "1011"}, {"userId", "10001"}, {"gameId", "1024"}});
+        client->send("WAWAJI_OPERATION", message.value("roomId").toString(), message);
+        QTRY_COMPARE(log().value("received").toArray().size(), 1);
+        const QJsonObject entry = log().value("received").toArray().first().toObject();
+        QCOMPARE(entry.value("accepted").toBool(), refusal.isEmpty());
+        QCOMPARE(entry.value("refusal").toString(), refusal);
+    }
+
+    void holderAndGameAreKeptPerMachine()
     {
         auto holder = connectAs("10001", "1011");
-        auto other = connectAs("10002", "1011");
-        m_backend.control("roomsocket/holder", {{"roomId", "1011"}, {"userId", "10001"}});
-        const QJsonObject op{{"gameId", "1024"}, {"controlMsg", "LEFT_KEYDOWN"}};
-        other->send("WAWAJI_OPERATION", "1011", op);
-        holder->send("WAWAJI_OPERATION", "1011", op);
+        m_backend.control("roomsocket/holder", {{"roomId", "1011"}, {"userId", "10001"}, {"gameId", "7"}});
+        m_backend.control("roomsocket/holder", {{"roomId", "1011"}, {"userId", "10001"}, {"gameId", "8"}});
+        holder->send("WAWAJI_OPERATION", "1011", {{"gameId", "7"}, {"controlMsg", "UP_KEYDOWN"}});
+        holder->send("WAWAJI_OPERATION", "1011", {{"gameId", "8"}, {"controlMsg", "UP_KEYDOWN"}});
         QTRY_COMPARE(log().value("received").toArray().size(), 2);
-        QHash<QString, QJsonObject> byUser;
+        m_backend.control("roomsocket/holder", {{"roomId", "1011"}, {"userId", ""}});
+        holder->send("WAWAJI_OPERATION", "1011", {{"gameId", "8"}, {"controlMsg", "UP_KEYUP"}});
+        QTRY_COMPARE(log().value("received").toArray().size(), 3);
+        QStringList outcomes;
         for (const QJsonValue &entry : log().value("received").toArray())
-            byUser.insert(entry[u"userId"].toString(), entry.toObject());
-        QCOMPARE(byUser.value("10002").value("accepted").toBool(), false);
-        QCOMPARE(byUser.value("10001").value("accepted").toBool(), true);
-        QCOMPARE(byUser.value("10001")["message"][u"controlMsg"].toString(), QStringLiteral("LEFT_KEYDOWN"));
+            outcomes.append(entry[u"refusal"].toString(QStringLiteral("taken")));
+        QCOMPARE(outcomes, QStringList({"not the current game", "taken", "not the holder"}));
     }
 
     void sendsAnyServerMessage_data()

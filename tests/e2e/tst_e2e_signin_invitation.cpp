@@ -25,6 +25,8 @@ private slots:
     void ruleDecides();
     void acceptedAndRefusedCodes();
     void threeSkipsPerPlayer();
+    void acceptanceReadWhateverItsType_data();
+    void acceptanceReadWhateverItsType();
 
 private:
     void setRule(const QString &rule);
@@ -151,11 +153,11 @@ void E2ESignInInvitationTest::threeSkipsPerPlayer()
     for (int skip = 1; skip <= 3; ++skip) {
         auto *gate = m_app.top<InvigationCodeCtrl>();
         QVERIFY2(gate, qPrintable(QStringLiteral("skip %1").arg(skip)));
-        // The button and the larger area round it both skip.
-        if (skip == 2)
-            QTest::mouseClick(gate->skipArea(), Qt::LeftButton, {}, QPoint(20, 80));
-        else
-            QTest::mouseClick(gate->skipButton(), Qt::LeftButton);
+        // A tap on the word "跳过" and one on the larger area round it both skip.
+        QTRY_VERIFY(LaunchHarness::shownOnWindow(gate));
+        const QRect button = LaunchHarness::rectInWindow(gate->skipButton());
+        const QRect area = LaunchHarness::rectInWindow(gate->skipArea());
+        QVERIFY(LaunchHarness::tapAt(skip == 2 ? area.topLeft() + QPoint(20, 80) : button.center()));
         QTRY_VERIFY(m_app.top<HomeCtrl>());
         const QJsonObject counts = QJsonDocument::fromJson(DataUtil::userSkipInvitedMsg().toUtf8()).object();
         QCOMPARE(counts.value(QStringLiteral("10050")).toString(), QString::number(skip));
@@ -175,6 +177,44 @@ void E2ESignInInvitationTest::threeSkipsPerPlayer()
     DataUtil::setAutoLoginMsg(QString());
     signInOnForm(QStringLiteral("fresh02"));
     QVERIFY(m_app.top<InvigationCodeCtrl>());
+}
+
+void E2ESignInInvitationTest::acceptanceReadWhateverItsType_data()
+{
+    QTest::addColumn<QJsonValue>("data");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("number 1") << QJsonValue(1) << true;
+    QTest::newRow("text 1") << QJsonValue("1") << true;
+    QTest::newRow("true") << QJsonValue(true) << true;
+    QTest::newRow("number 0") << QJsonValue(0) << false;
+    QTest::newRow("text 0") << QJsonValue("0") << false;
+    QTest::newRow("null") << QJsonValue(QJsonValue::Null) << false;
+    QTest::newRow("text that is no number") << QJsonValue("yes") << false;
+    QTest::newRow("an object") << QJsonValue(QJsonObject{{"ok", 1}}) << false;
+}
+
+void E2ESignInInvitationTest::acceptanceReadWhateverItsType()
+{
+    QFETCH(QJsonValue, data);
+    QFETCH(bool, accepted);
+    setRule(QStringLiteral("FORCE_INPUT"));
+    signInOnForm(QStringLiteral("fresh01"));
+    auto *gate = m_app.top<InvigationCodeCtrl>();
+    QVERIFY(gate);
+    m_app.backend().setFault(
+        QStringLiteral("/api/user/invite"),
+        {{QStringLiteral("body"), QJsonObject{{QStringLiteral("status"), QStringLiteral("OK")},
+                                              {QStringLiteral("error"), QJsonValue::Null},
+                                              {QStringLiteral("data"), data}}}},
+        1);
+    QTest::keyClicks(gate->textField(), QStringLiteral("810001"));
+    QTest::mouseClick(gate->okButton(), Qt::LeftButton);
+    if (accepted) {
+        QTRY_VERIFY(m_app.top<HomeCtrl>());
+        return;
+    }
+    QTRY_VERIFY(LaunchHarness::alertTexts().contains(QStringLiteral("提示|输入邀请码有误！")));
+    QCOMPARE(m_app.top<InvigationCodeCtrl>(), gate);
 }
 
 CLAWPLAY_LAUNCH_TEST_MAIN(E2ESignInInvitationTest)

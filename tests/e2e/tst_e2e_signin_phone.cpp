@@ -7,6 +7,7 @@
 
 #include "lobby/HomeCtrl.h"
 #include "platform/ui/Animations.h"
+#include "platform/ui/NavigationController.h"
 #include "signin/InvigationCodeCtrl.h"
 #include "signin/RegisterCtrl.h"
 
@@ -28,6 +29,9 @@ private slots:
     void wrongPasswordReturnsToChoiceScreen();
     void registrationSignsIn();
     void formFaultSendsNothing();
+    void closingTheFormWhileItsSignInRunsKeepsTheChoiceScreen();
+    void replyWithoutASessionOrAReason_data();
+    void replyWithoutASessionOrAReason();
 
 private:
     // Launches (unless told not to) and opens the phone form from the choice screen into m_form.
@@ -152,6 +156,79 @@ void E2ESignInPhoneTest::formFaultSendsNothing()
     QTest::qWait(100);
     QCOMPARE(m_app.backend().requestsTo(QStringLiteral("/api/user/login")).size(), 0);
     QCOMPARE(m_app.top<LoginCtrl>(), form);
+}
+
+void E2ESignInPhoneTest::closingTheFormWhileItsSignInRunsKeepsTheChoiceScreen()
+{
+    // The choice screen over the launch page: an advert is cached and the stored sign-in is refused.
+    DataUtil::setAdDic(QStringLiteral(R"({"adPic":["ad.png"],"duration":2,"type":1})"));
+    DataUtil::setAutoLoginType(QStringLiteral("0"));
+    DataUtil::setAutoLoginMsg(QStringLiteral(R"({"loginName":"demo01","password":"stale"})"));
+    m_app.launch();
+    QTRY_VERIFY_WITH_TIMEOUT(m_app.top<SelectLoginCtrl>() && launchChainDone(), 10000);
+    QTRY_VERIFY(!LaunchHarness::alertTexts().isEmpty()); // the refusal of the stored sign-in
+    LaunchHarness::closeAlerts();
+    Animations::setEnabled(false);
+    QPointer<SelectLoginCtrl> choice = m_app.top<SelectLoginCtrl>();
+    QVERIFY(choice->navigationController()->presentingViewController());
+    QTRY_VERIFY(LaunchHarness::shownOnWindow(choice));
+    QVERIFY(LaunchHarness::tapAt(LaunchHarness::rectInWindow(choice->normalButton()).center()));
+    QTRY_VERIFY(m_app.top<LoginCtrl>());
+
+    // A refusal that comes after the player has closed the form.
+    m_app.backend().setFault(QStringLiteral("/api/user/login"), {{"delayMs", 1500}}, 1);
+    signInOnForm(m_app.top<LoginCtrl>(), QStringLiteral("demo01"), QStringLiteral("wrong123"));
+    QVERIFY(LaunchHarness::tapAt(QPoint(23, 41))); // the bar's back arrow
+    QTRY_COMPARE(m_app.top<SelectLoginCtrl>(), choice.data());
+    QTRY_VERIFY_WITH_TIMEOUT(
+        LaunchHarness::alertTexts().join(QLatin1Char('\n')).contains(QStringLiteral("用户名或密码错误")),
+        10000);
+    QTest::qWait(500); // a dismissal, if one had started, would be over
+    QVERIFY(choice);
+    QCOMPARE(m_app.top<SelectLoginCtrl>(), choice.data());
+    QVERIFY(LaunchHarness::shownOnWindow(choice));
+}
+
+void E2ESignInPhoneTest::replyWithoutASessionOrAReason_data()
+{
+    QTest::addColumn<QJsonObject>("reply");
+    QTest::addColumn<bool>("formStays");
+    const QJsonObject profile{{"nickName", "玩家"}, {"coins", 10}};
+    auto with = [&profile](const QJsonObject &more) {
+        QJsonObject data = profile;
+        for (auto it = more.begin(); it != more.end(); ++it)
+            data.insert(it.key(), it.value());
+        return QJsonObject{{"status", "OK"}, {"error", QJsonValue::Null}, {"data", data}};
+    };
+    QTest::newRow("OK without uuid") << with({{"userId", "10001"}}) << true;
+    QTest::newRow("OK without userId") << with({{"uuid", "a1b2c3"}}) << true;
+    QTest::newRow("OK with a null uuid") << with({{"uuid", QJsonValue::Null}, {"userId", "10001"}}) << true;
+    QTest::newRow("OK with an object for userId")
+        << with({{"uuid", "a1b2c3"}, {"userId", QJsonObject{{"id", 1}}}}) << true;
+    QTest::newRow("OK without data") << QJsonObject{{"status", "OK"}} << true;
+    QTest::newRow("FAIL without errors") << QJsonObject{{"status", "FAIL"}} << false;
+    QTest::newRow("FAIL with an empty error list")
+        << QJsonObject{{"status", "FAIL"}, {"error", QJsonArray{}}} << false;
+}
+
+void E2ESignInPhoneTest::replyWithoutASessionOrAReason()
+{
+    QFETCH(QJsonObject, reply);
+    QFETCH(bool, formStays);
+    openPhoneForm();
+    QVERIFY(m_form);
+    m_app.backend().setFault(QStringLiteral("/api/user/login"), {{"body", reply}}, 1);
+    signInOnForm(m_form, QStringLiteral("demo01"), QStringLiteral("demo1234"));
+    QTRY_COMPARE(LaunchHarness::alertTexts(), QStringList{QStringLiteral("提示|登录失败")});
+    QTest::qWait(300);
+    QVERIFY(!m_app.top<HomeCtrl>());
+    QCOMPARE(formStays ? static_cast<ViewController *>(m_app.top<LoginCtrl>())
+                       : static_cast<ViewController *>(m_app.top<SelectLoginCtrl>()),
+             m_app.topScreen());
+    QCOMPARE(DataUtil::uuid(), QString());
+    QCOMPARE(DataUtil::userID(), QString());
+    QCOMPARE(DataUtil::autoLoginType(), QString());
+    QCOMPARE(DataUtil::autoLoginMsg(), QString());
 }
 
 CLAWPLAY_LAUNCH_TEST_MAIN(E2ESignInPhoneTest)

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QPointer>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QSslKey>
 #include <QTcpServer>
@@ -19,7 +20,8 @@ using namespace clawplay;
 namespace {
 
 // A tiny server on loopback: echoes frames and obeys a few text commands
-// ("burst:N" sends N numbered texts, "close:CODE:REASON" closes, "drop" cuts the TCP connection).
+// ("burst:N" sends N numbered texts, "close:CODE:REASON" closes, "drop" cuts the TCP connection,
+// "big:N" sends a 512 KiB text in N frames).
 class EchoServer final : public QObject
 {
 public:
@@ -51,6 +53,10 @@ private:
             socket->close(QWebSocketProtocol::CloseCode(parts.value(1).toInt()), parts.value(2));
         } else if (parts.first() == QLatin1String("drop")) {
             socket->abort();
+        } else if (parts.first() == QLatin1String("big")) {
+            // One 512 KiB text message in as many frames as asked.
+            socket->setOutgoingFrameSize(quint64(512 * 1024 / qMax(1, parts.value(1).toInt())));
+            socket->sendTextMessage(QString(512 * 1024, QLatin1Char('x')));
         } else {
             socket->sendTextMessage(text);
         }
@@ -104,6 +110,10 @@ private slots:
     void reopeningDropsTheOldConnectionSilently();
     void onlyTheLatestOpenIsReported();
     void noCallbackAfterTheOwnerDeletesIt();
+    void connectionEndsInsideANestedEventLoop_data();
+    void connectionEndsInsideANestedEventLoop();
+    void oversizedFramesAndMessagesCloseTheConnection_data();
+    void oversizedFramesAndMessagesCloseTheConnection();
     void secureConnectionTrustsOnlyTheConfiguredAuthority();
 };
 
@@ -327,6 +337,83 @@ void TestWebSocketClient::noCallbackAfterTheOwnerDeletesIt()
     QTRY_VERIFY(guard.isNull());
     QTest::qWait(50);
     QCOMPARE(texts, 3);
+}
+
+void TestWebSocketClient::connectionEndsInsideANestedEventLoop_data()
+{
+    QTest::addColumn<QString>("end");
+    QTest::addColumn<QString>("reported"); // what the owner hears once its handler has returned (a pattern)
+    // The socket cannot read the close frame while its own signal is being handled: the server's closing
+    // handshake may end as a cut connection.
+    QTest::newRow("server closes") << "close:4001:bye"
+                                   << "^(closed:4001:bye|failed:)";
+    QTest::newRow("server drops") << "drop"
+                                  << "^failed:";
+    QTest::newRow("owner reopens") << "reopen"
+                                   << "^opened$";
+    QTest::newRow("owner deletes the client") << "delete"
+                                              << "";
+}
+
+void TestWebSocketClient::connectionEndsInsideANestedEventLoop()
+{
+    QFETCH(QString, end);
+    QFETCH(QString, reported);
+    EchoServer server;
+    auto *client = new WebSocketClient;
+    QPointer<WebSocketClient> guard(client);
+    Recorder rec(client);
+    bool handled = false;
+    connect(client, &WebSocketClient::textMessage, this, [&] {
+        if (std::exchange(handled, true))
+            return;
+        // The receiver shows something modal (a nested event loop) and the connection ends meanwhile.
+        if (end == QLatin1String("reopen"))
+            client->open(server.url(), 5000);
+        else if (end == QLatin1String("delete"))
+            client->deleteLater();
+        else
+            client->sendText(end);
+        QTRY_VERIFY(!guard || guard->readyState() != WebSocketClient::Open);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QTest::qWait(50);
+    });
+    client->open(server.url(), 5000);
+    QTRY_COMPARE(client->readyState(), int(WebSocketClient::Open));
+    QVERIFY(client->sendText(QStringLiteral("hello")).ok());
+    QTRY_VERIFY(handled);
+    if (reported.isEmpty()) {
+        QTRY_VERIFY(guard.isNull());
+        return;
+    }
+    QTRY_COMPARE(rec.events.size(), 3);
+    QCOMPARE(rec.events.at(1), QStringLiteral("text:hello"));
+    QVERIFY2(rec.events.at(2).contains(QRegularExpression(reported)), qPrintable(rec.events.join('|')));
+    delete client;
+}
+
+void TestWebSocketClient::oversizedFramesAndMessagesCloseTheConnection_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::newRow("one large frame") << QStringLiteral("big:1");
+    QTest::newRow("a message of many small frames") << QStringLiteral("big:64");
+}
+
+void TestWebSocketClient::oversizedFramesAndMessagesCloseTheConnection()
+{
+    QFETCH(QString, command);
+    EchoServer server;
+    WebSocketClient client;
+    client.setMaxIncomingSize(64 * 1024, 256 * 1024);
+    Recorder rec(&client);
+    client.open(server.url(), 5000);
+    QTRY_COMPARE(client.readyState(), int(WebSocketClient::Open));
+    QVERIFY(client.sendText(QStringLiteral("small")).ok());
+    QVERIFY(client.sendText(command).ok());
+    QTRY_COMPARE(client.readyState(), int(WebSocketClient::Closed));
+    QTRY_COMPARE(rec.events.size(), 3);
+    QCOMPARE(rec.events.at(1), QStringLiteral("text:small"));
+    QVERIFY2(rec.events.at(2).startsWith(QLatin1String("closed:1009")), qPrintable(rec.events.at(2)));
 }
 
 void TestWebSocketClient::secureConnectionTrustsOnlyTheConfiguredAuthority()

@@ -5,9 +5,11 @@
 
 #include "platform/core/NotificationCenter.h"
 #include "room/ChatSocketController.h"
+#include "room/ControlCode.h"
 #include "services/ConfigModel.h"
 #include "services/DataUtil.h"
 
+#include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -38,6 +40,25 @@ public:
         offMainThread |= QThread::currentThread() != qApp->thread();
         room.append(message);
     }
+};
+
+// Runs a nested event loop (as a modal dialog would) inside its first room message.
+class NestingDelegate final : public QObject, public ChatSocketProtocol
+{
+public:
+    explicit NestingDelegate(std::function<void()> inside) : m_inside(std::move(inside)) {}
+    bool done = false;
+    void UpdateRoomData(const QJsonObject &) override
+    {
+        if (std::exchange(m_started, true))
+            return;
+        m_inside();
+        done = true;
+    }
+
+private:
+    std::function<void()> m_inside;
+    bool m_started = false;
 };
 
 // Implements only the room operation, as the room screen does.
@@ -196,17 +217,19 @@ private Q_SLOTS:
     {
         QFETCH(QString, kind);
         QFETCH(QJsonObject, expected);
-        m_backend.control("roomsocket/holder", {{"roomId", "1011"}, {"userId", "10001"}});
+        m_backend.control("roomsocket/holder", {{"roomId", "1011"}, {"userId", "10001"}, {"gameId", "1024"}});
         openAndWait();
         m_socket->setRoomId("1011");
-        if (kind == "none")
-            m_socket->sendHeartBeat();
-        else if (kind == "chat")
-            m_socket->sendChatMsg(QStringLiteral("抓到了!"));
-        else
-            m_socket->sendControlMsg(QStringLiteral("CLAW_KEYDOWN"), 1024);
+        // The room announces itself first: the server takes every other message as from that room.
+        m_socket->sendHeartBeat();
         QTRY_COMPARE(received().size(), 1);
-        const QJsonObject entry = received().first().toObject();
+        if (kind == "chat")
+            m_socket->sendChatMsg(QStringLiteral("抓到了!"));
+        else if (kind == "control")
+            m_socket->sendControlMsg(ControlCode::ClawKeyDown, 1024);
+        if (kind != "none")
+            QTRY_COMPARE(received().size(), 2);
+        const QJsonObject entry = received().last().toObject();
         QVERIFY(entry.value("accepted").toBool());
         expected.insert("userId", "10001");
         expected.insert("uuid", m_uuid);
@@ -319,16 +342,143 @@ private Q_SLOTS:
         QTRY_COMPARE(m_socket->getConnectStatus(), QStringLiteral("open"));
     }
 
-    void missingKeepAliveIntervalFallsBack()
+    void missingKeepAlivePeriodIsTenSeconds_data()
     {
-        ConfigModel::shareInstance()->initWithData(QJsonObject{});
+        QTest::addColumn<QJsonValue>("heart");
+        QTest::newRow("missing") << QJsonValue(QJsonValue::Undefined);
+    }
+    void missingKeepAlivePeriodIsTenSeconds()
+    {
+        // Seen from the server: a connection that stops answering is given up after two keep-alive
+        // periods without a pong, so twenty seconds.
+        QFETCH(QJsonValue, heart);
+        QJsonObject other;
+        if (!heart.isUndefined())
+            other.insert("socketHeartInterval", heart);
+        ConfigModel::shareInstance()->initWithData(QJsonObject{{"otherInfo", other}});
         m_socket->reloadConfig();
-        QCOMPARE(m_socket->heartInterval(), 0);
-        QCOMPARE(m_socket->heartPeriodSeconds(), ChatSocketController::DefaultHeartInterval);
-        configure(0, 0, -3);
-        QCOMPARE(m_socket->heartPeriodSeconds(), ChatSocketController::DefaultHeartInterval);
-        configure(0, 0, 4);
-        QCOMPARE(m_socket->heartPeriodSeconds(), 4);
+        openAndWait();
+        QElapsedTimer clock;
+        clock.start();
+        m_backend.control("roomsocket/pings", {{"answer", false}});
+        QTRY_COMPARE_WITH_TIMEOUT(eventsNamed("chatSocketConnectFail").size(), 1, 45000);
+        QVERIFY2(clock.elapsed() >= 19000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY(eventsNamed("chatSocketConnectFail")
+                    .first()
+                    .parameters.value("error")
+                    .toString()
+                    .contains("20 s"));
+    }
+
+    void hostileTimingsAreClamped()
+    {
+        // A negative pause is no pause: the reconnection does happen.
+        configure(2, -5000);
+        openAndWait();
+        m_backend.control("roomsocket/drop", {{"userId", "10001"}});
+        QTRY_COMPARE(attemptsWith(101), 2);
+        QTRY_COMPARE(m_socket->getConnectStatus(), QStringLiteral("open"));
+
+        // A keep-alive period whose milliseconds, twice over, do not fit a timer: the longest one taken.
+        configure(0, 0, 1 << 30);
+        openAndWait();
+        QCOMPARE(m_socket->keepAliveIntervalMs(), 3600 * 1000);
+    }
+
+    void serverThatClosesAtOnceIsNotHammered()
+    {
+        // The retry pause a missing configuration gives is 0.
+        configure(3, 0);
+        openAndWait();
+        m_backend.control("roomsocket/closeOnOpen", {{"ms", 60000}});
+        m_backend.control("roomsocket/drop", {{"userId", "10001"}});
+        QElapsedTimer clock;
+        clock.start();
+        QTest::qWait(3000); // the span counted
+        const int inSpan = attemptsWith(101) - 1;
+        const qint64 spanMs = clock.elapsed();
+        m_backend.control("roomsocket/closeOnOpen", {{"ms", 0}});
+        QVERIFY2(inSpan >= 1, "it goes on trying");
+        QVERIFY2(inSpan <= spanMs / ChatSocketController::MinAttemptGapMs + 1,
+                 qPrintable(QString::number(inSpan)));
+        m_socket->forceConnect();
+        QTRY_COMPARE_WITH_TIMEOUT(m_socket->getConnectStatus(), QStringLiteral("open"), 10000);
+    }
+
+    void unaskedPongsDoNotKeepAQuietConnection()
+    {
+        configure(0, 0, 1);
+        openAndWait();
+        m_backend.control("roomsocket/pings", {{"answer", false}});
+        m_backend.control("roomsocket/pongs", {{"everyMs", 200}});
+        QTRY_COMPARE_WITH_TIMEOUT(eventsNamed("chatSocketConnectFail").size(), 1, 10000);
+        QVERIFY(eventsNamed("chatSocketConnectFail")
+                    .first()
+                    .parameters.value("error")
+                    .toString()
+                    .contains("pong"));
+        m_backend.control("roomsocket/pongs", {{"everyMs", 0}});
+    }
+
+    void oversizedMessagesEndTheConnection_data()
+    {
+        QTest::addColumn<int>("contentBytes");
+        QTest::addColumn<bool>("delivered");
+        QTest::newRow("half a megabyte") << 512 * 1024 << true;
+        QTest::newRow("two megabytes") << 2 * 1024 * 1024 << false;
+    }
+    void oversizedMessagesEndTheConnection()
+    {
+        QFETCH(int, contentBytes);
+        QFETCH(bool, delivered);
+        RecordingDelegate delegate;
+        m_socket->setDelegate(&delegate);
+        configure(1, 0);
+        openAndWait();
+        m_backend.control("roomsocket/send",
+                          {{"op", "TOAST"}, {"data", QJsonObject{{"content", QString(contentBytes, 'x')}}}});
+        m_backend.control("roomsocket/send", {{"op", "TOAST"}, {"data", QJsonObject{{"content", "after"}}}});
+        if (delivered) {
+            QTRY_COMPARE(delegate.room.size(), 2);
+            QCOMPARE(eventsNamed("chatSocketClose").size(), 0);
+            return;
+        }
+        QTRY_COMPARE(eventsNamed("chatSocketClose").size(), 1);
+        QVERIFY(delegate.room.isEmpty());
+        // ... and the reconnect rule brings a fresh connection.
+        QTRY_COMPARE(attemptsWith(101), 2);
+        QTRY_COMPARE(m_socket->getConnectStatus(), QStringLiteral("open"));
+    }
+
+    void receiverRunsANestedEventLoopWhileTheConnectionEnds_data()
+    {
+        QTest::addColumn<QString>("end");
+        QTest::newRow("the server closes") << "close";
+        QTest::newRow("the pong time-out") << "pong";
+    }
+    void receiverRunsANestedEventLoopWhileTheConnectionEnds()
+    {
+        QFETCH(QString, end);
+        configure(1, 0, 1);
+        NestingDelegate delegate([&] {
+            // As a modal alert would: the delegate waits inside a nested event loop.
+            if (end == "close")
+                m_backend.control("roomsocket/drop", {{"userId", "10001"}, {"close", true}});
+            else
+                m_backend.control("roomsocket/pings", {{"answer", false}});
+            QTRY_VERIFY_WITH_TIMEOUT(!eventsNamed("chatSocketConnectFail").isEmpty() ||
+                                         m_socket->getConnectStatus() != QStringLiteral("open"),
+                                     10000);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QTest::qWait(100);
+        });
+        m_socket->setDelegate(&delegate);
+        openAndWait();
+        m_backend.control("roomsocket/send", {{"op", "TOAST"}, {"data", QJsonObject{{"content", "modal"}}}});
+        QTRY_VERIFY(delegate.done);
+        m_backend.control("roomsocket/pings", {{"answer", true}});
+        QTRY_COMPARE(attemptsWith(101), 2);
+        QTRY_COMPARE(m_socket->getConnectStatus(), QStringLiteral("open"));
     }
 
     void pongTimeoutCountsAsFailure()

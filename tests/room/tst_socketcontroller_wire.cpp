@@ -60,6 +60,9 @@ private Q_SLOTS:
         // The session check of the greeting is the server's business; these tests look at the stream.
         m_backend.setState({{QStringLiteral("videoOpenAccess"), true}});
         m_switchCdn = 0;
+        // Every test plays as the same player: a decoder event of one test may reach the analytics of
+        // the next half a second late, and it carries the user id of its own time as its label.
+        DataUtil::setUserID(QStringLiteral("10001"));
     }
 
     void greetsAndShowsPictures()

@@ -21,9 +21,13 @@
 using namespace clawplay;
 
 namespace {
-// One send waits this long; the back-end's delays outlast it.
-constexpr double kTimeoutSeconds = 1.0;
-constexpr int kSlowMs = 1800;
+// One send waits this long; the back-end's delays outlast it well. A loaded machine (every suite at once,
+// or the sanitizers) can take more than a second to answer a plain request, which must not time out.
+constexpr double kTimeoutSeconds = 4.0;
+constexpr int kSlowMs = 9000;
+// Bounds for waits that span time-outs: three sends, and a busy machine.
+constexpr int kThreeSendsMs = 40000;
+constexpr int kOneSendMs = 20000;
 } // namespace
 
 // Collects the callbacks of one request.
@@ -173,7 +177,7 @@ private Q_SLOTS:
         Outcome out;
         MyDataService::requestAFURL(url("test/echo"), "POST", QJsonObject{{"passWord", "CIPHER"}},
                                     std::nullopt, out.completion(), out.failure());
-        QTRY_COMPARE_WITH_TIMEOUT(out.calls(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(out.calls(), 1, kThreeSendsMs);
         QCOMPARE(out.failures, 1);
         QVERIFY(out.error.isTimeout());
         QCOMPARE(out.error.networkError,
@@ -198,7 +202,7 @@ private Q_SLOTS:
         Outcome out;
         MyDataService::requestAFURL(url("test/echo"), "POST", QJsonObject{{"roomId", "5"}}, std::nullopt,
                                     out.completion(), out.failure());
-        QTRY_COMPARE_WITH_TIMEOUT(out.calls(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(out.calls(), 1, kThreeSendsMs);
         QCOMPARE(out.completions, 1);
         const QJsonObject body = out.reply["data"]["body"].toObject();
         QCOMPARE(body["roomId"].toString(), QStringLiteral("5"));
@@ -217,7 +221,7 @@ private Q_SLOTS:
                                     a.failure());
         MyDataService::requestAFURL(url("test/echo"), "POST", {{"n", 2}}, std::nullopt, b.completion(),
                                     b.failure());
-        QTRY_COMPARE_WITH_TIMEOUT(a.calls() + b.calls(), 2, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(a.calls() + b.calls(), 2, kThreeSendsMs);
         QTest::qWait(200);
         QCOMPARE(a.calls(), 1);
         QCOMPARE(b.calls(), 1);
@@ -246,7 +250,7 @@ private Q_SLOTS:
         Outcome out;
         MyDataService::requestAFURL(url("test/echo"), "POST", {}, std::nullopt, out.completion(),
                                     out.failure());
-        QTRY_COMPARE_WITH_TIMEOUT(out.calls(), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(out.calls(), 1, kOneSendMs);
         QCOMPARE(out.failures, 1);
         QCOMPARE(int(out.error.kind), kind);
         QCOMPARE(m_analytics->events().size(), 1);
@@ -339,7 +343,7 @@ private Q_SLOTS:
         Outcome slow;
         MyDataService::requestAFURL(url("test/echo"), "POST", {}, MyDataService::ImageData{},
                                     slow.completion(), slow.failure());
-        QTRY_COMPARE_WITH_TIMEOUT(slow.calls(), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(slow.calls(), 1, kOneSendMs);
         QVERIFY(slow.error.isTimeout());
         QCOMPARE(m_backend.requestsTo(QStringLiteral("/api/test/echo")).size(), 1);
         QCOMPARE(m_analytics->events().size(), 0);
@@ -358,7 +362,7 @@ private Q_SLOTS:
         Outcome slow;
         MyDataService::requestAFURL(url("test/echo"), "POST", QStringLiteral("ALI_APP"), {}, std::nullopt,
                                     slow.completion(), slow.failure());
-        QTRY_COMPARE_WITH_TIMEOUT(slow.calls(), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(slow.calls(), 1, kOneSendMs);
         QVERIFY(slow.error.isTimeout());
         QCOMPARE(m_backend.requestsTo(QStringLiteral("/api/test/echo")).size(), 1);
         QCOMPARE(m_analytics->events().size(), 0);

@@ -14,6 +14,7 @@
 #include "signin/AdCtrlViewController.h"
 #include "signin/CheckAppVersion.h"
 #include "signin/GetGlobalConfig.h"
+#include "signin/LoginCtrl.h"
 #include "signin/SelectLoginCtrl.h"
 #include "signin/VersionAlert.h"
 
@@ -272,6 +273,48 @@ private Q_SLOTS:
         if (path == kConfig)
             QTRY_VERIFY(
                 LaunchHarness::alertTexts().contains(QStringLiteral("提示|网络连接失败，请检查网络后重试")));
+    }
+
+    void twoFailuresShowOneChoiceScreenOnTheWindow()
+    {
+        // Launch page (an advert cached, a stored sign-in), then a failed version check and a failed
+        // configuration: each asks for the choice screen while the first is still sliding in.
+        DataUtil::setAdDic(kAdvert);
+        DataUtil::setAutoLoginType(QStringLiteral("0"));
+        DataUtil::setAutoLoginMsg(QStringLiteral(R"({"loginName":"13800000001"})"));
+        m_harness.backend().setFault(kVersion, {{"status", 500}});
+        m_harness.backend().setFault(kConfig, {{"status", 500}});
+        m_harness.launch();
+        QTRY_VERIFY(m_harness.eventNames().contains(QStringLiteral("登录失败|SYNC_GLOBALCONFIG")));
+        QVERIFY(m_harness.eventNames().contains(QStringLiteral("登录失败|CHECK_VERSION")));
+        LaunchHarness::closeAlerts();
+
+        QWidget *window = m_harness.delegate()->window();
+        auto visibleChoiceScreens = [window] {
+            QList<SelectLoginCtrl *> shown;
+            for (SelectLoginCtrl *screen : window->findChildren<SelectLoginCtrl *>()) {
+                if (screen->isVisibleTo(window))
+                    shown.append(screen);
+            }
+            return shown;
+        };
+        QTRY_COMPARE(visibleChoiceScreens().size(), 1);
+        SelectLoginCtrl *choice = visibleChoiceScreens().first();
+        QTRY_COMPARE(LaunchHarness::rectInWindow(choice), window->rect());
+        QCOMPARE(window->findChildren<SelectLoginCtrl *>().size(), 1);
+        QVERIFY(LaunchHarness::shownOnWindow(choice));
+        // What the player sees is the choice screen's picture, not a black window.
+        const QImage seen = window->grab().toImage();
+        QCOMPARE(seen.pixelColor(window->width() / 2, window->height() / 2),
+                 choice->grab().toImage().pixelColor(choice->width() / 2, choice->height() / 2));
+        QVERIFY(seen.pixelColor(window->width() / 2, window->height() - 5) != QColor(Qt::black));
+        saveScreenshot(window, QStringLiteral("SelectLoginCtrl_afterTwoLaunchFailures"));
+
+        // And it works: a tap on "账号登录>" opens the phone form.
+        QVERIFY(choice->normalButton());
+        QVERIFY(LaunchHarness::tapAt(LaunchHarness::rectInWindow(choice->normalButton()).center()));
+        QTRY_VERIFY(m_harness.top<LoginCtrl>());
+        QTRY_VERIFY(LaunchHarness::shownOnWindow(m_harness.top<LoginCtrl>()));
     }
 
     void configurationFailReply()

@@ -14,6 +14,7 @@
 #include "services/TalkingDataManager.h"
 #include "signin/PlatformLoginManager.h"
 #include "signin/QQUserModel.h"
+#include "signin/SignInFlow.h"
 #include "widgets/LoadViewAccess.h"
 #include "widgets/LoadingView.h"
 
@@ -22,6 +23,24 @@
 
 using namespace clawplay;
 using namespace signintest;
+
+namespace {
+// The sign-in flow above the outside-account sign-in, as the tests see it: it records each "OK" reply
+// handed up and takes it.
+class RecordingFlow final : public SignInFlow
+{
+public:
+    QList<QJsonObject> replies;
+    bool loginServerSuccessCb(const QJsonObject &reply, const QJsonObject &) override
+    {
+        replies.append(reply);
+        return true;
+    }
+    void gotoInvigationCtrl() override {}
+    void gotoHomeCtrl() override {}
+    void gotoHomeCtrl2SecondCtrl(const QString &) override {}
+};
+} // namespace
 
 class PlatformLoginTest : public QObject
 {
@@ -53,6 +72,7 @@ private:
     std::shared_ptr<FakeAnalyticsSdk> m_analytics = std::make_shared<FakeAnalyticsSdk>();
     QList<QVariant> m_failures;
     std::shared_ptr<FakeShareSdk> m_share;
+    RecordingFlow m_flow;
 };
 
 void PlatformLoginTest::initTestCase()
@@ -67,6 +87,7 @@ void PlatformLoginTest::init()
     m_backend.reset();
     m_backend.requests(true);
     m_analytics->clear();
+    m_flow.replies.clear();
     DataUtil::setServerPath(m_backend.apiBase());
     DataUtil::setAutoLoginMsg(QString());
     DataUtil::setAutoLoginType(QString());
@@ -132,6 +153,8 @@ void PlatformLoginTest::repeatedTapsSendOneWxLogin()
     storeWxTokens(QStringLiteral("at-1"), QStringLiteral("wx-open-1"));
     NotificationCenter::defaultCenter().post(QStringLiteral("getWXToken"));
     QTRY_COMPARE(DataUtil::autoLoginType(), QStringLiteral("1"));
+    QCOMPARE(m_flow.replies.size(), 1);
+    QCOMPARE(m_flow.replies.first().value(QStringLiteral("status")).toString(), QStringLiteral("OK"));
 
     const QJsonArray sent = m_backend.requestsTo(QStringLiteral("/api/user/wxlogin"));
     QCOMPARE(sent.size(), 1);

@@ -12,6 +12,30 @@ namespace clawplay {
 namespace {
 constexpr int kMaxPingPayload = 125;
 constexpr int kAbnormalClosure = 1006;
+
+// Main thread only. A handler of a connection's signal may run a nested event loop, and anything can
+// happen inside it: the connection ends, its owner drops it, the client itself goes. The QWebSocket
+// whose signal is on the stack resumes its own code once the handler returns, so no retired socket is
+// deleted while any socket signal is being handled; they wait here until the outermost one returns.
+int g_socketSignalDepth = 0;
+QList<QPointer<QWebSocket>> g_retiredSockets;
+
+class SocketSignalScope final
+{
+public:
+    SocketSignalScope() { ++g_socketSignalDepth; }
+    ~SocketSignalScope()
+    {
+        if (--g_socketSignalDepth > 0)
+            return;
+        const QList<QPointer<QWebSocket>> retired = std::exchange(g_retiredSockets, {});
+        for (const QPointer<QWebSocket> &socket : retired) {
+            if (socket)
+                socket->deleteLater();
+        }
+    }
+    Q_DISABLE_COPY_MOVE(SocketSignalScope)
+};
 } // namespace
 
 WebSocketClient::WebSocketClient(QObject *parent) : QObject(parent)
@@ -58,17 +82,35 @@ void WebSocketClient::open(const QNetworkRequest &request, int timeoutMs)
     m_socket = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
     if (scheme == QLatin1String("wss"))
         m_socket->setSslConfiguration(sslConfiguration());
-    connect(m_socket, &QWebSocket::connected, this, &WebSocketClient::onConnected);
-    connect(m_socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this,
-            &WebSocketClient::onError);
-    connect(m_socket, &QWebSocket::disconnected, this, &WebSocketClient::onDisconnected);
-    connect(m_socket, &QWebSocket::textMessageReceived, this,
-            [this](const QString &message) { deliver([this, message] { emit textMessage(message); }); });
-    connect(m_socket, &QWebSocket::binaryMessageReceived, this,
-            [this](const QByteArray &data) { deliver([this, data] { emit binaryMessage(data); }); });
+    // Every handler of the socket's signals runs inside a SocketSignalScope (see above).
+    connect(m_socket, &QWebSocket::connected, this, [this] {
+        SocketSignalScope scope;
+        onConnected();
+    });
+    connect(m_socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this, [this] {
+        SocketSignalScope scope;
+        onError();
+    });
+    connect(m_socket, &QWebSocket::disconnected, this, [this] {
+        SocketSignalScope scope;
+        onDisconnected();
+    });
+    connect(m_socket, &QWebSocket::textMessageReceived, this, [this](const QString &message) {
+        SocketSignalScope scope;
+        deliver([this, message] { emit textMessage(message); });
+    });
+    connect(m_socket, &QWebSocket::binaryMessageReceived, this, [this](const QByteArray &data) {
+        SocketSignalScope scope;
+        deliver([this, data] { emit binaryMessage(data); });
+    });
     connect(m_socket, &QWebSocket::pong, this, [this](quint64 elapsed, const QByteArray &payload) {
+        SocketSignalScope scope;
         deliver([this, elapsed, payload] { emit pong(qint64(elapsed), payload); });
     });
+    if (m_maxFrameBytes > 0)
+        m_socket->setMaxAllowedIncomingFrameSize(quint64(m_maxFrameBytes));
+    if (m_maxMessageBytes > 0)
+        m_socket->setMaxAllowedIncomingMessageSize(quint64(m_maxMessageBytes));
     if (timeoutMs > 0)
         m_openTimer.start(timeoutMs);
     m_socket->open(request);
@@ -120,6 +162,12 @@ void WebSocketClient::close(int code, const QString &reason)
         Qt::QueuedConnection);
 }
 
+void WebSocketClient::setMaxIncomingSize(qint64 frameBytes, qint64 messageBytes)
+{
+    m_maxFrameBytes = frameBytes;
+    m_maxMessageBytes = messageBytes;
+}
+
 void WebSocketClient::setSslConfiguration(const QSslConfiguration &configuration)
 {
     m_sslConfiguration = configuration;
@@ -164,12 +212,15 @@ void WebSocketClient::retire(QWebSocket *socket)
     if (!socket)
         return;
     disconnect(socket, nullptr, this, nullptr);
-    // We may be inside one of the socket's own signals (a handler that drops or deletes this client):
-    // the socket must outlive that emission, so it leaves our children and goes on the next event loop
-    // turn, aborted first in case it is still connected.
+    // We may be inside one of the socket's own signals (a handler that drops or deletes this client),
+    // perhaps in a nested event loop: the socket must outlive that emission, so it leaves our children and
+    // goes once no socket signal is being handled, aborted first in case it is still connected.
     socket->setParent(nullptr);
     QMetaObject::invokeMethod(socket, &QWebSocket::abort, Qt::QueuedConnection);
-    socket->deleteLater();
+    if (g_socketSignalDepth > 0)
+        g_retiredSockets.append(socket);
+    else
+        socket->deleteLater();
 }
 
 void WebSocketClient::deliver(std::function<void()> emitter)

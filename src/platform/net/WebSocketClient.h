@@ -66,6 +66,10 @@ public:
     // Starts the closing handshake; closed() follows. Nothing happens when not connecting or open.
     void close(int code = 1000, const QString &reason = {});
 
+    // The largest frame and message taken from the peer, in bytes (0: no limit of ours); a larger one
+    // closes the connection (code 1009) before it is read whole. Used by the next open().
+    void setMaxIncomingSize(qint64 frameBytes, qint64 messageBytes);
+
     int readyState() const { return m_state; }
     QUrl url() const { return m_request.url(); }
     // TLS settings of wss:// connections; by default the system's authorities plus the certificate of the
@@ -96,6 +100,8 @@ private:
     QNetworkRequest m_request;
     QSslConfiguration m_sslConfiguration;
     bool m_hasSslConfiguration = false;
+    qint64 m_maxFrameBytes = 0;
+    qint64 m_maxMessageBytes = 0;
     QTimer m_openTimer;
     ReadyState m_state = Closed;
     quint64 m_attempt = 0; // counts open() and drop() calls, so stale queued work can tell it is stale
