@@ -129,12 +129,13 @@ QString GameServer::grant(const QString &roomId, const QString &userId, QJsonObj
     leaveQueues(userId);
     const QString gameId = QString::number(m_nextGameId++);
     m_games.insert(roomId, {userId, gameId});
-    socket->setMachineHolder(roomId, userId);
     socket->updateMachine(roomId,
                           {{QStringLiteral("userRoomStatus"), 2},
                            {QStringLiteral("inUsingUserId"), userId},
                            {QStringLiteral("queuingNumber"), int(m_queues.value(roomId).size())},
                            {QStringLiteral("myQueuingNumber"), int(m_queues.value(roomId).size()) + 1}});
+    // After the machine's change, which names the holder without a game: the holder with this game.
+    socket->setMachineHolder(roomId, userId, gameId);
     socket->sendToRoom(roomId,
                        RoomSocketServer::message(QStringLiteral("ROOM_INFO_UPDATE"),
                                                  QJsonObject{{QStringLiteral("roomId"), roomId},
