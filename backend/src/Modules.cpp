@@ -1,9 +1,11 @@
 #include "Modules.h"
 
 #include "BackendServer.h"
+#include "DollsApi.h"
 #include "SignInApi.h"
 #include "GameServer.h"
 #include "LobbyApi.h"
+#include "RoomApi.h"
 #include "RoomSocketServer.h"
 #include "ServicesApi.h"
 #include "video/VideoModule.h"
@@ -20,6 +22,8 @@ void registerModules(BackendServer &server)
     registerVideo(server);
     registerGameServer(server);
     registerLobbyApi(server);
+    registerRoomApi(server);
+    registerDollsApi(server);
 }
 
 } // namespace backend

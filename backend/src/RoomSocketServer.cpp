@@ -5,7 +5,6 @@
 #include <QJsonDocument>
 #include <QTcpSocket>
 #include <QWebSocket>
-#include <QWebSocketServer>
 
 namespace backend {
 
@@ -92,6 +91,11 @@ QJsonArray RoomSocketServer::errorArray(const QString &message, const QString &c
 
 int RoomSocketServer::verify(const Request &request)
 {
+    // The TCP links of upgrades being checked are still the back-end's children here; the unasked-pong
+    // control writes onto them later (by the client's port).
+    m_links.removeIf([](const auto &entry) { return entry.value().isNull(); });
+    for (QTcpSocket *link : m_server.findChildren<QTcpSocket *>(Qt::FindDirectChildrenOnly))
+        m_links.insert(link->peerPort(), link);
     const QStringList parts = addressParts(request.path);
     int refusal = 0;
     if (parts.isEmpty())
@@ -131,10 +135,14 @@ void RoomSocketServer::accept(QWebSocket *socket, const Request &request)
             return;
         if (it->second.socket)
             it->second.socket->deleteLater();
+        const QString userId = it->second.userId;
+        const QString roomId = it->second.roomId;
         m_connections.erase(it);
+        Q_EMIT userMoved(userId, roomId, QString());
     });
     if (!m_answerPings)
         setPaused(connection, true);
+    Q_EMIT userMoved(connection.userId, QString(), connection.roomId);
     if (m_refuseClock.elapsed() < m_closeOnOpenForMs)
         socket->close(QWebSocketProtocol::CloseCodeGoingAway, QStringLiteral("closing at once"));
 }
@@ -143,17 +151,12 @@ void RoomSocketServer::sendUnaskedPongs()
 {
     // QWebSocket only ever answers pings, so the frame goes straight onto the connection's TCP socket
     // (the WebSocket server keeps those): an unmasked pong with no payload, between two whole frames.
-    const auto *wsServer = m_server.findChild<QWebSocketServer *>();
-    if (!wsServer)
-        return;
     for (const auto &[id, connection] : m_connections) {
         if (!connection.socket)
             continue;
-        for (QTcpSocket *tcp : wsServer->findChildren<QTcpSocket *>()) {
-            if (tcp->peerPort() == connection.socket->peerPort() &&
-                tcp->localPort() == connection.socket->localPort())
-                tcp->write(QByteArray("\x8a\x00", 2));
-        }
+        const QPointer<QTcpSocket> link = m_links.value(connection.socket->peerPort());
+        if (link && link->localPort() == connection.socket->localPort())
+            link->write(QByteArray("\x8a\x00", 2));
     }
 }
 
@@ -240,10 +243,14 @@ void RoomSocketServer::onText(int id, const QString &frame)
     if (op == QLatin1String("NONE")) {
         // The page announcement is what moves a connection from room to room; every other message is
         // taken as coming from the room its connection is in.
+        const QString from = connection.roomId;
         if (msg.contains(QStringLiteral("roomId")))
             connection.roomId = text(msg.value(QStringLiteral("roomId")));
         record(connection, msg, op, true);
-        announcePage(connection);
+        const Connection announced = connection; // the table may change under the handlers below
+        if (from != announced.roomId)
+            Q_EMIT userMoved(announced.userId, from, announced.roomId);
+        announcePage(announced);
         return;
     }
     const QString roomId = connection.roomId;
@@ -328,6 +335,13 @@ int RoomSocketServer::sendToAll(const QJsonObject &msg)
     return sendWhere([](const Connection &) { return true; }, msg);
 }
 
+int RoomSocketServer::sendToUserInRoom(const QString &userId, const QString &roomId, const QJsonObject &msg)
+{
+    return sendWhere(
+        [&](const Connection &connection) { return connection.userId == userId && connection.roomId == roomId; },
+        msg);
+}
+
 void RoomSocketServer::setMachineHolder(const QString &roomId, const QString &userId, const QString &gameId)
 {
     if (userId.isEmpty())
@@ -345,6 +359,7 @@ void RoomSocketServer::setMachineHolder(const QString &roomId, const QString &us
         }
         m_server.state().insert(kMachines, machines);
     }
+    Q_EMIT machineChanged(roomId);
 }
 
 QString RoomSocketServer::machineHolder(const QString &roomId) const
@@ -443,6 +458,7 @@ bool RoomSocketServer::updateMachine(const QString &roomId, const QJsonObject &c
     const QJsonObject groupRow = group(groupId);
     if (!groupRow.isEmpty())
         sendToRoom(lobbyRoomId(), message(QStringLiteral("PARENT_LIST_UPDATE"), groupFigures(groupRow)));
+    Q_EMIT machineChanged(roomId);
     return true;
 }
 

@@ -13,6 +13,7 @@
 #include <functional>
 #include <map>
 
+class QTcpSocket;
 class QWebSocket;
 
 namespace backend {
@@ -51,6 +52,8 @@ public:
     int sendToUser(const QString &userId, const QJsonObject &message);
     int sendToRoom(const QString &roomId, const QJsonObject &message);
     int sendToAll(const QJsonObject &message);
+    // Sends to the connections of `userId` whose current room is `roomId`.
+    int sendToUserInRoom(const QString &userId, const QString &roomId, const QJsonObject &message);
 
     // Who holds a machine and the id of the game they play on it: "WAWAJI_OPERATION" messages are taken
     // only from that player's connections in that room, naming that game and a known control code. An
@@ -83,6 +86,10 @@ Q_SIGNALS:
                            const QString &controlMsg);
     // A chat line relayed to a room.
     void chatRelayed(const QString &userId, const QString &roomId, const QString &content);
+    // A connection of `userId` left room `from` for room `to` (either empty: connected or gone).
+    void userMoved(const QString &userId, const QString &from, const QString &to);
+    // A machine's holder or fields changed.
+    void machineChanged(const QString &roomId);
 
 private:
     struct Connection
@@ -127,8 +134,9 @@ private:
     bool m_answerPings = true;     // false: connections stop reading (no pongs, no messages)
     qint64 m_closeOnOpenForMs = 0; // new connections are closed as soon as they open until the clock passes
     QTimer *m_unaskedPongs = nullptr; // while running, every connection gets pongs it never asked for
-    QJsonArray m_received;            // every frame received, in order
-    QJsonArray m_attempts;            // every upgrade attempt: path and outcome
+    QHash<quint16, QPointer<QTcpSocket>> m_links; // client port -> the connection's TCP link
+    QJsonArray m_received;                        // every frame received, in order
+    QJsonArray m_attempts;                        // every upgrade attempt: path and outcome
 };
 
 // Registers the room WebSocket at BackendServer::socketPrefix() and its test controls.

@@ -1,5 +1,6 @@
 #include "app/AppDelegate.h"
 
+#include "dolls/DollScreens.h"
 #include "lobby/LobbyScreens.h"
 #include "personal/SCLoginManager.h"
 #include "platform/core/AppConfig.h"
@@ -72,6 +73,7 @@ bool AppDelegate::didFinishLaunching()
 {
     registerSignInScreens();
     registerLobbyScreens();
+    registerDollScreens();
     installWeChatClient();
 
     setWindow(std::make_unique<Window>());

@@ -239,12 +239,13 @@ private Q_SLOTS:
         auto bystander = connectAs("10002", "1011");
         request.insert("userId", "10001");
         QCOMPARE(m_backend.control("roomsocket/send", request)[u"data"][u"sent"].toInt(), 1);
-        QTRY_COMPARE(target->received.size(), 1);
-        const QJsonObject got = target->received.first();
-        QCOMPARE(got.value("op"), request.value("op"));
+        // Only the sent op counts: people entering the room are announced to it as well.
+        const QString op = request.value("op").toString();
+        QTRY_COMPARE(target->withOp(op).size(), 1);
+        const QJsonObject got = target->withOp(op).first();
         QCOMPARE(got.value("status").toString(), status);
         QCOMPARE(got.value("error"), error);
-        QVERIFY(bystander->received.isEmpty());
+        QVERIFY(bystander->withOp(op).isEmpty());
     }
 
     void stopsAnsweringPingsWhenAsked()

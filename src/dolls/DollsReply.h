@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QString>
+
+#include <functional>
+
+namespace clawplay {
+class ViewController;
+}
+
+// What every doll screen reads of a reply envelope, and the alerts it shows for a failure, in one place.
+namespace DollsReply {
+
+// The sign-in is no longer valid.
+inline const QString kInvalidSession = QStringLiteral("01-006-002");
+
+QString status(const QJsonObject &reply);
+bool isOk(const QJsonObject &reply);
+bool isFail(const QJsonObject &reply);
+// "errorCode" and "errorMessage" of the first element of "error" as text ("" when missing).
+QString errorCode(const QJsonObject &reply);
+QString errorMessage(const QJsonObject &reply);
+// A whole, non-negative number of a value given as a number or a decimal text (0 otherwise).
+qint64 wholeNumber(const QJsonValue &value);
+// The number of pages of `total` rows at `pageSize` a page (rounded up).
+qint64 pageCount(qint64 total, qint64 pageSize);
+
+// A "FAIL": "01-006-002" presents the sign-in choice over `screen` (the message not shown); any other
+// code shows the message in the tip alert titled `tipTitle`.
+void handleFail(clawplay::ViewController *screen, const QJsonObject &reply, const QString &tipTitle);
+// The tip alert for a failed transport: the localised "tip" and "networt_fail".
+void showNetworkFail();
+// The localised "tip".
+QString tipTitle();
+
+// Tags the requests of one kind so that only the reply to the newest one is applied.
+class RequestTag final
+{
+public:
+    int next() { return ++m_latest; }
+    bool isLatest(int tag) const { return tag == m_latest; }
+
+private:
+    int m_latest = 0;
+};
+
+} // namespace DollsReply

@@ -1,0 +1,196 @@
+// The two first-visit guides, the glue to the chat (overlay and input bar, the per-room store of the last
+// five lines), going to the background and back, and the keyboard.
+#include "room/RoomDetailCtrl.h"
+
+#include "platform/media/LivePlayer.h"
+#include "platform/ui/NamedImage.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/ScreenMetrics.h"
+#include "room/FirstPageView.h"
+#include "room/RoomButton.h"
+#include "room/RoomImageView.h"
+#include "services/DataUtil.h"
+#include "services/RavaveTools.h"
+#include "services/TextForm.h"
+
+#include <QPainter>
+
+namespace clawplay {
+
+namespace {
+
+constexpr int kStoredChatLines = 5;
+
+QRect frame(qreal x, qreal y, qreal w, qreal h)
+{
+    return QRect(qRound(x), qRound(y), qRound(w), qRound(h));
+}
+
+// The dimmed full-screen view behind a guide.
+class GuideBackground final : public QWidget
+{
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), QColor(0, 0, 0, 204)); }
+    // The guide takes every touch: nothing beneath reacts while it is shown.
+    void mousePressEvent(QMouseEvent *) override {}
+};
+
+// The chat guide's pointer: the picture turned by 252 degrees and mirrored horizontally.
+class TurnedPointer final : public QWidget
+{
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.translate(width() / 2.0, height() / 2.0);
+        painter.rotate(252);
+        painter.scale(-1, 1);
+        painter.drawPixmap(QRect(-width() / 2, -height() / 2, width(), height()),
+                           NamedImage::pixmap(QStringLiteral("GuideBtn.png"), size()));
+    }
+};
+
+} // namespace
+
+void RoomDetailCtrl::creatGuideView()
+{
+    const ScreenMetrics &metrics = ScreenMetrics::current();
+    const qreal W = metrics.width;
+    QWidget *host = navigationController() ? static_cast<QWidget *>(navigationController()) : this;
+    auto *guide = new GuideBackground(host);
+    guide->setObjectName(QStringLiteral("roomGuide"));
+    guide->setGeometry(metrics.bounds());
+    _guideBgView = guide;
+    const QRect badge = _firstPageView->changeImgView()->geometry();
+    const QRect video = _firstPageView->videoControlView()->geometry();
+    const QRect camera = frame(badge.x() + (badge.width() - 34) / 2.0 + video.x(),
+                               badge.y() + (badge.height() - 34) / 2.0 + 64, 34, 34);
+    (new RoomImageView(guide, QStringLiteral("ChangeBtn_Normal.png")))->setGeometry(camera);
+    const QRect pointer = frame(camera.x() - 8 - 91, camera.bottom() + 1 - 3, 91, 94);
+    (new RoomImageView(guide, QStringLiteral("GuideBtn.png")))->setGeometry(pointer);
+    const QRect text = frame((W - 282) / 2, pointer.bottom() + 1 + 16, 282, 21);
+    (new RoomImageView(guide, QStringLiteral("ContentDes.png")))->setGeometry(text);
+    auto *know = new RoomButton(guide);
+    know->setObjectName(QStringLiteral("knowButton"));
+    know->setImage(RoomButton::State::Normal, QStringLiteral("KnowBtn.png"));
+    know->setGeometry(frame((W - 170) / 2, text.bottom() + 1 + 26, 170, 62));
+    connect(know, &QAbstractButton::clicked, this, &RoomDetailCtrl::knowBtnAction);
+    guide->show();
+    guide->raise();
+}
+
+void RoomDetailCtrl::knowBtnAction()
+{
+    DataUtil::setIsNeedShowGuidePage(QStringLiteral("0"));
+    if (_guideBgView)
+        _guideBgView->deleteLater();
+    _guideBgView.clear();
+    creatChatGuideView();
+}
+
+void RoomDetailCtrl::creatChatGuideView()
+{
+    const ScreenMetrics &metrics = ScreenMetrics::current();
+    const qreal W = metrics.width;
+    const qreal H = metrics.height;
+    QWidget *host = navigationController() ? static_cast<QWidget *>(navigationController()) : this;
+    auto *guide = new GuideBackground(host);
+    guide->setObjectName(QStringLiteral("chatGuide"));
+    guide->setGeometry(metrics.bounds());
+    _guideBgView = guide;
+    // The chat overlay's guide placement (its table and companion button) comes with the chat work.
+    const qreal contentW = 860.0 / 1080 * W;
+    const qreal contentH = 58.0 / 1920 * H;
+    (new RoomImageView(guide, QStringLiteral("ChatGuideContent.png")))
+        ->setGeometry(frame((W - contentW) / 2, H / 3 - contentH / 2, contentW, contentH));
+    const qreal buttonW = 511.0 / 1080 * W;
+    const qreal buttonH = 185.0 / 1920 * H;
+    auto *know = new RoomButton(guide);
+    know->setObjectName(QStringLiteral("knowChatButton"));
+    know->setImage(RoomButton::State::Normal, QStringLiteral("KnowBtn.png"));
+    know->setGeometry(frame((W - buttonW) / 2, H / 3 + 20, buttonW, buttonH));
+    connect(know, &QAbstractButton::clicked, this, &RoomDetailCtrl::knowChatBtnAction);
+    const qreal w = 250.0 / 1080 * W;
+    auto *pointer = new TurnedPointer(guide);
+    pointer->setGeometry(frame(w / 2 + 0.0875 * W, buttonH + H / 3 + 25, w, 326.0 / 1920 * H));
+    guide->show();
+    guide->raise();
+}
+
+void RoomDetailCtrl::knowChatBtnAction()
+{
+    DataUtil::setIsNeedShowChatGuidePage(QStringLiteral("1"));
+    if (_guideBgView)
+        _guideBgView->deleteLater();
+    _guideBgView.clear();
+    m_isNeedReloadChatMsg = true;
+    initChatShowView();
+}
+
+void RoomDetailCtrl::initChatView()
+{
+    // The chat input bar comes with the chat work; it is built here when the chat button asks for it.
+}
+
+void RoomDetailCtrl::initChatShowView()
+{
+    if (RavaveTools::isBlankString(DataUtil::isNeedShowChatGuidePage()) && _roomStatus != StatusPlaying)
+        return; // the chat guide places the overlay
+    // The chat overlay (its table over the video) comes with the chat work; the stored lines of this room
+    // are what it is refilled with.
+    if (m_isNeedReloadChatMsg)
+        refillChatMessages();
+}
+
+void RoomDetailCtrl::refillChatMessages()
+{
+    const QJsonValue stored = RavaveTools::dicFromjsonStr(DataUtil::curFiveMessages());
+    _chatDic = stored.isObject() ? stored.toObject() : QJsonObject();
+}
+
+void RoomDetailCtrl::storeChatMessage(const QJsonObject &data)
+{
+    // The overlay line itself is the chat work's; the store keeps the last five lines of this room under
+    // this room's own id (a message need not name its room).
+    while (_chatMsgArr.size() >= kStoredChatLines)
+        _chatMsgArr.removeFirst();
+    _chatMsgArr.append(data);
+    _chatDic.insert(textForm(m_roomId), _chatMsgArr);
+    DataUtil::setCurFiveMessages(RavaveTools::jsonStringFromDictionary(_chatDic));
+}
+
+void RoomDetailCtrl::appHasGoneInForeground()
+{
+    // The application went to the background.
+    if (_roomStatus == StatusPlaying)
+        closeVideoSocket();
+}
+
+void RoomDetailCtrl::appInForeground()
+{
+    if (m_player) {
+        m_player->play();
+        if (m_player2)
+            m_player2->play();
+    } else if (_roomStatus == StatusPlaying) {
+        playWsVideo();
+    } else {
+        playCdnVideo();
+        closeVideoSocket();
+    }
+}
+
+void RoomDetailCtrl::keyboardDown()
+{
+    delete _chatView.data();
+    _chatView.clear();
+}
+
+} // namespace clawplay
