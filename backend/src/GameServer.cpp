@@ -2,6 +2,7 @@
 
 #include "BackendServer.h"
 #include "Ledger.h"
+#include "RoomApi.h"
 #include "RoomSocketServer.h"
 
 #include <QJsonArray>
@@ -136,12 +137,9 @@ QString GameServer::grant(const QString &roomId, const QString &userId, QJsonObj
                            {QStringLiteral("myQueuingNumber"), int(m_queues.value(roomId).size()) + 1}});
     // After the machine's change, which names the holder without a game: the holder with this game.
     socket->setMachineHolder(roomId, userId, gameId);
-    socket->sendToRoom(roomId,
-                       RoomSocketServer::message(QStringLiteral("ROOM_INFO_UPDATE"),
-                                                 QJsonObject{{QStringLiteral("roomId"), roomId},
-                                                             {QStringLiteral("gameId"), gameId},
-                                                             {QStringLiteral("inUsingUserId"), userId},
-                                                             {QStringLiteral("userRoomStatus"), 2}}));
+    // Every player in the room sees the machine taken, each from their own side.
+    if (RoomApi *room = RoomApi::of(m_server))
+        room->announceRoomInfo(roomId);
     if (data) {
         *data = {{QStringLiteral("playing"), true},
                  {QStringLiteral("roomId"), roomId},
@@ -245,6 +243,8 @@ void GameServer::endGame(const QString &roomId)
                                    {QStringLiteral("inUsingUserId"), QJsonValue()},
                                    {QStringLiteral("queuingNumber"), int(m_queues.value(roomId).size())},
                                    {QStringLiteral("myQueuingNumber"), 0}});
+    if (RoomApi *room = RoomApi::of(m_server))
+        room->announceRoomInfo(roomId);
     const QStringList waiting = m_queues.value(roomId);
     if (!waiting.isEmpty()) {
         socket->sendToUser(waiting.first(),
@@ -269,8 +269,12 @@ void GameServer::pushQueue(const QString &roomId)
         return;
     const int waiting = int(m_queues.value(roomId).size());
     const bool busy = statusOf(socket->machine(roomId)) == 2;
-    socket->updateMachine(roomId, {{QStringLiteral("queuingNumber"), waiting},
-                                   {QStringLiteral("myQueuingNumber"), busy ? waiting + 1 : 0}});
+    socket->updateMachine(roomId,
+                          {{QStringLiteral("queuingNumber"), waiting},
+                           {QStringLiteral("queue"), QJsonArray::fromStringList(m_queues.value(roomId))},
+                           {QStringLiteral("myQueuingNumber"), busy ? waiting + 1 : 0}});
+    if (RoomApi *room = RoomApi::of(m_server))
+        room->announceRoomInfo(roomId);
 }
 
 void registerGameServer(BackendServer &server)
