@@ -16,9 +16,13 @@ QJsonObject describe(const Request &request)
     QJsonObject headers;
     for (auto it = request.headers.cbegin(); it != request.headers.cend(); ++it)
         headers.insert(QString::fromLatin1(it.key()), QString::fromUtf8(it.value()));
+    // Decoded as web servers decode a query: "+" is a space, "%2B" a plus.
+    const auto decoded = [](QString text) {
+        return QUrl::fromPercentEncoding(text.replace(QLatin1Char('+'), QLatin1Char(' ')).toUtf8());
+    };
     QJsonObject query;
-    for (const auto &[key, value] : request.query.queryItems(QUrl::FullyDecoded))
-        query.insert(key, value);
+    for (const auto &[key, value] : request.query.queryItems(QUrl::FullyEncoded))
+        query.insert(decoded(key), decoded(value));
     QJsonObject echo{{QStringLiteral("method"), QString::fromLatin1(request.method)},
                      {QStringLiteral("path"), request.path},
                      {QStringLiteral("headers"), headers},

@@ -8,11 +8,13 @@
 #include "platform/core/DeviceInfo.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/Reachability.h"
+#include "platform/sdk/CrashReport.h"
 #include "platform/sdk/CustomerServiceClient.h"
 #include "platform/sdk/NotificationPermission.h"
 #include "platform/sdk/PushClient.h"
 #include "platform/sdk/WeChatApi.h"
 #include "platform/sdk/WeChatFake.h"
+#include "platform/store/SecureStore.h"
 #include "platform/ui/LocalizedStrings.h"
 #include "platform/ui/ScreenRegistry.h"
 #include "platform/ui/Window.h"
@@ -39,11 +41,6 @@
 
 #include <cstdlib>
 #include <exception>
-#include <execinfo.h>
-#include <typeinfo>
-#include <unistd.h>
-
-#include <cxxabi.h>
 
 using namespace clawplay;
 
@@ -75,6 +72,9 @@ bool AppDelegate::didFinishLaunching()
     registerLobbyScreens();
     registerDollScreens();
     installWeChatClient();
+    // The secure store chooses its backend (it asks the session bus for a Secret Service) now, before the
+    // first screen, rather than in the middle of a screen's first read of a credential.
+    SecureStore::instance();
 
     setWindow(std::make_unique<Window>());
     m_window->makeKeyAndVisible();
@@ -361,55 +361,14 @@ void AppDelegate::didReceiveRemoteNotification(const QJsonObject &payload)
     PushClient::instance().handleRemoteNotification(payload);
 }
 
-namespace {
-
-QString currentExceptionName(std::exception_ptr exception, QString *reason)
-{
-    try {
-        std::rethrow_exception(exception);
-    } catch (const std::exception &e) {
-        *reason = QString::fromLocal8Bit(e.what());
-        int status = 0;
-        char *demangled = abi::__cxa_demangle(typeid(e).name(), nullptr, nullptr, &status);
-        const QString name = QString::fromLatin1(status == 0 && demangled ? demangled : typeid(e).name());
-        std::free(demangled);
-        return name;
-    } catch (...) {
-        *reason = QStringLiteral("unknown");
-        return QStringLiteral("unknown exception");
-    }
-}
-
-[[noreturn]] void reportUncaughtException()
-{
-    if (const std::exception_ptr exception = std::current_exception()) {
-        TalkingDataManager::shareInstance().sendBaseMessage(
-            QStringLiteral("crashLog"), QStringLiteral("crash"), AppDelegate::crashReport(exception));
-    }
-    std::abort();
-}
-
-} // namespace
-
 QJsonObject AppDelegate::crashReport(std::exception_ptr exception)
 {
-    QString reason;
-    const QString name = currentExceptionName(exception, &reason);
-    void *frames[64];
-    const int count = ::backtrace(frames, 64);
-    QJsonArray symbols;
-    if (char **lines = ::backtrace_symbols(frames, count)) {
-        for (int i = 0; i < count; ++i)
-            symbols.append(QString::fromLocal8Bit(lines[i]));
-        std::free(lines);
-    }
-    return {
-        {QStringLiteral("appException"), QJsonObject{{QStringLiteral("exceptioncallStachSymbols"), symbols},
-                                                     {QStringLiteral("exceptionreason"), reason},
-                                                     {QStringLiteral("exceptionname"), name}}}};
+    return CrashReport::reportFor(exception);
 }
 
 void AppDelegate::catchCrashLogs()
 {
-    std::set_terminate(reportUncaughtException);
+    // A crash is written to disk by the dying process; the next launch sends what is there.
+    CrashReport::install();
+    TalkingDataManager::shareInstance().sendPendingCrashReports(CrashReport::defaultFolder());
 }

@@ -157,7 +157,10 @@ void RoomDetailCtrl::viewWillAppear(bool animated)
 void RoomDetailCtrl::viewDidAppear(bool animated)
 {
     Q_UNUSED(animated);
-    // The navigation stack has no swipe-back gesture to switch off.
+    // The navigation stack has no swipe-back gesture to switch off. A guide built while the screen loaded
+    // covers the whole stack, the screen included, once the push has put the screen in place.
+    if (_guideBgView)
+        _guideBgView->raise();
     if (_firstPageView) {
         _firstPageView->setCurUserInfo(QJsonObject{{QStringLiteral("coins"), DataUtil::remainCoins()},
                                                    {QStringLiteral("scores"), DataUtil::scores()}});

@@ -101,9 +101,9 @@ QStringList DataUtil::secureKeys()
     {                                                                                                        \
         return textOf(objectOfKey(QStringLiteral(key)));                                                     \
     }                                                                                                        \
-    void DataUtil::setter(const QString &value)                                                              \
+    bool DataUtil::setter(const QString &value)                                                              \
     {                                                                                                        \
-        storeObjectWithKey(QStringLiteral(key), value);                                                      \
+        return storeObjectWithKey(QStringLiteral(key), value);                                               \
     }
 CLAWPLAY_DATAUTIL_PLAIN_KEYS(CLAWPLAY_DATAUTIL_DEFINE)
 CLAWPLAY_DATAUTIL_SECURE_KEYS(CLAWPLAY_DATAUTIL_DEFINE)
@@ -114,10 +114,10 @@ QString DataUtil::easemobUserName()
     return textOf(objectOfKey(kEasemobUserNameKey));
 }
 
-void DataUtil::setEasemobUserName(const QString &value)
+bool DataUtil::setEasemobUserName(const QString &value)
 {
     const QString prefix = AppConfig::instance().value(QStringLiteral("kefu/channelPrefix"), QString());
-    storeObjectWithKey(kEasemobUserNameKey, QStringLiteral("%1%2").arg(prefix, value));
+    return storeObjectWithKey(kEasemobUserNameKey, QStringLiteral("%1%2").arg(prefix, value));
 }
 
 void DataUtil::reloadForTesting()

@@ -31,9 +31,10 @@ public:
     static bool isSecureKey(const QString &key);
     static QStringList secureKeys();
 
+    // Each setter returns whether the value reached its store (false: the old value is still there).
 #define CLAWPLAY_DATAUTIL_DECLARE(getter, setter, key)                                                       \
     static QString getter();                                                                                 \
-    static void setter(const QString &value);
+    static bool setter(const QString &value);
     CLAWPLAY_DATAUTIL_PLAIN_KEYS(CLAWPLAY_DATAUTIL_DECLARE)
     CLAWPLAY_DATAUTIL_SECURE_KEYS(CLAWPLAY_DATAUTIL_DECLARE)
 #undef CLAWPLAY_DATAUTIL_DECLARE
@@ -41,7 +42,7 @@ public:
     // "easemobUsername": stored with the customer-service channel-account prefix (setting
     // "kefu/channelPrefix") in front of the given name.
     static QString easemobUserName();
-    static void setEasemobUserName(const QString &value);
+    static bool setEasemobUserName(const QString &value);
 
     // Forgets the opened stores so that the next access reads them from disk again (tests of restarts).
     static void reloadForTesting();

@@ -10,7 +10,6 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QHttpMultiPart>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLocale>
@@ -21,8 +20,9 @@
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QThread>
-#include <QUrlQuery>
+#include <QUuid>
 
+#include <cstring>
 #include <memory>
 
 namespace clawplay {
@@ -198,33 +198,82 @@ QJsonObject withoutSession(QJsonObject params)
     return params;
 }
 
-QUrlQuery queryOf(const QJsonObject &params)
+// The parameters as query text, every name and value percent-encoded whole: a "%" or "+" in a value
+// reaches the server as that character, never as an escape or a space.
+QString queryOf(const QJsonObject &params)
 {
-    QUrlQuery query;
-    for (auto it = params.begin(); it != params.end(); ++it)
-        query.addQueryItem(it.key(), textForm(it.value()));
-    return query;
+    QStringList items;
+    for (auto it = params.begin(); it != params.end(); ++it) {
+        items.append(QString::fromLatin1(QUrl::toPercentEncoding(it.key()) + '=' +
+                                         QUrl::toPercentEncoding(textForm(it.value()))));
+    }
+    return items.join(QLatin1Char('&'));
 }
 
-QHttpMultiPart *multipartOf(const QJsonObject &params, const MyDataService::ImageData &images)
+// A request body that can be read once. Qt's HTTP layer silently sends a request again when a kept-alive
+// connection turns out closed before any answer; it first rewinds the body, and this body refuses that,
+// so the send fails instead: one call reaches the server once, whatever the connection did.
+class OneShotBody final : public QIODevice
 {
-    auto *multipart = new QHttpMultiPart(QHttpMultiPart::FormDataType);
+public:
+    OneShotBody(QByteArray data, QObject *parent) : QIODevice(parent), m_data(std::move(data))
+    {
+        open(QIODevice::ReadOnly);
+    }
+    qint64 size() const override { return m_data.size(); }
+    bool reset() override { return !m_started && QIODevice::reset(); }
+    bool seek(qint64 pos) override { return (!m_started || pos == this->pos()) && QIODevice::seek(pos); }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        const qint64 offset = pos();
+        const qint64 count = qMin(maxSize, qint64(m_data.size()) - offset);
+        if (count <= 0)
+            return offset >= m_data.size() ? -1 : 0;
+        m_started = true;
+        std::memcpy(data, m_data.constData() + offset, size_t(count));
+        return count;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    const QByteArray m_data;
+    bool m_started = false;
+};
+
+QByteArray formPart(const QByteArray &boundary, const QString &disposition, const QByteArray &contentType,
+                    const QByteArray &body)
+{
+    QByteArray part = "--" + boundary + "\r\nContent-Disposition: " + disposition.toUtf8() + "\r\n";
+    if (!contentType.isEmpty())
+        part += "Content-Type: " + contentType + "\r\n";
+    return part + "\r\n" + body + "\r\n";
+}
+
+// A multipart form: the parameters as text fields, then the pictures as JPEG files.
+QByteArray multipartOf(const QJsonObject &params, const MyDataService::ImageData &images,
+                       const QByteArray &boundary)
+{
+    QByteArray body;
     for (auto it = params.begin(); it != params.end(); ++it) {
-        QHttpPart field;
-        field.setHeader(QNetworkRequest::ContentDispositionHeader,
-                        QStringLiteral("form-data; name=\"%1\"").arg(it.key()));
-        field.setBody(textForm(it.value()).toUtf8());
-        multipart->append(field);
+        body += formPart(boundary, QStringLiteral("form-data; name=\"%1\"").arg(it.key()), {},
+                         textForm(it.value()).toUtf8());
     }
     for (auto it = images.cbegin(); it != images.cend(); ++it) {
-        QHttpPart file;
-        file.setHeader(QNetworkRequest::ContentDispositionHeader,
-                       QStringLiteral("form-data; name=\"%1\"; filename=\"%1\"").arg(it.key()));
-        file.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("image/jpeg"));
-        file.setBody(it.value());
-        multipart->append(file);
+        body += formPart(boundary, QStringLiteral("form-data; name=\"%1\"; filename=\"%1\"").arg(it.key()),
+                         "image/jpeg", it.value());
     }
-    return multipart;
+    return body + "--" + boundary + "--\r\n";
+}
+
+QNetworkReply *postOnce(QNetworkAccessManager *manager, QNetworkRequest request, const QByteArray &body)
+{
+    request.setHeader(QNetworkRequest::ContentLengthHeader, body.size());
+    auto *device = new OneShotBody(body, nullptr);
+    QNetworkReply *reply = manager->post(request, device);
+    device->setParent(reply);
+    return reply;
 }
 
 void startSend(const std::shared_ptr<Call> &call);
@@ -256,9 +305,10 @@ void handleJsonPost(const std::shared_ptr<Call> &call, const Outcome &outcome)
                                                                    userId, withoutSession(call->params));
             }
         }
+        // Cleared first: a completion that asks for the same address again starts a count of its own.
+        clearSends(call->url);
         if (call->completion)
             call->completion(reply);
-        clearSends(call->url);
         return;
     }
 
@@ -295,23 +345,23 @@ void startSend(const std::shared_ptr<Call> &call)
     const bool jsonPost = isPost && !call->images && call->flavour == Flavour::Main;
     if (isGet) {
         if (call->flavour != Flavour::PlainGet) {
-            QUrlQuery query(url);
-            const QUrlQuery extra = queryOf(call->params);
-            for (const auto &[key, value] : extra.queryItems(QUrl::FullyEncoded))
-                query.addQueryItem(key, value);
-            url.setQuery(query);
+            const QString own = url.query(QUrl::FullyEncoded);
+            const QString extra = queryOf(call->params);
+            url.setQuery(own.isEmpty() ? extra : own + QLatin1Char('&') + extra, QUrl::TolerantMode);
         }
         reply = manager->get(makeRequest(url));
     } else if (call->images) {
-        QHttpMultiPart *multipart = multipartOf(call->params, *call->images);
-        reply = manager->post(makeRequest(url), multipart);
-        multipart->setParent(reply);
+        const QByteArray boundary = "clawplay-" + QUuid::createUuid().toByteArray(QUuid::Id128);
+        QNetworkRequest request = makeRequest(url);
+        request.setHeader(QNetworkRequest::ContentTypeHeader,
+                          QByteArray("multipart/form-data; boundary=") + boundary);
+        reply = postOnce(manager, request, multipartOf(call->params, *call->images, boundary));
     } else {
         QNetworkRequest request = makeRequest(url);
         request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
         if (jsonPost)
             addSend(call->url);
-        reply = manager->post(request, QJsonDocument(call->params).toJson(QJsonDocument::Compact));
+        reply = postOnce(manager, request, QJsonDocument(call->params).toJson(QJsonDocument::Compact));
     }
     QObject::connect(reply, &QNetworkReply::finished, reply, [reply, call, jsonPost] {
         reply->deleteLater();

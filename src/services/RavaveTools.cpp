@@ -6,6 +6,7 @@
 #include "platform/core/Reachability.h"
 #include "platform/store/SecureStore.h"
 #include "platform/store/SettingsStore.h"
+#include "platform/ui/AlertController.h"
 #include "platform/ui/LocalizedStrings.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ScreenRegistry.h"
@@ -23,7 +24,6 @@
 #include <QHostInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QMessageBox>
 #include <QMetaProperty>
 #include <QParallelAnimationGroup>
 #include <QPropertyAnimation>
@@ -356,7 +356,13 @@ QString RavaveTools::getCurrentNetStatus()
 
 QString RavaveTools::getCurrentDate()
 {
-    return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    return dateText(QDateTime::currentDateTime());
+}
+
+QString RavaveTools::dateText(const QDateTime &time)
+{
+    // "HH": the day's 24 hours, never folded to 12.
+    return time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
 int RavaveTools::getDays(int year, int month)
@@ -407,15 +413,10 @@ bool RavaveTools::isAppFirstRun()
 
 void RavaveTools::showTipAlert(const QString &title, const QString &content)
 {
-    QWidget *parent = Window::keyWindow();
-    if (!parent)
-        parent = QApplication::activeWindow();
-    auto *box = new QMessageBox(QMessageBox::NoIcon, title, content, QMessageBox::NoButton, parent);
-    box->setObjectName(QStringLiteral("tipAlert"));
-    box->setTextFormat(Qt::PlainText); // server text is never rich text
-    box->addButton(localizedString(QStringLiteral("ok")), QMessageBox::AcceptRole);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->open();
+    AlertController *alert = AlertController::create(title, content);
+    alert->setObjectName(QStringLiteral("tipAlert"));
+    alert->addAction(localizedString(QStringLiteral("ok")));
+    alert->show();
 }
 
 ViewController *RavaveTools::theTopviewControler()
@@ -474,7 +475,8 @@ void RavaveTools::SetTalkingDataGA(int accountType)
 
 void RavaveTools::initPushBalckName()
 {
-    DataUtil::defaults().setValue(kPushBlackKey, QStringList());
+    // An empty array, as the JSON text every stored value is.
+    DataUtil::defaults().setValue(kPushBlackKey, QStringLiteral("[]"));
 }
 
 } // namespace clawplay

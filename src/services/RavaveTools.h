@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QDateTime>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QString>
@@ -75,6 +76,8 @@ public:
     static const QString kNetUnknown;
     static QString getCurrentNetStatus();
     static QString getCurrentDate(); // local time, "yyyy-MM-dd HH:mm:ss"
+    // The text getCurrentDate gives for `time`.
+    static QString dateText(const QDateTime &time);
 
     // Calendar helpers: month 1..12; weekday 0 Sunday .. 6 Saturday.
     static int GetTheWeekOfDayByYear(int year, int month);

@@ -2,11 +2,13 @@
 
 #include "platform/core/AppConfig.h"
 #include "platform/core/Dispatch.h"
+#include "platform/sdk/CrashReport.h"
 #include "platform/sdk/HttpAnalyticsSdk.h"
 #include "services/DataUtil.h"
 #include "services/RavaveTools.h"
 
 #include <QCoreApplication>
+#include <QJsonArray>
 #include <QSet>
 #include <QThread>
 
@@ -38,7 +40,8 @@ const QStringList &credentialMarkers()
     return markers;
 }
 
-// Fields the wrapper adds itself and which are safe whatever their name.
+// The explicit list of fields let through whatever their name says: those the wrapper adds itself. Only
+// the name is exempt; an object or array under one of them is cleaned like any other.
 const QSet<QString> &allowedFields()
 {
     static const QSet<QString> fields{QStringLiteral("userName"),        QStringLiteral("userId"),
@@ -174,12 +177,37 @@ void TalkingDataManager::setGameAccount(const QString &accountId, int accountTyp
     sdk()->setGameAccount(accountId, accountType, name, level);
 }
 
+namespace {
+
+QJsonValue cleanedValue(const QJsonValue &value);
+
+QJsonArray cleanedArray(const QJsonArray &array)
+{
+    QJsonArray cleaned;
+    for (const QJsonValue &item : array)
+        cleaned.append(cleanedValue(item));
+    return cleaned;
+}
+
+// Objects and arrays at any depth are cleaned too: a credential inside a nested reply or a list of
+// records is as secret as one at the top.
+QJsonValue cleanedValue(const QJsonValue &value)
+{
+    if (value.isObject())
+        return TalkingDataManager::withoutCredentials(value.toObject());
+    if (value.isArray())
+        return cleanedArray(value.toArray());
+    return value;
+}
+
+} // namespace
+
 QJsonObject TalkingDataManager::withoutCredentials(const QJsonObject &parameters)
 {
     QJsonObject cleaned;
     for (auto it = parameters.begin(); it != parameters.end(); ++it) {
         if (!isCredentialField(it.key()))
-            cleaned.insert(it.key(), it.value());
+            cleaned.insert(it.key(), cleanedValue(it.value()));
     }
     return cleaned;
 }
@@ -207,6 +235,12 @@ void TalkingDataManager::track(const QString &name, const Label &label, const Pa
         library->trackEvent(name, label, withoutCredentials(*parameters));
     else
         library->trackEvent(name, label, std::nullopt);
+}
+
+void TalkingDataManager::sendPendingCrashReports(const QString &folder)
+{
+    for (const QJsonObject &report : CrashReport::takePending(folder))
+        sendBaseMessage(QStringLiteral("crashLog"), QStringLiteral("crash"), report);
 }
 
 QJsonObject TalkingDataManager::timeAndNetwork() const

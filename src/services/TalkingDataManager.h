@@ -50,6 +50,8 @@ public:
                            const Parameters &parameter = std::nullopt);
     void sendDecoderMessage(const QString &eventName, const Label &label = std::nullopt,
                             const Parameters &parameter = std::nullopt);
+    // Sends each crash report an earlier run left on disk as a "crashLog" event labelled "crash" (at launch).
+    void sendPendingCrashReports(const QString &folder);
     // The game account of the analytics library (set at sign-in through RavaveTools::SetTalkingDataGA).
     void setGameAccount(const QString &accountId, int accountType, const QString &name, int level);
 

@@ -19,7 +19,6 @@
 #include <QEvent>
 #include <QFontMetrics>
 #include <QLabel>
-#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPushButton>
 

@@ -18,8 +18,6 @@ namespace clawplay {
 
 namespace {
 
-int g_tickIntervalMs = 1000;
-
 const QString kTypeNormal = QStringLiteral("Normal");
 const QString kTypeAddClose = QStringLiteral("AddCloseBtnType");
 const QString kTypeAppointment = QStringLiteral("Appointment");
@@ -100,7 +98,10 @@ void CustomAlert::initViews(const QJsonObject &contentDic, const QString &typeSt
     m_titleLabel->setText(m_titleLabel->fontMetrics().elidedText(
         contentDic.value(QStringLiteral("title")).toString(), Qt::ElideRight, w));
 
-    const QString content = contentDic.value(QStringLiteral("content")).toString();
+    // Line breaks come as "\r" too (the booking tips join lines with it); Qt would draw those as spaces.
+    QString content = contentDic.value(QStringLiteral("content")).toString();
+    content.replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
+        .replace(QLatin1Char('\r'), QLatin1Char('\n'));
     const QFont contentFont = systemFont(14);
     const int textHeight = content.isEmpty()
                                ? 0
@@ -142,7 +143,7 @@ void CustomAlert::creatAppointmentViews()
         QStringLiteral("color: #ff8263; border: 1px solid #ff8263; border-radius: 47px;"));
 
     m_timer = new QTimer(this);
-    m_timer->setInterval(g_tickIntervalMs);
+    m_timer->setInterval(kDefaultTickMs);
     connect(m_timer, &QTimer::timeout, this, &CustomAlert::timerAction);
     m_timer->start();
 }
@@ -239,9 +240,15 @@ bool CustomAlert::isCountingDown() const
     return m_timer && m_timer->isActive();
 }
 
-void CustomAlert::setTickIntervalForTesting(int ms)
+void CustomAlert::setTickInterval(int ms)
 {
-    g_tickIntervalMs = ms > 0 ? ms : 1000;
+    if (m_timer)
+        m_timer->setInterval(ms > 0 ? ms : kDefaultTickMs);
+}
+
+int CustomAlert::tickInterval() const
+{
+    return m_timer ? m_timer->interval() : 0;
 }
 
 void CustomAlert::timerAction()

@@ -57,8 +57,11 @@ public:
     qint64 countdownIndex() const { return m_index; }
     bool isCountingDown() const;
 
-    // The countdown's tick, one second unless a test shortens it (applies to alerts created afterwards).
-    static void setTickIntervalForTesting(int ms);
+    // The countdown's tick: one second unless changed (a shorter one lets a test run the countdown fast).
+    // 0 without a countdown.
+    void setTickInterval(int ms);
+    int tickInterval() const;
+    static constexpr int kDefaultTickMs = 1000;
 
 signals:
     // After each countdown tick, with the value now shown.

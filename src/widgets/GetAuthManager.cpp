@@ -49,13 +49,13 @@ GetAuthManager *GetAuthManager::shareInstance()
     return instance;
 }
 
-void GetAuthManager::showMask(qreal alpha)
+void GetAuthManager::showMask(QPointer<MaskView> &mask, qreal alpha)
 {
-    takeAway(m_maskView);
+    takeAway(mask);
     QWidget *window = Window::keyWindow();
     if (!window)
         return;
-    m_maskView = MaskView::showOn(window, alpha);
+    mask = MaskView::showOn(window, alpha);
 }
 
 void GetAuthManager::markAsked()
@@ -69,7 +69,7 @@ void GetAuthManager::showMicrAuthView()
     QWidget *window = Window::keyWindow();
     if (!window)
         return;
-    showMask(0.3);
+    showMask(m_micMaskView, 0.3);
     m_micAuthView = new MicAuthView(centredCard(), window);
     QPointer<GetAuthManager> self(this);
     m_micAuthView->setMicPassEventBlock([self] {
@@ -82,7 +82,7 @@ void GetAuthManager::showMicrAuthView()
 
 void GetAuthManager::hideMicrAuthView()
 {
-    takeAway(m_maskView);
+    takeAway(m_micMaskView);
     takeAway(m_micAuthView);
 }
 
@@ -103,10 +103,14 @@ void GetAuthManager::getMicAuth()
         finishMicPrompt();
         return;
     case MediaAccess::State::NotDetermined: {
+        if (m_askingMic)
+            return; // a second tap while the question is out asks nothing more
+        m_askingMic = true;
         QPointer<GetAuthManager> self(this);
         MediaAccess::request(MediaAccess::Source::Microphone, this, [self](MediaAccess::State answer) {
             if (!self)
                 return;
+            self->m_askingMic = false;
             self->finishMicPrompt();
             // Only a grant is a success: a refusal must not look like one to the owner.
             if (answer == MediaAccess::State::Granted) {
@@ -130,7 +134,7 @@ void GetAuthManager::showInputAuthView()
     QWidget *window = Window::keyWindow();
     if (!window)
         return;
-    showMask(0.5);
+    showMask(m_inputMaskView, 0.5);
     m_inputAuthView = new InputAuthView(centredCard(), window);
     QPointer<InputAuthView> view(m_inputAuthView);
     m_inputAuthView->setInputPassEventBlock([view] {
@@ -155,7 +159,7 @@ void GetAuthManager::showInputAuthView()
 
 void GetAuthManager::hideInputAuthView()
 {
-    takeAway(m_maskView);
+    takeAway(m_inputMaskView);
     takeAway(m_inputAuthView);
 }
 

@@ -35,19 +35,24 @@ public:
 
     MicAuthView *micAuthView() const { return m_micAuthView; }
     InputAuthView *inputAuthView() const { return m_inputAuthView; }
-    MaskView *maskView() const { return m_maskView; }
+    // Each prompt has its own mask, so one prompt going never takes the other's.
+    MaskView *micMaskView() const { return m_micMaskView; }
+    MaskView *inputMaskView() const { return m_inputMaskView; }
 
     static const QString kFirstGetAuthKey;
 
 private:
     GetAuthManager() = default;
-    void showMask(qreal alpha);
+    static void showMask(QPointer<MaskView> &mask, qreal alpha);
     void markAsked();
     void finishMicPrompt();
 
     bool m_isSendNotification = false;
     std::function<void()> m_getAuthSuccessBlock;
-    QPointer<MaskView> m_maskView;
+    QPointer<MaskView> m_micMaskView;
+    QPointer<MaskView> m_inputMaskView;
+    // A microphone question is out: further taps on "下一步" wait for its answer.
+    bool m_askingMic = false;
     QPointer<MicAuthView> m_micAuthView;
     QPointer<InputAuthView> m_inputAuthView;
 };

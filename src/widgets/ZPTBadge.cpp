@@ -11,15 +11,16 @@ namespace {
 
 const char *const kTrackerName = "ZPTBadgeTracker";
 
-// Lives as a child of the badged view: holds the badge label, which sits on the view's parent so that
-// it is not clipped, and keeps it over the view as the view moves, hides or goes.
+// Lives as a child of the badged view and holds the badge label. The label sits on the nearest ancestor of
+// the view whose bounds hold the whole badge (so no edge clips it), stacked just above the branch that
+// holds the view: whatever covers the view covers its badge too. It follows the view and the views between
+// it and that ancestor as they move, hide, restack or go.
 class BadgeTracker final : public QObject
 {
 public:
     BadgeTracker(QWidget *view, QLabel *label) : QObject(view), m_view(view), m_label(label)
     {
         setObjectName(QLatin1String(kTrackerName));
-        view->installEventFilter(this);
     }
     ~BadgeTracker() override { delete m_label.data(); }
 
@@ -34,46 +35,91 @@ public:
 
     void place()
     {
-        if (!m_label)
+        if (!m_label || m_placing)
             return;
-        if (m_label->parentWidget() == m_view) {
-            m_label->setGeometry(m_frame);
-        } else {
-            m_label->setGeometry(m_frame.translated(m_view->pos()));
-            m_label->raise();
+        m_placing = true;
+        QWidget *host = hostFor(m_frame);
+        if (m_label->parentWidget() != host) {
+            m_label->setParent(host);
+            m_label->show();
         }
-        m_label->setVisible(m_view->isVisibleTo(m_view->parentWidget() ? m_view->parentWidget() : m_view));
+        watchUpTo(host);
+        if (host == m_view) {
+            m_label->setGeometry(m_frame);
+            m_label->raise();
+        } else {
+            m_label->setGeometry(m_frame.translated(m_view->mapTo(host, QPoint(0, 0))));
+            stackAboveBranch(host);
+        }
+        m_label->setVisible(host == m_view || m_view->isVisibleTo(host));
+        m_placing = false;
     }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (watched == m_view) {
-            switch (event->type()) {
-            case QEvent::Move:
-            case QEvent::Show:
-            case QEvent::Hide:
-            case QEvent::ZOrderChange:
+        switch (event->type()) {
+        case QEvent::Move:
+        case QEvent::Resize:
+        case QEvent::Show:
+        case QEvent::Hide:
+        case QEvent::ZOrderChange:
+        case QEvent::ParentChange:
+            if (watched != m_label)
                 place();
-                break;
-            case QEvent::ParentChange:
-                if (m_label) {
-                    m_label->setParent(m_view->parentWidget() ? m_view->parentWidget() : m_view);
-                    m_label->show();
-                    place();
-                }
-                break;
-            default:
-                break;
-            }
+            break;
+        default:
+            break;
         }
         return QObject::eventFilter(watched, event);
     }
 
 private:
+    // The nearest ancestor (below the window) whose bounds hold the whole frame; the view itself without
+    // a parent.
+    QWidget *hostFor(const QRect &frame) const
+    {
+        QWidget *host = m_view->parentWidget();
+        if (!host)
+            return m_view;
+        while (host->parentWidget() && !host->isWindow() &&
+               !host->rect().contains(frame.translated(m_view->mapTo(host, QPoint(0, 0)))))
+            host = host->parentWidget();
+        return host;
+    }
+
+    void watchUpTo(QWidget *host)
+    {
+        for (QWidget *widget = m_view; widget && widget != host; widget = widget->parentWidget()) {
+            if (!m_watched.contains(widget)) {
+                widget->installEventFilter(this);
+                m_watched.append(widget);
+            }
+        }
+    }
+
+    // Just above the child of `host` that holds the view: under the next sibling above it, if any.
+    void stackAboveBranch(QWidget *host)
+    {
+        QWidget *branch = m_view;
+        while (branch->parentWidget() != host)
+            branch = branch->parentWidget();
+        const QObjectList &stack = host->children(); // bottom first
+        for (qsizetype i = stack.indexOf(branch) + 1; i < stack.size(); ++i) {
+            auto *above = qobject_cast<QWidget *>(stack.at(i));
+            if (above && above != m_label) {
+                m_label->stackUnder(above);
+                return;
+            }
+        }
+        m_label->raise();
+    }
+
     QWidget *m_view;
     QPointer<QLabel> m_label;
+    QList<QPointer<QWidget>> m_watched;
     QRect m_frame;
+    bool m_placing = false;
 };
 
 BadgeTracker *trackerOf(const QWidget *view)
@@ -96,9 +142,8 @@ void ZPTBadge::setBadge(QWidget *view, QLabel *label)
         return;
     label->setParent(view->parentWidget() ? view->parentWidget() : view);
     auto *tracker = new BadgeTracker(view, label);
-    tracker->setFrame(label->geometry());
     label->show();
-    tracker->place();
+    tracker->setFrame(label->geometry());
 }
 
 void ZPTBadge::showBadge(QWidget *view)

@@ -8,7 +8,9 @@ class QWidget;
 namespace clawplay {
 
 // A red dot, or a red pill with a number, on any view. The badge may reach outside the view's bounds, so
-// it is drawn on the view's parent, just above the view, and follows the view's place and visibility.
+// it is drawn on the nearest ancestor that holds it whole (the view's parent, unless the badge would
+// cross that one's edge), stacked just above the view: a panel that covers the view covers its badge.
+// It follows the view's place and visibility.
 // Each view carries at most one badge.
 class ZPTBadge final
 {

@@ -1,6 +1,6 @@
 #include "LaunchHarness.h"
 
-#include "MessageBoxes.h"
+#include "Alerts.h"
 
 #include "app/AppDelegate.h"
 #include "platform/core/AppConfig.h"
@@ -26,7 +26,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QMessageBox>
 #include <QTest>
 
 using namespace clawplay;
@@ -149,19 +148,12 @@ bool LaunchHarness::shownOnWindow(const QWidget *widget)
 
 QStringList LaunchHarness::alertTexts()
 {
-    QStringList texts;
-    for (const QMessageBox *box : visibleMessageBoxes())
-        texts.append(box->windowTitle() + QLatin1Char('|') + box->text());
-    return texts;
+    return visibleAlertTexts();
 }
 
 void LaunchHarness::closeAlerts()
 {
-    for (QWidget *widget : QApplication::allWidgets()) {
-        if (auto *box = qobject_cast<QMessageBox *>(widget); box && box->isVisible())
-            box->close();
-    }
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    dismissAlerts();
 }
 
 QStringList LaunchHarness::eventNames() const

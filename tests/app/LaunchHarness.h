@@ -12,7 +12,6 @@
 #include <memory>
 
 class AppDelegate;
-class QMessageBox;
 class QWidget;
 
 namespace clawplay {

@@ -4,6 +4,7 @@
 #include "platform/ui/list/BannerCarouselView.h"
 #include "platform/ui/list/EmptyListView.h"
 #include "platform/ui/list/ListEndLabel.h"
+#include "platform/ui/list/ListPaging.h"
 #include "platform/ui/list/LoadMoreControl.h"
 #include "platform/ui/list/NineSliceImageView.h"
 #include "platform/ui/list/PullToRefreshControl.h"
@@ -20,6 +21,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 #include <QtTest>
 
 using namespace clawplay;
@@ -27,7 +29,7 @@ using namespace clawplay;
 namespace {
 
 constexpr int kRowHeight = 50;
-constexpr int kPageSize = 20;
+constexpr int kPageSize = ListPaging::kPageSize;
 
 // The example screen of a paged list: rows of 50 points, pages of 20, the pull-down and pull-up controls,
 // the end label and the empty view, driven by the paging rule the list screens share.
@@ -78,7 +80,6 @@ private:
     void ask()
     {
         ++m_requests;
-        const int pages = (m_total + kPageSize - 1) / kPageSize;
         m_pullDown->endRefreshing();
         if (m_loadMore)
             m_loadMore->endRefreshing();
@@ -89,12 +90,12 @@ private:
             addRow(i);
         m_empty->setVisible(m_rowCount == 0);
         removeFooter();
-        if (m_total > rowsOnOneScreen() && (m_total <= kPageSize || m_page == pages)) {
+        if (ListPaging::showsEndLabel(m_page, m_total, rowsOnOneScreen())) {
             delete m_loadMore;
             m_endLabel = new ListEndLabel(375);
             m_rows->insertWidget(m_rows->count() - 1, m_endLabel);
         }
-        if (m_page < pages) {
+        if (ListPaging::hasNextPage(m_page, m_total)) {
             delete m_loadMore;
             m_loadMore = new LoadMoreControl(this, [this] {
                 ++m_page;
@@ -328,6 +329,35 @@ private slots:
         QCOMPARE(asked, 2);
     }
 
+    void pagingRule_data()
+    {
+        QTest::addColumn<qint64>("total");
+        QTest::addColumn<qint64>("page");
+        QTest::addColumn<qint64>("pages");
+        QTest::addColumn<bool>("next");
+        QTest::addColumn<bool>("endLabel"); // with 13 rows on one screen
+        QTest::newRow("empty") << 0ll << 1ll << 0ll << false << false;
+        QTest::newRow("negative total") << -5ll << 1ll << 0ll << false << false;
+        QTest::newRow("fits on one screen") << 13ll << 1ll << 1ll << false << false;
+        QTest::newRow("one page, longer than the screen") << 14ll << 1ll << 1ll << false << true;
+        QTest::newRow("exactly one page") << 20ll << 1ll << 1ll << false << true;
+        QTest::newRow("page 1 of 2") << 21ll << 1ll << 2ll << true << false;
+        QTest::newRow("page 2 of 2") << 21ll << 2ll << 2ll << false << true;
+        QTest::newRow("exactly two pages") << 40ll << 2ll << 2ll << false << true;
+        QTest::newRow("huge total") << 4'000'000'000'000ll << 1ll << 200'000'000'000ll << true << false;
+    }
+    void pagingRule()
+    {
+        QFETCH(qint64, total);
+        QFETCH(qint64, page);
+        QFETCH(qint64, pages);
+        QFETCH(bool, next);
+        QFETCH(bool, endLabel);
+        QCOMPARE(ListPaging::pageCount(total), pages);
+        QCOMPARE(ListPaging::hasNextPage(page, total), next);
+        QCOMPARE(ListPaging::showsEndLabel(page, total, 13), endLabel);
+    }
+
     void bannerCarousel()
     {
         BackendProcess backend;
@@ -368,6 +398,57 @@ private slots:
         QTRY_VERIFY(turned.size() >= 2);
         QCOMPARE(turned.at(0).at(0).toInt(), 2);
         QCOMPARE(turned.at(1).at(0).toInt(), 0);
+
+        // Hidden, it does not turn; back on screen, it does again.
+        banner.hide();
+        QVERIFY(!banner.isAutoScrolling());
+        banner.show();
+        QVERIFY(banner.isAutoScrolling());
+    }
+
+    void bannerRightSwipeFromTheFirstPage()
+    {
+        // Page 0 a picture, page 1 the placeholder. A swipe to the right on page 0 brings page 1 (round
+        // the end) in from the left, following the finger.
+        BackendProcess backend;
+        QVERIFY(backend.start());
+        ImageLoader loader(m_cacheDir.path());
+        QPixmap placeholder = NamedImage::pixmap(QStringLiteral("small_image.png"), QSize(375, 150));
+        BannerCarouselView banner(QRect(0, 0, 375, 150), placeholder);
+        banner.setImageLoader(&loader);
+        banner.setAutoScrollTimeInterval(0);
+        banner.setImageURLStringsGroup({backend.httpBase() + QStringLiteral("/images/PushAlervBgLogo.svg"),
+                                        backend.httpBase() + QStringLiteral("/images/NoSuchBanner.png")});
+        QTRY_VERIFY(banner.pictureAt(0).toImage() != placeholder.toImage());
+        banner.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&banner));
+        const QImage first = banner.grab().toImage();
+        banner.scrollToIndex(1, false);
+        const QImage second = banner.grab().toImage();
+        banner.scrollToIndex(0, false);
+
+        // Stop the turn a little way in and look at it.
+        auto *turn = banner.findChild<QVariantAnimation *>();
+        QVERIFY(turn);
+        connect(turn, &QVariantAnimation::valueChanged, turn, [turn](const QVariant &value) {
+            if (value.toReal() > 0.1)
+                turn->pause();
+        });
+        QTest::mousePress(&banner, Qt::LeftButton, {}, QPoint(100, 40));
+        QTest::mouseRelease(&banner, Qt::LeftButton, {}, QPoint(200, 40));
+        QCOMPARE(banner.currentIndex(), 1);
+        QTRY_COMPARE(turn->state(), QAbstractAnimation::Paused);
+        const int shift = qRound(turn->currentValue().toReal() * banner.width());
+        const QImage frame = banner.grab().toImage();
+        // The strip at the left edge is the incoming page's right end, not the old page moving left.
+        int fromIncoming = 0;
+        int fromOld = 0;
+        for (int y = 5; y < 100; y += 5) {
+            fromIncoming += frame.pixel(1, y) == second.pixel(banner.width() - shift + 1, y);
+            fromOld += frame.pixel(1, y) == first.pixel(1 + shift, y);
+        }
+        QVERIFY2(fromIncoming == 19 && fromOld < 19,
+                 qPrintable(QStringLiteral("%1 %2").arg(fromIncoming).arg(fromOld)));
     }
 
     void switchControl()

@@ -8,6 +8,8 @@
 #include "room/FirstPageView.h"
 #include "room/RoomButton.h"
 
+#include <QScrollArea>
+
 using namespace clawplay;
 
 class TestRoomEntry : public QObject
@@ -118,7 +120,10 @@ private Q_SLOTS:
         QCOMPARE(page->curUserView()->isVisible(), status != 1);
         if (status == 2)
             QCOMPARE(page->curUserLabel()->text(), QStringLiteral("抓娃娃小能手"));
-        saveScreenshot(m_room.window.get(), QStringLiteral("room_upper_status%1").arg(status));
+        if (status != 1) { // the free room's picture is taken with the cameras playing, above
+            QTest::qWait(300);
+            saveScreenshot(m_room.window.get(), QStringLiteral("room_upper_status%1").arg(status));
+        }
     }
 
     void refusedEntryOpensNothing_data()

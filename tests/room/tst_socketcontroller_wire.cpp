@@ -233,8 +233,9 @@ private Q_SLOTS:
         startPlaying(controller, view);
         QTRY_VERIFY_WITH_TIMEOUT(pictures.size() > 3, 10000);
         socketControl(QStringLiteral("noStartCodes"));
-        // 15 MB a second arrive without a unit start; the buffer never passes its bound, and once the bound is
-        // reached the unit is dropped. A slow machine may take longer than two seconds to receive that much.
+        // 15 MB a second arrive without a unit start; the buffer never passes its bound, and once the bound
+        // is reached the unit is dropped. A slow machine may take longer than two seconds to receive that
+        // much.
         QElapsedTimer timer;
         timer.start();
         while (timer.elapsed() < 2000 || (controller.isAccumulating() && timer.elapsed() < 20000)) {

@@ -4,18 +4,24 @@
 
 #include "BackendProcess.h"
 #include "platform/core/AppConfig.h"
+#include "platform/sdk/CrashReport.h"
 #include "platform/sdk/FakeAnalyticsSdk.h"
 #include "platform/sdk/HttpAnalyticsSdk.h"
 #include "services/DataUtil.h"
 #include "services/RavaveTools.h"
 #include "services/TalkingDataManager.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QProcess>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+
+#include <stdexcept>
 
 using namespace clawplay;
 
@@ -149,6 +155,26 @@ private Q_SLOTS:
         QCOMPARE(m_sdk->events().value(0).parameters->contains(key), kept);
     }
 
+    void nestedCredentialsAreStrippedToo()
+    {
+        // Objects and arrays at any depth, also under a field let through by name ("error").
+        const QJsonObject parameters{
+            {"reply", QJsonObject{{"data", QJsonObject{{"uuid", "SECRET-1"}, {"roomId", 3}}}}},
+            {"list", QJsonArray{QJsonObject{{"token", "SECRET-2"}, {"n", 1}},
+                                QJsonArray{QJsonObject{{"passWord", "SECRET-3"}}}}},
+            {"error", QJsonObject{{"accessToken", "SECRET-4"}, {"text", "kept"}}},
+        };
+        TalkingDataManager::shareInstance().sendAFNMessage(QStringLiteral("networkFail"), Label("10086"),
+                                                           parameters);
+        const QJsonObject sent = m_sdk->events().value(0).parameters.value_or(QJsonObject());
+        const QByteArray text = QJsonDocument(sent).toJson(QJsonDocument::Compact);
+        QVERIFY2(!text.contains("SECRET"), text.constData());
+        QCOMPARE(sent["reply"]["data"]["roomId"].toInt(), 3);
+        QCOMPARE(sent["list"][0]["n"].toInt(), 1);
+        QCOMPARE(sent["list"][1].toArray().size(), 1);
+        QCOMPARE(sent["error"]["text"].toString(), QStringLiteral("kept"));
+    }
+
     void decoderEventLeavesFromTheMainThreadLater()
     {
         QElapsedTimer clock;
@@ -207,6 +233,47 @@ private Q_SLOTS:
         QCOMPARE(collected.value("batches")[0]["appId"].toString(), QStringLiteral("app-id"));
     }
 
+    void crashReportArrivesAtTheNextLaunch()
+    {
+        QTemporaryDir crashes;
+        QProcess child;
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--crash-child"), crashes.path()});
+        QVERIFY(child.waitForFinished(30000));
+        QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+        QCOMPARE(QDir(crashes.path()).entryList(QDir::Files).size(), 1);
+
+        // The next launch sends it, through the program's own sink, to the collector.
+        BackendProcess backend;
+        QVERIFY(backend.start());
+        auto sink = std::make_shared<HttpAnalyticsSdk>(
+            QUrl(backend.httpBase() + QStringLiteral("/analytics/collect")));
+        auto &manager = TalkingDataManager::shareInstance();
+        manager.setSdk(sink);
+        manager.sendPendingCrashReports(crashes.path());
+        QJsonArray events;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (events =
+                 QJsonDocument::fromJson(
+                     BackendProcess::fetch("GET", backend.httpBase() + QStringLiteral("/__control/analytics"))
+                         .body)
+                     .object()
+                     .value("events")
+                     .toArray(),
+             events.size() == 1),
+            10000);
+        const QJsonObject event = events.first().toObject();
+        QCOMPARE(event["name"].toString(), QStringLiteral("crashLog"));
+        QCOMPARE(event["label"].toString(), QStringLiteral("crash"));
+        const QJsonObject exception = event["parameters"]["appException"].toObject();
+        QCOMPARE(exception["exceptionname"].toString(), QStringLiteral("std::runtime_error"));
+        QCOMPARE(exception["exceptionreason"].toString(), QStringLiteral("boom 炸了"));
+        QVERIFY(!exception["exceptioncallStachSymbols"].toArray().isEmpty());
+        // Sent once: the report is gone from the disk.
+        QVERIFY(QDir(crashes.path()).entryList(QDir::Files).isEmpty());
+        manager.setSdk(m_sdk);
+    }
+
     void defaultSinkSendsToTheConfiguredCollector()
     {
         BackendProcess backend;
@@ -251,5 +318,16 @@ private:
     TalkingDataManager::ChatSocketStatus m_socket;
 };
 
-QTEST_GUILESS_MAIN(TestServicesAnalytics)
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    if (app.arguments().value(1) == QLatin1String("--crash-child")) {
+        // A program that dies of an exception nobody catches, with the crash handler in place.
+        CrashReport::install(app.arguments().value(2));
+        throw std::runtime_error("boom 炸了");
+    }
+    TestServicesAnalytics test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_services_analytics.moc"

@@ -438,6 +438,96 @@ private Q_SLOTS:
         AppConfig::instance().setValue(QStringLiteral("tls/caFile"), QString());
     }
 
+    void oneCallIsOneSendWhenAKeptAliveConnectionCloses_data()
+    {
+        QTest::addColumn<int>("flavour");
+        QTest::newRow("json post") << 0;
+        QTest::newRow("multipart post") << 1;
+        QTest::newRow("pay channel post") << 2;
+    }
+    void oneCallIsOneSendWhenAKeptAliveConnectionCloses()
+    {
+        // The server closes the connection a first call left open, without answering the second call:
+        // the second call fails once, and the server saw it once.
+        QFETCH(int, flavour);
+        const auto request = [this, flavour](Outcome &out) {
+            if (flavour == 0)
+                MyDataService::requestAFURL(url("test/echo"), "POST", {{"orderId", "A1"}}, std::nullopt,
+                                            out.completion(), out.failure());
+            else if (flavour == 1)
+                MyDataService::requestAFURL(url("test/echo"), "POST", {{"orderId", "A1"}},
+                                            MyDataService::ImageData{{"head.jpg", "JPEG"}}, out.completion(),
+                                            out.failure());
+            else
+                MyDataService::requestAFURL(url("test/echo"), "POST", QStringLiteral("alipay"),
+                                            {{"orderId", "A1"}}, std::nullopt, out.completion(),
+                                            out.failure());
+        };
+        Outcome first;
+        request(first);
+        QTRY_COMPARE(first.calls(), 1);
+        QCOMPARE(first.completions, 1);
+        m_backend.requests(true);
+        m_backend.setFault(QStringLiteral("/api/test/echo"), {{"drop", true}}, 1);
+
+        Outcome second;
+        request(second);
+        QTRY_COMPARE_WITH_TIMEOUT(second.calls(), 1, 10000);
+        QCOMPARE(second.failures, 1);
+        QVERIFY(!second.error.isTimeout());
+        QTest::qWait(300);
+        QCOMPARE(m_backend.requestsTo(QStringLiteral("/api/test/echo")).size(), 1);
+        QCOMPARE(second.calls(), 1);
+    }
+
+    void aCompletionThatAsksAgainStartsItsOwnCount()
+    {
+        // The completion of one call to an address starts another call to it, which then times out on
+        // every send: that call is sent three times, not once more because it inherited the first one's
+        // count and lost it.
+        Outcome again;
+        Outcome first;
+        MyDataService::requestAFURL(
+            url("test/echo"), "POST", {}, std::nullopt,
+            [this, &first, &again](const QJsonValue &value) {
+                first.completion()(value);
+                m_backend.setFault(QStringLiteral("/api/test/echo"), {{"delayMs", kSlowMs}});
+                MyDataService::requestAFURL(url("test/echo"), "POST", {}, std::nullopt, again.completion(),
+                                            again.failure());
+            },
+            first.failure());
+        QTRY_COMPARE_WITH_TIMEOUT(again.calls(), 1, 15000);
+        QCOMPARE(first.completions, 1);
+        QCOMPARE(again.failures, 1);
+        QVERIFY(again.error.isTimeout());
+        QCOMPARE(m_backend.requestsTo(QStringLiteral("/api/test/echo")).size(), 1 + MyDataService::kMaxSends);
+        QCOMPARE(MyDataService::sendCount(url("test/echo")), 0);
+        m_backend.clearFaults();
+    }
+
+    void getQueryValuesArriveAsWritten_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::newRow("percent") << QStringLiteral("100%");
+        QTest::newRow("escape-like percent") << QStringLiteral("%41%2B");
+        QTest::newRow("plus") << QStringLiteral("1+1");
+        QTest::newRow("space, ampersand, equals") << QStringLiteral("a b&c=d");
+        QTest::newRow("hash, question mark, slash") << QStringLiteral("#?/");
+        QTest::newRow("chinese") << QStringLiteral("娃娃机");
+    }
+    void getQueryValuesArriveAsWritten()
+    {
+        QFETCH(QString, value);
+        Outcome out;
+        MyDataService::requestAFURL(url("test/echo?fixed=1"), "GET", {{"keyword", value}, {"k+%", value}},
+                                    std::nullopt, out.completion(), out.failure());
+        QTRY_COMPARE(out.calls(), 1);
+        const QJsonObject query = out.reply["data"]["query"].toObject();
+        QCOMPARE(query["keyword"].toString(), value);
+        QCOMPARE(query["k+%"].toString(), value);
+        QCOMPARE(query["fixed"].toString(), QStringLiteral("1"));
+    }
+
 private:
     QString url(const QString &path) const { return RavaveTools::getPrexifURl() + path; }
 

@@ -1,6 +1,8 @@
 // The tool box's screen helpers: the tip alert, the top screen and the return to the sign-in choice.
+#include "Alerts.h"
 #include "ServicesTestHome.h"
 
+#include "platform/ui/AlertController.h"
 #include "platform/ui/LocalizedStrings.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ScreenRegistry.h"
@@ -9,7 +11,8 @@
 #include "services/RavaveTools.h"
 
 #include <QAbstractButton>
-#include <QMessageBox>
+#include <QLabel>
+#include <QPointer>
 #include <QTest>
 
 using namespace clawplay;
@@ -49,17 +52,18 @@ private Q_SLOTS:
     {
         RavaveTools::showTipAlert(localizedString(QStringLiteral("tip")),
                                   QStringLiteral("<b>plain</b> text"));
-        QMessageBox *box = m_window->findChild<QMessageBox *>(QStringLiteral("tipAlert"));
-        QVERIFY(box);
-        QTRY_VERIFY(box->isVisible());
-        QCOMPARE(box->windowTitle(), localizedString(QStringLiteral("tip")));
-        QCOMPARE(box->text(), QStringLiteral("<b>plain</b> text"));
-        QCOMPARE(box->textFormat(), Qt::PlainText);
-        QCOMPARE(box->buttons().size(), 1);
-        QCOMPARE(box->buttons().first()->text(), localizedString(QStringLiteral("ok")));
-        QPointer<QMessageBox> guard(box);
-        box->buttons().first()->click();
-        QTRY_VERIFY(!guard);
+        QPointer<AlertController> alert = m_window->findChild<AlertController *>(QStringLiteral("tipAlert"));
+        QVERIFY(alert);
+        QTRY_VERIFY(alert->isVisible());
+        QCOMPARE(alert->parentWidget(), m_window.get()); // drawn in the phone window, not a window of its own
+        QCOMPARE(alert->title(), localizedString(QStringLiteral("tip")));
+        QCOMPARE(alert->message(), QStringLiteral("<b>plain</b> text"));
+        const auto *message = alert->findChild<QLabel *>(QStringLiteral("alertMessage"));
+        QVERIFY(message);
+        QCOMPARE(message->textFormat(), Qt::PlainText);
+        QCOMPARE(alert->actionTitles(), QStringList{localizedString(QStringLiteral("ok"))});
+        QVERIFY(tapAlertAction(alert, localizedString(QStringLiteral("ok"))));
+        QTRY_VERIFY(!alert);
     }
 
     void topScreenFollowsPresentedStacks()

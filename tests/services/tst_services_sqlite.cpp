@@ -146,13 +146,20 @@ private Q_SLOTS:
         QVERIFY(db.open());
         {
             QSqlQuery query(db);
-            QVERIFY(
-                query.exec(QStringLiteral("SELECT sql FROM sqlite_master WHERE type='table' ORDER BY name")));
+            QVERIFY(query.exec(QStringLiteral("SELECT sql FROM sqlite_master WHERE type='table' AND name NOT "
+                                              "LIKE 'sqlite_%' ORDER BY name")));
             QStringList statements;
             while (query.next())
                 statements << query.value(0).toString();
-            QVERIFY(statements.contains(QString::fromLatin1(DataServerSqlite::kCreateTransactionTable)
-                                            .remove(QStringLiteral("IF NOT EXISTS "))));
+            // As written in the file by SQLite (which leaves out "IF NOT EXISTS"), word for word.
+            QCOMPARE(
+                statements,
+                QStringList(
+                    {QStringLiteral("CREATE TABLE streamlog_info(id INTEGER PRIMARY KEY AUTOINCREMENT, "
+                                    "streamInfoMsg TEXT NOT NULL)"),
+                     QStringLiteral("CREATE TABLE transaction_info(id INTEGER PRIMARY KEY AUTOINCREMENT, "
+                                    "orderId TEXT NOT NULL, receipt TEXT NOT NULL, userId TEXT NOT NULL, "
+                                    "uuid TEXT NOT NULL, chooseEnv TEXT NOT NULL)")}));
         }
         db.close();
         db = QSqlDatabase();

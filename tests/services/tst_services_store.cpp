@@ -8,16 +8,69 @@
 #include "services/DataUtil.h"
 #include "services/RavaveTools.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTest>
+#include <QThread>
+
+#include <cstdio>
 
 using namespace clawplay;
+
+namespace {
+
+// This program started again as a second process on the same stores: "read KEY" prints the value it
+// reads; "write KEY VALUE" writes it, says "written" and waits to be killed.
+int storeChild(const QStringList &args)
+{
+    if (args.value(0) == QLatin1String("read")) {
+        std::printf("%s", qPrintable(DataUtil::objectOfKey(args.value(1)).toString()));
+        return 0;
+    }
+    if (args.value(0) == QLatin1String("write")) {
+        if (!DataUtil::storeObjectWithKey(args.value(1), args.value(2)))
+            return 2;
+        std::printf("written\n");
+        std::fflush(stdout);
+        for (;;)
+            QThread::sleep(1);
+    }
+    return 1;
+}
+
+} // namespace
 
 class TestServicesStore : public QObject
 {
     Q_OBJECT
+
+    // A second process on this test's stores.
+    static void startChild(QProcess &child, const QStringList &args)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("CLAWPLAY_SETTINGS_FILE"), SettingsStore::defaultFileName());
+        env.insert(QStringLiteral("CLAWPLAY_SECURE_DIR"), SecureStore::defaultFolder());
+        env.insert(QStringLiteral("CLAWPLAY_SECURE_STORE"), QStringLiteral("file"));
+        child.setProcessEnvironment(env);
+        child.start(QCoreApplication::applicationFilePath(),
+                    QStringList{QStringLiteral("--store-child")} + args);
+    }
+    static QString readInAnotherProcess(const QString &key)
+    {
+        QProcess child;
+        startChild(child, {QStringLiteral("read"), key});
+        if (!child.waitForFinished(30000) || child.exitCode() != 0)
+            return QStringLiteral("<child failed>");
+        return QString::fromLocal8Bit(child.readAllStandardOutput());
+    }
+    static QByteArray fileBytes(const QString &fileName)
+    {
+        QFile file(fileName);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+    }
+
 private Q_SLOTS:
     void initTestCase() { prepareServicesTestHome(); }
     void init()
@@ -93,11 +146,11 @@ private Q_SLOTS:
 
     void credentialsNeverReachThePlainFile()
     {
-        const QStringList secrets{
-            QStringLiteral("s-uuid"),      QStringLiteral("s-autologin"), QStringLiteral("s-wxaccess"),
-            QStringLiteral("s-wxrefresh"), QStringLiteral("s-easemob"),   QStringLiteral("s-wxkey"),
-            QStringLiteral("s-qqkey"),     QStringLiteral("s-sinakey"),   QStringLiteral("s-payid"),
-            QStringLiteral("s-password")};
+        const QStringList secrets{QStringLiteral("s-uuid"),     QStringLiteral("s-autologin"),
+                                  QStringLiteral("s-wxaccess"), QStringLiteral("s-wxrefresh"),
+                                  QStringLiteral("s-easemob"),  QStringLiteral("s-wxkey"),
+                                  QStringLiteral("s-qqkey"),    QStringLiteral("s-sinakey"),
+                                  QStringLiteral("s-payid"),    QStringLiteral("s-password")};
         DataUtil::setUuid(secrets[0]);
         DataUtil::setAutoLoginMsg(secrets[1]);
         DataUtil::setWxAccessToken(secrets[2]);
@@ -157,6 +210,128 @@ private Q_SLOTS:
         QCOMPARE(DataUtil::uuid(), QStringLiteral("old-plain-token"));
     }
 
+    void writesSurviveAKillRightAfter_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("value");
+        QTest::newRow("plain") << QStringLiteral("nickName") << QStringLiteral("小明");
+        QTest::newRow("credential") << QStringLiteral("uuid") << QStringLiteral("token-after-kill");
+    }
+    void writesSurviveAKillRightAfter()
+    {
+        // Another process writes and is killed (SIGKILL) the moment the write returns; a third one reads
+        // the files: the value is there, without any help from this process's caches.
+        QFETCH(QString, key);
+        QFETCH(QString, value);
+        QProcess writer;
+        startChild(writer, {QStringLiteral("write"), key, value});
+        QVERIFY(writer.waitForStarted(30000));
+        QByteArray said;
+        while (!said.contains("written") && writer.waitForReadyRead(30000))
+            said += writer.readAllStandardOutput();
+        QVERIFY2(said.contains("written"), writer.readAllStandardError().constData());
+        writer.kill();
+        QVERIFY(writer.waitForFinished(30000));
+        QCOMPARE(writer.exitStatus(), QProcess::CrashExit);
+        QCOMPARE(readInAnotherProcess(key), value);
+    }
+
+    void settingsValuesAreText_data()
+    {
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("flag on") << QVariant(true) << QStringLiteral("1");
+        QTest::newRow("flag off") << QVariant(false) << QStringLiteral("0");
+        QTest::newRow("number") << QVariant(42) << QStringLiteral("42");
+        QTest::newRow("empty list") << QVariant(QStringList()) << QStringLiteral("[]");
+        QTest::newRow("list") << QVariant(QStringList{QStringLiteral("a"), QStringLiteral("b")})
+                              << QStringLiteral("[\"a\",\"b\"]");
+        QTest::newRow("map") << QVariant(QVariantMap{{QStringLiteral("k"), 1}})
+                             << QStringLiteral("{\"k\":1}");
+    }
+    void settingsValuesAreText()
+    {
+        QFETCH(QVariant, value);
+        QFETCH(QString, text);
+        QVERIFY(DataUtil::defaults().setValue(QStringLiteral("someValue"), value));
+        QCOMPARE(readInAnotherProcess(QStringLiteral("someValue")), text);
+        QVERIFY(!fileBytes(SettingsStore::defaultFileName()).contains("@"));
+    }
+
+    void pushBlacklistIsStoredAsText()
+    {
+        RavaveTools::initPushBalckName();
+        QCOMPARE(readInAnotherProcess(QStringLiteral("Push_Black")), QStringLiteral("[]"));
+        QVERIFY(!fileBytes(SettingsStore::defaultFileName()).contains("@Invalid"));
+    }
+
+    void anUnreadableCredentialsFileIsNeverAnEmptyStore_data()
+    {
+        QTest::addColumn<bool>("corrupt");
+        QTest::newRow("cannot be opened") << false;
+        QTest::newRow("not a credentials file") << true;
+    }
+    void anUnreadableCredentialsFileIsNeverAnEmptyStore()
+    {
+        QFETCH(bool, corrupt);
+        QVERIFY(DataUtil::setUuid(QStringLiteral("kept-token")));
+        QVERIFY(DataUtil::setWxRefreshToken(QStringLiteral("kept-refresh")));
+        const QString fileName = SecureStore::instance().fileName();
+        const QByteArray good = fileBytes(fileName);
+        const QString aside = fileName + QStringLiteral(".aside");
+        DataUtil::reloadForTesting();
+
+        // The file turns unreadable: in its place a folder (a file that cannot be opened), or bytes that
+        // are not a credentials file.
+        QVERIFY(QFile::rename(fileName, aside));
+        if (corrupt) {
+            QFile bad(fileName);
+            QVERIFY(bad.open(QIODevice::WriteOnly));
+            bad.write("{\"uuid\": \"kept-tok");
+        } else {
+            QVERIFY(QDir().mkdir(fileName));
+        }
+        const QByteArray unreadable = corrupt ? fileBytes(fileName) : QByteArray();
+        QCOMPARE(DataUtil::uuid(), QString(""));
+        // A write fails, says so, and leaves the file alone.
+        QVERIFY(!DataUtil::setInputPassword(QStringLiteral("new-secret")));
+        QVERIFY(!DataUtil::setUuid(QString()));
+        if (corrupt)
+            QCOMPARE(fileBytes(fileName), unreadable);
+        else
+            QVERIFY(QFileInfo(fileName).isDir());
+
+        // Readable again: every credential is back; the empty read was not remembered.
+        if (corrupt)
+            QVERIFY(QFile::remove(fileName));
+        else
+            QVERIFY(QDir().rmdir(fileName));
+        QVERIFY(QFile::rename(aside, fileName));
+        QCOMPARE(fileBytes(fileName), good);
+        QCOMPARE(DataUtil::uuid(), QStringLiteral("kept-token"));
+        QVERIFY(DataUtil::setInputPassword(QStringLiteral("new-secret")));
+        QCOMPARE(readInAnotherProcess(QStringLiteral("wxrefreshtoken")), QStringLiteral("kept-refresh"));
+        QCOMPARE(readInAnotherProcess(QStringLiteral("uuid")), QStringLiteral("kept-token"));
+    }
+
+    void aWriteKeepsWhatAnotherProcessWrote()
+    {
+        QVERIFY(DataUtil::setUuid(QStringLiteral("mine"))); // this process has read and cached the file
+        QProcess writer;
+        startChild(writer,
+                   {QStringLiteral("write"), QStringLiteral("wxaccessToken"), QStringLiteral("theirs")});
+        QByteArray said;
+        while (!said.contains("written") && writer.waitForReadyRead(30000))
+            said += writer.readAllStandardOutput();
+        writer.kill();
+        writer.waitForFinished(30000);
+        QVERIFY(said.contains("written"));
+        QVERIFY(DataUtil::setAutoLoginMsg(QStringLiteral("phone")));
+        QCOMPARE(readInAnotherProcess(QStringLiteral("wxaccessToken")), QStringLiteral("theirs"));
+        QCOMPARE(readInAnotherProcess(QStringLiteral("uuid")), QStringLiteral("mine"));
+        QCOMPARE(readInAnotherProcess(QStringLiteral("autoLoginMsg")), QStringLiteral("phone"));
+    }
+
     void signOutKeepsProfileFigures()
     {
         DataUtil::setUserID(QStringLiteral("7"));
@@ -172,5 +347,14 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestServicesStore)
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.value(1) == QLatin1String("--store-child"))
+        return storeChild(args.mid(2));
+    TestServicesStore test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_services_store.moc"

@@ -161,16 +161,27 @@ private Q_SLOTS:
         QCOMPARE(dic, (QJsonObject{{"name", "doll"}}));
     }
 
+    void currentDateUsesTheDayClock_data()
+    {
+        QTest::addColumn<QDateTime>("time");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("afternoon") << QDateTime(QDate(2026, 12, 17), QTime(15, 4, 5))
+                                   << "2026-12-17 15:04:05";
+        QTest::newRow("noon") << QDateTime(QDate(2026, 1, 2), QTime(12, 0, 0)) << "2026-01-02 12:00:00";
+        QTest::newRow("midnight") << QDateTime(QDate(2026, 1, 2), QTime(0, 0, 9)) << "2026-01-02 00:00:09";
+        QTest::newRow("evening") << QDateTime(QDate(2026, 7, 8), QTime(23, 59, 59)) << "2026-07-08 23:59:59";
+    }
     void currentDateUsesTheDayClock()
     {
-        const QString date = RavaveTools::getCurrentDate();
-        QVERIFY2(QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d$"))
-                     .match(date)
-                     .hasMatch(),
-                 qPrintable(date));
-        const int hour = date.mid(11, 2).toInt();
-        const int now = QTime::currentTime().hour(); // not folded to 12 hours
-        QVERIFY(hour == now || (hour + 1) % 24 == now);
+        QFETCH(QDateTime, time);
+        QFETCH(QString, text);
+        QCOMPARE(RavaveTools::dateText(time), text);
+        // And the current date is that text for now.
+        const QString now = RavaveTools::getCurrentDate();
+        const QDateTime before = QDateTime::currentDateTime().addSecs(-2);
+        const QDateTime parsed = QDateTime::fromString(now, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        QVERIFY2(parsed.isValid() && parsed >= before && parsed <= QDateTime::currentDateTime(),
+                 qPrintable(now));
     }
 
     void calendar_data()

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "Alerts.h"
+#include "platform/ui/AlertController.h"
+
 #include <QApplication>
 #include <QDir>
-#include <QMessageBox>
 #include <QString>
 #include <QTemporaryDir>
 #include <QWidget>
@@ -10,34 +12,24 @@
 // Helpers of the sign-in tests: the alerts a screen put up, and dismissing them.
 namespace signintest {
 
-// The open alert whose text is `text` (any open alert for an empty text), or nullptr.
-inline QMessageBox *findAlert(const QString &text = {})
+// The open alert whose message is `text` (any open alert for an empty text), or nullptr.
+inline clawplay::AlertController *findAlert(const QString &text = {})
 {
-    for (QWidget *widget : QApplication::topLevelWidgets()) {
-        auto *box = qobject_cast<QMessageBox *>(widget);
-        if (box && box->isVisible() && (text.isEmpty() || box->text() == text))
-            return box;
+    for (clawplay::AlertController *alert : visibleAlerts()) {
+        if (text.isEmpty() || alert->message() == text)
+            return alert;
     }
     return nullptr;
 }
 
 inline int alertCount()
 {
-    int count = 0;
-    for (QWidget *widget : QApplication::topLevelWidgets()) {
-        auto *box = qobject_cast<QMessageBox *>(widget);
-        if (box && box->isVisible())
-            ++count;
-    }
-    return count;
+    return int(visibleAlerts().size());
 }
 
 inline void closeAlerts()
 {
-    for (QWidget *widget : QApplication::topLevelWidgets()) {
-        if (auto *box = qobject_cast<QMessageBox *>(widget))
-            box->close();
-    }
+    dismissAlerts();
 }
 
 } // namespace signintest

@@ -2,6 +2,8 @@
 // the password encryption.
 #include "platform/core/AppConfig.h"
 #include "platform/ui/LocalizedStrings.h"
+#include "platform/ui/ViewController.h"
+#include "platform/ui/Window.h"
 #include "signin/CustomTextFiled.h"
 #include "signin/LoginCtrl.h"
 #include "signin/RegisterCtrl.h"
@@ -231,6 +233,8 @@ void PhoneLoginFormsTest::passwordIsEncryptedWithTheConfiguredKey()
 
 void PhoneLoginFormsTest::withoutKeyTheFormsSendNothing()
 {
+    Window window; // the phone window the alerts are drawn in
+    window.show();
     AppConfig::instance().setValue(QStringLiteral("rsa/publicKey"), QString());
     LoginCtrl login;
     login.loadViewIfNeeded();

@@ -9,6 +9,8 @@
 #include "platform/sdk/FakeShareSdk.h"
 #include "platform/sdk/WeChatApi.h"
 #include "platform/sdk/WeChatFake.h"
+#include "platform/ui/ViewController.h"
+#include "platform/ui/Window.h"
 #include "services/DataUtil.h"
 #include "services/ShareInstance.h"
 #include "services/TalkingDataManager.h"
@@ -73,10 +75,14 @@ private:
     QList<QVariant> m_failures;
     std::shared_ptr<FakeShareSdk> m_share;
     RecordingFlow m_flow;
+    // The phone window the alerts are drawn in.
+    std::unique_ptr<Window> m_window;
 };
 
 void PlatformLoginTest::initTestCase()
 {
+    m_window = std::make_unique<Window>();
+    m_window->show();
     QVERIFY(m_backend.start());
     TalkingDataManager::shareInstance().setSdk(m_analytics);
     AppConfig::instance().setValue(QStringLiteral("wechat/appId"), QStringLiteral("wx0123456789abcdef"));

@@ -11,12 +11,12 @@
 #include "widgets/PushAlertView.h"
 #include "widgets/QVAuthTool.h"
 
-#include "MessageBoxes.h"
+#include "Alerts.h"
 #include "Screenshots.h"
+#include "platform/ui/AlertController.h"
 
 #include <QDir>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QtTest>
 
@@ -60,8 +60,7 @@ private slots:
     }
     void cleanup()
     {
-        for (QMessageBox *box : visibleMessageBoxes())
-            box->close();
+        dismissAlerts();
         auto *manager = GetAuthManager::shareInstance();
         manager->hideMicrAuthView();
         manager->hideInputAuthView();
@@ -128,8 +127,8 @@ private slots:
         QVERIFY(card && card->isVisible());
         QCOMPARE(card->parentWidget(), m_window.get());
         QCOMPARE(card->geometry(), QRect((375 - 287) / 2, (667 - 371) / 2, 287, 371));
-        QCOMPARE(manager->maskView()->alpha(), 0.3);
-        QCOMPARE(manager->maskView()->geometry(), m_window->rect());
+        QCOMPARE(manager->micMaskView()->alpha(), 0.3);
+        QCOMPARE(manager->micMaskView()->geometry(), m_window->rect());
         QCOMPARE(card->nextButton()->text(), QStringLiteral("下一步"));
         QCOMPARE(card->nextButton()->geometry(), QRect((287 - 182) / 2, 258, 182, 45));
         QVERIFY(!saveScreenshot(m_window.get(), QStringLiteral("MicAuthView")).isEmpty());
@@ -161,18 +160,18 @@ private slots:
         manager->setGetAuthSuccessBlock([&successes] { ++successes; });
         manager->showMicrAuthView();
         QPointer<MicAuthView> card = manager->micAuthView();
-        QPointer<MaskView> mask = manager->maskView();
+        QPointer<MaskView> mask = manager->micMaskView();
         QTest::mouseClick(card->nextButton(), Qt::LeftButton);
 
         // Whatever the state, the prompt leaves the screen.
         QTRY_VERIFY(!card && !mask);
         QCOMPARE(successes, success ? 1 : 0);
         QCOMPARE(DataUtil::objectOfKey(GetAuthManager::kFirstGetAuthKey).toString(), QStringLiteral("xxxxx"));
-        const QList<QMessageBox *> boxes = visibleMessageBoxes();
-        QCOMPARE(!boxes.isEmpty(), tip);
+        const QList<AlertController *> alerts = visibleAlerts();
+        QCOMPARE(!alerts.isEmpty(), tip);
         if (tip) {
-            QCOMPARE(boxes.first()->windowTitle(), QStringLiteral("提示"));
-            QCOMPARE(boxes.first()->text(),
+            QCOMPARE(alerts.first()->title(), QStringLiteral("提示"));
+            QCOMPARE(alerts.first()->message(),
                      QStringLiteral("为了您的用户体验，请前往设置，选择Zendoro，打开麦克风功能！"));
         }
     }
@@ -201,7 +200,7 @@ private slots:
         manager->showInputAuthView();
         QPointer<InputAuthView> card = manager->inputAuthView();
         QVERIFY(card);
-        QCOMPARE(manager->maskView()->alpha(), 0.5);
+        QCOMPARE(manager->inputMaskView()->alpha(), 0.5);
         QCOMPARE(card->switchUi()->isOn(), stored == QLatin1String("1"));
         QCOMPARE(card->switchUi()->geometry(), QRect((287 - 60) / 2, 253, 60, 30));
         QCOMPARE(card->btn()->text(), QStringLiteral("确定"));
@@ -214,6 +213,42 @@ private slots:
         QCOMPARE(DataUtil::hasInputDevice(), expected);
         QCOMPARE(successes, sendNotification ? 1 : 0);
         QCOMPARE(DataUtil::objectOfKey(GetAuthManager::kFirstGetAuthKey).toString(), QStringLiteral("xxxxx"));
+    }
+
+    void eachPromptKeepsItsOwnMask()
+    {
+        auto *manager = GetAuthManager::shareInstance();
+        manager->showMicrAuthView();
+        manager->showInputAuthView();
+        QPointer<MaskView> micMask = manager->micMaskView();
+        QPointer<MaskView> inputMask = manager->inputMaskView();
+        QVERIFY(micMask && inputMask && micMask != inputMask);
+        manager->hideInputAuthView();
+        QTRY_VERIFY(!inputMask);
+        // The microphone prompt is still up, over its own mask.
+        QVERIFY(micMask && micMask->isVisible());
+        QVERIFY(manager->micAuthView()->isVisible());
+        QCOMPARE(m_window->childAt(5, 5), micMask.data());
+        manager->hideMicrAuthView();
+        QTRY_VERIFY(!micMask);
+    }
+
+    void aDoubleTapOnNextAsksOnce()
+    {
+        MediaAccess::setStateForTesting(Source::Microphone, State::NotDetermined);
+        MediaAccess::setRequestAnswerForTesting(Source::Microphone, State::Granted);
+        auto *manager = GetAuthManager::shareInstance();
+        int successes = 0;
+        manager->setGetAuthSuccessBlock([&successes] { ++successes; });
+        manager->showMicrAuthView();
+        QPointer<MicAuthView> card = manager->micAuthView();
+        QPushButton *next = card->nextButton();
+        const QPoint point = next->mapTo(m_window.get(), next->rect().center());
+        QVERIFY(tapWindow(m_window.get(), point));
+        QVERIFY(tapWindow(m_window.get(), point)); // before the answer has come
+        QTRY_VERIFY(!card);
+        QTest::qWait(50);
+        QCOMPARE(successes, 1);
     }
 
     void pushAlertNotice()

@@ -151,6 +151,45 @@ private slots:
         }
     }
 
+    void badgeStaysJustAboveItsViewAndUnclipped()
+    {
+        // A tab bar at the top of its container: the pill crosses the container's top edge.
+        auto *container = new QWidget(m_screen);
+        container->setGeometry(50, 300, 275, 60);
+        auto *tab = new QPushButton(container);
+        tab->setGeometry(100, 0, 40, 40);
+        // A panel put up later over the tab (a sheet, a mask): it covers the tab and its badge alike.
+        auto *panel = new QWidget(m_screen);
+        panel->setStyleSheet(QStringLiteral("background: #00ff00;"));
+        panel->setAutoFillBackground(true);
+        panel->setGeometry(0, 500, 375, 100);
+        container->show();
+        tab->show();
+        panel->show();
+        ZPTBadge::showBadgeWithCount(tab, 7);
+        QLabel *pill = ZPTBadge::badge(tab);
+        QVERIFY(pill && pill->isVisible());
+        const QRect onWindow(pill->mapTo(m_window.get(), QPoint(0, 0)), pill->size());
+        QCOMPARE(onWindow.topLeft(), tab->mapTo(m_window.get(), ZPTBadge::frameInView(tab).topLeft()));
+        QVERIFY(onWindow.top() < container->mapTo(m_window.get(), QPoint(0, 0)).y());
+        // The part above the container's edge is drawn.
+        QImage shot = m_window->grab().toImage();
+        QCOMPARE(QColor(shot.pixel(onWindow.center().x(), onWindow.top() + 2)), QColor(Qt::red));
+
+        // Moved under the panel, the badge is covered with its view.
+        container->move(50, 520);
+        QCOMPARE(pill->mapTo(m_window.get(), QPoint(0, 0)),
+                 tab->mapTo(m_window.get(), ZPTBadge::frameInView(tab).topLeft()));
+        shot = m_window->grab().toImage();
+        // Beside the white number, inside the red.
+        const QPoint centre = pill->mapTo(m_window.get(), QPoint(3, pill->height() / 2));
+        QCOMPARE(QColor(shot.pixel(centre)), QColor(0, 255, 0));
+        // Raising the view's branch brings the badge along.
+        container->raise();
+        shot = m_window->grab().toImage();
+        QCOMPARE(QColor(shot.pixel(centre)), QColor(Qt::red));
+    }
+
     void zoomInAndOut()
     {
         RecordingDelegate delegate;

@@ -7,6 +7,7 @@
 
 #include "Screenshots.h"
 
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -82,7 +83,6 @@ private slots:
     }
     void cleanup()
     {
-        CustomAlert::setTickIntervalForTesting(1000);
         if (!m_window)
             return;
         const auto alerts = m_window->findChildren<CustomAlert *>(Qt::FindDirectChildrenOnly);
@@ -277,8 +277,8 @@ private slots:
 
     void countdownRunsToItsEnd()
     {
-        CustomAlert::setTickIntervalForTesting(20);
         auto *alert = new CustomAlert(centred(242), content(), QStringLiteral("Appointment"));
+        alert->setTickInterval(20);
         Blocks blocks;
         blocks.attach(alert);
         alert->showCustomAlert();
@@ -300,17 +300,32 @@ private slots:
         QCOMPARE(blocks.ran, QStringList{"timeout"});
     }
 
+    void countdownTicksOncePerSecond()
+    {
+        // Left at its default, the first tick comes no sooner than a second after the alert went up (a
+        // coarse timer may fire up to 5 % early; a busy machine only makes it later).
+        QElapsedTimer clock;
+        clock.start();
+        auto *alert = new CustomAlert(centred(242), content(), QStringLiteral("Appointment"));
+        QCOMPARE(alert->tickInterval(), 1000);
+        QSignalSpy ticks(alert, &CustomAlert::countdownTicked);
+        QVERIFY(ticks.wait(10000));
+        QVERIFY2(clock.elapsed() >= 950, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(alert->timeLabel()->text(), QStringLiteral("9s"));
+        alert->hideCustomAlert();
+    }
+
     void countdownWithoutTimeOutBlock()
     {
-        CustomAlert::setTickIntervalForTesting(10);
         QPointer<CustomAlert> guard = new CustomAlert(centred(242), content(), QStringLiteral("Appointment"));
+        guard->setTickInterval(10);
         QTRY_VERIFY_WITH_TIMEOUT(!guard, 5000);
     }
 
     void hideStopsTheCountdown()
     {
-        CustomAlert::setTickIntervalForTesting(20);
         auto *alert = new CustomAlert(centred(242), content(), QStringLiteral("Appointment"));
+        alert->setTickInterval(20);
         Blocks blocks;
         blocks.attach(alert);
         QSignalSpy ticks(alert, &CustomAlert::countdownTicked);
@@ -352,6 +367,24 @@ private slots:
         QCOMPARE(empty->msgLabel()->y(), (174 - 8) / 2);
         QCOMPARE(empty->okButton()->text(), QString());
         QCOMPARE(empty->titleLabel()->text(), QString());
+    }
+
+    void carriageReturnsBreakLines_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("CR") << QStringLiteral("预约成功\r轮到您时会通知您");
+        QTest::newRow("CR LF") << QStringLiteral("预约成功\r\n轮到您时会通知您");
+        QTest::newRow("LF") << QStringLiteral("预约成功\n轮到您时会通知您");
+    }
+    void carriageReturnsBreakLines()
+    {
+        QFETCH(QString, text);
+        QJsonObject dic = content();
+        dic.insert("content", text);
+        auto *alert = new CustomAlert(centred(174), dic, QStringLiteral("Normal"));
+        QCOMPARE(alert->msgLabel()->text(), QStringLiteral("预约成功\n轮到您时会通知您"));
+        // Two lines on the card, the label tall enough for both.
+        QVERIFY(alert->msgLabel()->height() - 8 >= 2 * alert->msgLabel()->fontMetrics().height());
     }
 
     void longTitleIsCutOffOnOneLine()

@@ -8,6 +8,7 @@
 
 #include "Screenshots.h"
 
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QThread>
 #include <QtTest>
@@ -187,6 +188,8 @@ private slots:
         auto *view = new PressCounter(m_window->screenLayer());
         view->setGeometry(0, 64, 375, 603);
         view->show();
+        QElapsedTimer clock;
+        clock.start();
         Toast::toastWithMessage(QStringLiteral("兑换成功"))->showOnView(view);
         QCOMPARE(toastsOn(view).size(), 1);
         QPointer<QLabel> label = toastsOn(view).first();
@@ -201,7 +204,11 @@ private slots:
         QCOMPARE(view->presses, 0);
         QVERIFY(!saveScreenshot(m_window.get(), QStringLiteral("Toast")).isEmpty());
 
-        // Gone after the stay and the fade-out: removed, not merely transparent.
+        // Fully visible until 2.4 s after it was shown (the fade-in and the two-second stay; a coarse
+        // timer may end the stay up to 5 % early, a busy machine only later), then it fades out.
+        QTRY_VERIFY_WITH_TIMEOUT(!label || Animations::opacity(label) < 1.0, 10000);
+        QVERIFY2(clock.elapsed() >= 2300, qPrintable(QString::number(clock.elapsed())));
+        // Gone after the fade-out: removed, not merely transparent.
         QTRY_VERIFY_WITH_TIMEOUT(!label, 6000);
         QVERIFY(toastsOn(view).isEmpty());
         QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(187, 270));

@@ -1,17 +1,18 @@
 #include "platform/store/SecureStore.h"
 
-#include <QCoreApplication>
 #include <QDir>
-#include <QEventLoop>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QPointer>
 #include <QSaveFile>
 #include <QStandardPaths>
-#include <QTimer>
+#include <QThread>
 
+#include <chrono>
+#include <condition_variable>
+#include <functional>
 #include <memory>
+#include <mutex>
 
 #ifdef CLAWPLAY_HAVE_KEYCHAIN
 #include <qt6keychain/keychain.h>
@@ -31,38 +32,74 @@ struct JobResult
 {
     bool finished = false;
     QKeychain::Error error = QKeychain::OtherError;
+    QString errorString;
     QString text;
 };
 
-// Runs one keychain job to its end on the calling thread. The job answers over D-Bus within milliseconds
-// when a Secret Service runs; the wait is bounded so that a silent bus cannot hang the caller. The job
-// deletes itself, also when it answers after we stopped waiting.
-JobResult runJob(QKeychain::Job *job)
+// The thread every keychain job runs on, with its own event loop for the jobs' D-Bus answers. It lives
+// until the program ends; the deleter stops it and joins it.
+struct ThreadStopper
 {
-    auto result = std::make_shared<JobResult>();
-    QEventLoop loop;
-    QPointer<QEventLoop> guard(&loop);
-    job->setAutoDelete(true);
-    job->setInsecureFallback(false);
-    QObject::connect(job, &QKeychain::Job::finished, job, [result, guard](QKeychain::Job *done) {
-        result->finished = true;
-        result->error = done->error();
-        if (auto *read = qobject_cast<QKeychain::ReadPasswordJob *>(done))
-            result->text = read->textData();
-        if (guard)
-            guard->quit();
-    });
-    QTimer::singleShot(kKeychainWaitMs, &loop, &QEventLoop::quit);
-    job->start();
-    if (!result->finished)
-        loop.exec();
-    return *result;
+    void operator()(QThread *thread) const
+    {
+        thread->quit();
+        thread->wait();
+        delete thread;
+    }
+};
+
+QObject *keychainContext()
+{
+    static std::unique_ptr<QThread, ThreadStopper> thread;
+    static QObject *context = nullptr;
+    static QMutex mutex;
+    QMutexLocker lock(&mutex);
+    if (!context) {
+        thread.reset(new QThread);
+        thread->setObjectName(QStringLiteral("SecureStore keychain"));
+        context = new QObject;
+        context->moveToThread(thread.get());
+        QObject::connect(thread.get(), &QThread::finished, context, &QObject::deleteLater);
+        thread->start();
+    }
+    return context;
 }
 
-QKeychain::Job *prepared(QKeychain::Job *job, const QString &key)
+// Runs one keychain job on the keychain thread and waits for its answer without running an event loop
+// on the calling thread. The job answers over D-Bus within milliseconds when a Secret Service runs; the
+// wait is bounded so that a silent bus cannot hang the caller. The job deletes itself, also when it
+// answers after we stopped waiting.
+JobResult runJob(std::function<QKeychain::Job *()> make)
 {
-    job->setKey(key);
-    return job;
+    struct Shared
+    {
+        std::mutex mutex;
+        std::condition_variable done;
+        JobResult result;
+    };
+    auto shared = std::make_shared<Shared>();
+    QMetaObject::invokeMethod(
+        keychainContext(),
+        [shared, make = std::move(make)] {
+            QKeychain::Job *job = make();
+            job->setAutoDelete(true);
+            job->setInsecureFallback(false);
+            QObject::connect(job, &QKeychain::Job::finished, job, [shared](QKeychain::Job *finished) {
+                std::lock_guard lock(shared->mutex);
+                shared->result.finished = true;
+                shared->result.error = finished->error();
+                shared->result.errorString = finished->errorString();
+                if (auto *read = qobject_cast<QKeychain::ReadPasswordJob *>(finished))
+                    shared->result.text = read->textData();
+                shared->done.notify_all();
+            });
+            job->start();
+        },
+        Qt::QueuedConnection);
+    std::unique_lock lock(shared->mutex);
+    shared->done.wait_for(lock, std::chrono::milliseconds(kKeychainWaitMs),
+                          [&shared] { return shared->result.finished; });
+    return shared->result;
 }
 
 QString serviceName()
@@ -70,11 +107,13 @@ QString serviceName()
     return QString::fromLatin1(SecureStore::kServiceName);
 }
 
-bool secretServiceAnswers()
+std::function<QKeychain::Job *()> readJob(const QString &key)
 {
-    const JobResult probe =
-        runJob(prepared(new QKeychain::ReadPasswordJob(serviceName()), QStringLiteral("__probe__")));
-    return probe.finished && (probe.error == QKeychain::NoError || probe.error == QKeychain::EntryNotFound);
+    return [key] {
+        auto *job = new QKeychain::ReadPasswordJob(serviceName());
+        job->setKey(key);
+        return job;
+    };
 }
 #endif
 
@@ -82,11 +121,7 @@ SecureStore::Backend chooseBackend()
 {
     if (qEnvironmentVariable("CLAWPLAY_SECURE_STORE") == QLatin1String("file"))
         return SecureStore::Backend::File;
-#ifdef CLAWPLAY_HAVE_KEYCHAIN
-    if (secretServiceAnswers())
-        return SecureStore::Backend::Keychain;
-#endif
-    return SecureStore::Backend::File;
+    return SecureStore::secretServiceAnswers() ? SecureStore::Backend::Keychain : SecureStore::Backend::File;
 }
 
 } // namespace
@@ -113,6 +148,16 @@ QString SecureStore::defaultFolder()
     return QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) + QStringLiteral("/secure");
 }
 
+bool SecureStore::secretServiceAnswers()
+{
+#ifdef CLAWPLAY_HAVE_KEYCHAIN
+    const JobResult probe = runJob(readJob(QStringLiteral("__probe__")));
+    return probe.finished && (probe.error == QKeychain::NoError || probe.error == QKeychain::EntryNotFound);
+#else
+    return false;
+#endif
+}
+
 SecureStore::SecureStore(Backend backend, const QString &folder) : m_backend(backend), m_folder(folder) {}
 
 SecureStore::~SecureStore() = default;
@@ -126,7 +171,8 @@ QString SecureStore::value(const QString &key)
 {
     QMutexLocker lock(&m_mutex);
     if (m_backend == Backend::File) {
-        loadFileLocked();
+        if (!loadFileLocked())
+            return {}; // not remembered: the next read tries the file again
         return m_values.value(key);
     }
     if (!m_keychainKnown.contains(key)) {
@@ -143,7 +189,7 @@ QString SecureStore::value(const QString &key)
 
 bool SecureStore::contains(const QString &key)
 {
-    const QString stored = value(key);
+    value(key);
     QMutexLocker lock(&m_mutex);
     return m_values.contains(key);
 }
@@ -152,7 +198,11 @@ bool SecureStore::setValue(const QString &key, const QString &value)
 {
     QMutexLocker lock(&m_mutex);
     if (m_backend == Backend::File) {
-        loadFileLocked();
+        // What is on disk now (another process may have written since) is what the write builds on; a
+        // file that cannot be read is left alone.
+        m_fileLoaded = false;
+        if (!loadFileLocked())
+            return false;
         const QHash<QString, QString> before = m_values;
         if (value.isNull())
             m_values.remove(key);
@@ -174,17 +224,34 @@ bool SecureStore::setValue(const QString &key, const QString &value)
     return true;
 }
 
-void SecureStore::loadFileLocked()
+bool SecureStore::loadFileLocked()
 {
     if (m_fileLoaded)
-        return;
-    m_fileLoaded = true;
+        return true;
     QFile file(fileName());
-    if (!file.open(QIODevice::ReadOnly))
-        return;
-    const QJsonObject object = QJsonDocument::fromJson(file.readAll()).object();
+    if (!file.exists()) {
+        m_values.clear();
+        m_fileLoaded = true;
+        return true;
+    }
+    if (!file.open(QIODevice::ReadOnly)) {
+        qWarning("SecureStore: cannot read %s: %s", qUtf8Printable(fileName()),
+                 qUtf8Printable(file.errorString()));
+        return false;
+    }
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
+    if (file.error() != QFileDevice::NoError || error.error != QJsonParseError::NoError ||
+        !document.isObject()) {
+        qWarning("SecureStore: %s is not readable as a credentials file", qUtf8Printable(fileName()));
+        return false;
+    }
+    const QJsonObject object = document.object();
+    m_values.clear();
     for (auto it = object.begin(); it != object.end(); ++it)
         m_values.insert(it.key(), it.value().toString());
+    m_fileLoaded = true;
+    return true;
 }
 
 bool SecureStore::writeFileLocked()
@@ -208,7 +275,7 @@ bool SecureStore::writeFileLocked()
 std::optional<QString> SecureStore::keychainRead(const QString &key, bool *failed)
 {
 #ifdef CLAWPLAY_HAVE_KEYCHAIN
-    const JobResult read = runJob(prepared(new QKeychain::ReadPasswordJob(serviceName()), key));
+    const JobResult read = runJob(readJob(key));
     if (read.finished && read.error == QKeychain::EntryNotFound)
         return std::nullopt;
     if (!read.finished || read.error != QKeychain::NoError) {
@@ -227,14 +294,26 @@ bool SecureStore::keychainWrite(const QString &key, const QString &value)
 {
 #ifdef CLAWPLAY_HAVE_KEYCHAIN
     if (value.isNull()) {
-        const JobResult removed = runJob(prepared(new QKeychain::DeletePasswordJob(serviceName()), key));
+        const JobResult removed = runJob([key] {
+            auto *job = new QKeychain::DeletePasswordJob(serviceName());
+            job->setKey(key);
+            return job;
+        });
         return removed.finished &&
                (removed.error == QKeychain::NoError || removed.error == QKeychain::EntryNotFound);
     }
-    auto *job = new QKeychain::WritePasswordJob(serviceName());
-    job->setTextData(value);
-    const JobResult written = runJob(prepared(job, key));
-    return written.finished && written.error == QKeychain::NoError;
+    const JobResult written = runJob([key, value] {
+        auto *job = new QKeychain::WritePasswordJob(serviceName());
+        job->setKey(key);
+        job->setTextData(value);
+        return job;
+    });
+    if (!written.finished || written.error != QKeychain::NoError) {
+        qWarning("SecureStore: the keychain did not take \"%s\": %s", qUtf8Printable(key),
+                 written.finished ? qUtf8Printable(written.errorString) : "no answer");
+        return false;
+    }
+    return true;
 #else
     Q_UNUSED(key);
     Q_UNUSED(value);

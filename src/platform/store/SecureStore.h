@@ -1,7 +1,7 @@
 #pragma once
 
 #include <QHash>
-#include <QRecursiveMutex>
+#include <QMutex>
 #include <QString>
 
 #include <memory>
@@ -14,6 +14,11 @@ namespace clawplay {
 // in a folder of mode 0700, replaced atomically on every write. Values are read from memory after their
 // first load; every write reaches its backend before it returns. Safe to use from any thread.
 //
+// Keychain jobs run on a thread of their own and the caller waits for the answer (bounded): no access ever
+// runs an event loop of its own, so nothing queued on the caller's thread can run in the middle of one.
+// A file that exists but cannot be read is never taken for an empty store: reads give "" without
+// remembering it, and writes fail, so the file on disk is never replaced by a partial one.
+//
 // CLAWPLAY_SECURE_STORE=file forces the file form (tests); CLAWPLAY_SECURE_DIR overrides its folder.
 class SecureStore final
 {
@@ -25,6 +30,8 @@ public:
     static void resetInstance();
     static QString defaultFolder();
 
+    // The store of the application; the first call chooses the backend (it probes the Secret Service), so
+    // the application makes it before its first screen.
     SecureStore(Backend backend, const QString &folder);
     ~SecureStore();
     SecureStore(const SecureStore &) = delete;
@@ -43,16 +50,19 @@ public:
 
     static constexpr const char *kServiceName = "ClawPlay";
 
+    // Whether the Secret Service answers on the session bus (a read of a probe item, on the keychain
+    // thread). False without keychain support.
+    static bool secretServiceAnswers();
+
 private:
-    void loadFileLocked();
+    bool loadFileLocked();
     bool writeFileLocked();
     std::optional<QString> keychainRead(const QString &key, bool *failed);
     bool keychainWrite(const QString &key, const QString &value);
 
     const Backend m_backend;
     const QString m_folder;
-    // Recursive: a keychain job waits in a local event loop, which may run another access on this thread.
-    QRecursiveMutex m_mutex; // guards everything below
+    QMutex m_mutex; // guards everything below
     bool m_fileLoaded = false;
     QHash<QString, QString> m_values;     // file form: every item; keychain form: items seen
     QHash<QString, bool> m_keychainKnown; // keychain form: key -> loaded (present or absent)

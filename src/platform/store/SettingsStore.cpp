@@ -2,6 +2,10 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonValue>
 #include <QStandardPaths>
 
 namespace clawplay {
@@ -9,6 +13,35 @@ namespace clawplay {
 namespace {
 QMutex g_standardMutex;
 std::unique_ptr<SettingsStore> g_standard; // guarded by g_standardMutex
+
+// Every value goes to the file as text: flags "1"/"0", numbers in decimal, lists and maps as compact JSON.
+// QSettings would otherwise write a type marker ("@Invalid()" for an empty list, "@Variant(...)" for
+// others) that no other reader of the file understands.
+QString storedText(const QVariant &value)
+{
+    switch (value.metaType().id()) {
+    case QMetaType::Bool:
+        return value.toBool() ? QStringLiteral("1") : QStringLiteral("0");
+    case QMetaType::QStringList:
+        return QString::fromUtf8(
+            QJsonDocument(QJsonArray::fromStringList(value.toStringList())).toJson(QJsonDocument::Compact));
+    case QMetaType::QVariantList:
+    case QMetaType::QJsonArray:
+        return QString::fromUtf8(QJsonDocument(value.toJsonArray()).toJson(QJsonDocument::Compact));
+    case QMetaType::QVariantMap:
+    case QMetaType::QVariantHash:
+    case QMetaType::QJsonObject:
+        return QString::fromUtf8(QJsonDocument(value.toJsonObject()).toJson(QJsonDocument::Compact));
+    case QMetaType::QJsonValue: {
+        const QJsonValue json = value.toJsonValue();
+        if (json.isArray() || json.isObject())
+            return storedText(json.toVariant());
+        return json.toVariant().toString();
+    }
+    default:
+        return value.toString();
+    }
+}
 } // namespace
 
 SettingsStore &SettingsStore::standard()
@@ -66,7 +99,7 @@ bool SettingsStore::setValue(const QString &key, const QVariant &value)
     if (!value.isValid() || value.isNull())
         m_settings->remove(key);
     else
-        m_settings->setValue(key, value);
+        m_settings->setValue(key, storedText(value));
     return syncLocked();
 }
 

@@ -29,7 +29,8 @@ public:
     QString fileName() const;
     QVariant value(const QString &key) const;
     bool contains(const QString &key) const;
-    // An invalid or null value removes the key. Returns whether the file was written.
+    // An invalid or null value removes the key; any other is stored as text (flags "1"/"0", lists and maps
+    // as compact JSON). Returns whether the file was written.
     bool setValue(const QString &key, const QVariant &value);
     bool remove(const QString &key);
 

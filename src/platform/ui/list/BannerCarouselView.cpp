@@ -95,7 +95,8 @@ bool BannerCarouselView::isAutoScrolling() const
 void BannerCarouselView::restartTimer()
 {
     m_timer->stop();
-    if (m_interval > 0 && m_urls.size() > 1)
+    // Only while on screen: a hidden banner does not turn (and costs nothing).
+    if (m_interval > 0 && m_urls.size() > 1 && isVisible() && !m_pressed)
         m_timer->start(qMax(1, qRound(m_interval * 1000)));
 }
 
@@ -108,11 +109,16 @@ QPixmap BannerCarouselView::pictureAt(int index) const
 
 void BannerCarouselView::scrollToIndex(int index, bool animated)
 {
+    // Forward unless going back; the wrap from the last page to the first goes forward too.
+    turnTo(index, (index > m_index || (m_index == m_urls.size() - 1 && index == 0)) ? 1 : -1, animated);
+}
+
+void BannerCarouselView::turnTo(int index, int direction, bool animated)
+{
     if (m_urls.isEmpty() || index < 0 || index >= m_urls.size() || index == m_index)
         return;
     m_fromIndex = m_index;
-    // Forward unless going back by hand; the automatic wrap from the last page goes forward too.
-    m_direction = (index > m_index || (m_index == m_urls.size() - 1 && index == 0)) ? 1 : -1;
+    m_direction = direction;
     m_index = index;
     m_animation->stop();
     if (animated) {
@@ -172,12 +178,28 @@ void BannerCarouselView::mouseReleaseEvent(QMouseEvent *event)
     const int dx = event->position().toPoint().x() - m_pressPos.x();
     if (qAbs(dx) >= kSwipeDistance && m_urls.size() > 1) {
         const int count = int(m_urls.size());
-        scrollToIndex(dx < 0 ? (m_index + 1) % count : (m_index + count - 1) % count);
+        // The page follows the finger: a swipe to the right brings the previous page in from the left,
+        // also from the first page round to the last.
+        if (dx < 0)
+            turnTo((m_index + 1) % count, 1, true);
+        else
+            turnTo((m_index + count - 1) % count, -1, true);
     } else if (rect().contains(event->position().toPoint()) && !m_urls.isEmpty()) {
         if (auto block = m_clickBlock)
             block(m_index);
     }
     restartTimer();
+}
+
+void BannerCarouselView::showEvent(QShowEvent *)
+{
+    restartTimer();
+}
+
+void BannerCarouselView::hideEvent(QHideEvent *)
+{
+    m_timer->stop();
+    m_pressed = false;
 }
 
 void BannerCarouselView::resizeEvent(QResizeEvent *)

@@ -38,6 +38,7 @@ public:
     void scrollToIndex(int index, bool animated = true);
     // The picture on show at `index` (the placeholder until it has arrived).
     QPixmap pictureAt(int index) const;
+    // Whether the automatic turns run: only while the banner is on screen.
     bool isAutoScrolling() const;
 
 signals:
@@ -48,8 +49,13 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
+    // Turns to `index`, the new page coming in from the right (direction 1) or from the left (-1).
+    void turnTo(int index, int direction, bool animated);
+    // Runs the automatic turns while the banner is on screen and not held.
     void restartTimer();
     void loadPictures();
 
