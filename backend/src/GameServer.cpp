@@ -44,6 +44,7 @@ GameServer::GameServer(BackendServer &server) : QObject(&server), m_server(serve
         return Reply::ok();
     });
     server.onReset([this] { reset(); });
+    reset();
 }
 
 GameServer::~GameServer() = default;
@@ -57,6 +58,15 @@ void GameServer::reset()
 {
     m_games.clear();
     m_queues.clear();
+    // Rows as the room socket pushes them to everybody: a busy machine offers its booking.
+    QJsonArray rows = m_server.state().value(QStringLiteral("rooms")).toArray();
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        QJsonObject row = rows.at(i).toObject();
+        const int waiting = row.value(QStringLiteral("queuingNumber")).toInt();
+        row.insert(QStringLiteral("myQueuingNumber"), statusOf(row) == 2 ? waiting + 1 : 0);
+        rows.replace(i, row);
+    }
+    m_server.state().insert(QStringLiteral("rooms"), rows);
 }
 
 QString GameServer::roomPlayedBy(const QString &userId) const

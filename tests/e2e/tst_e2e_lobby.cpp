@@ -14,8 +14,10 @@
 #include "platform/sdk/FakeShareSdk.h"
 #include "platform/sdk/WeChatFake.h"
 #include "platform/ui/Animations.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/list/BannerCarouselView.h"
+#include "room/RoomDetailCtrl.h"
 #include "services/DataUtil.h"
 #include "services/ShareInstance.h"
 #include "signin/LoginManager.h"
@@ -72,6 +74,7 @@ private slots:
     void groupsAndBannerFromTheBackEnd();
     void liveUpdatesWhileShownKeepTheirOrder();
     void machineListStartBookAndCancel();
+    void groupAndMachineListOpenARoom();
     void bannerTargets_data();
     void bannerTargets();
     void sharePageToEveryTarget();
@@ -251,6 +254,47 @@ void E2ELobbyTest::machineListStartBookAndCancel()
                             {{"roomId", "1013"}, {"changes", QJsonObject{{"userRoomStatus", 3}}}});
     QTRY_COMPARE_WITH_TIMEOUT(list->visibleCells().at(2)->actionButton()->text(), QStringLiteral("维护中"),
                               10000);
+}
+
+void E2ELobbyTest::groupAndMachineListOpenARoom()
+{
+    HomeCtrl *home = openLobby();
+    QVERIFY(home);
+    // A single-machine group: two quick taps, one room-entry check, the room on top.
+    HomeCell *duck = cellNamed(home, QStringLiteral("小黄鸭"));
+    tap(duck);
+    tap(duck);
+    QTRY_VERIFY_WITH_TIMEOUT(m_app.top<RoomDetailCtrl>(), 10000);
+    QCOMPARE(m_app.requestCount(QStringLiteral("/api/room/enter/check")), 1);
+    QCOMPARE(m_app.top<RoomDetailCtrl>()->navigationController()->viewControllers().size(), 2);
+    saveScreenshot(home->window(), QStringLiteral("RoomDetailCtrl_from_lobby"));
+    home->navigationController()->popToRootViewControllerAnimated(false);
+    QTRY_COMPARE(m_app.topScreen(), home);
+
+    // A machine of a list: a card tap opens its room without a game.
+    m_app.backend().requests(true);
+    HomeListCtrl *list = openGroup(home, QStringLiteral("皮卡丘"));
+    QVERIFY(list);
+    tap(list->visibleCells().at(0));
+    QTRY_VERIFY_WITH_TIMEOUT(m_app.top<RoomDetailCtrl>(), 10000);
+    QCOMPARE(m_app.requestCount(QStringLiteral("/api/room/intend/play")), 0);
+    list->navigationController()->popToViewController(list, false);
+    QTRY_COMPARE(m_app.topScreen(), list);
+
+    // Its start button opens the room and asks it for a game: charged at the back-end.
+    tap(list->visibleCells().at(0)->actionButton());
+    QTRY_VERIFY_WITH_TIMEOUT(m_app.top<RoomDetailCtrl>(), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_app.requestCount(QStringLiteral("/api/room/intend/play")), 1, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            for (const QJsonValue &user : m_app.backend().state().value("users").toArray()) {
+                if (user[QLatin1String("userId")].toString() == QLatin1String("10001"))
+                    return user[QLatin1String("coins")].toInt() == 80;
+            }
+            return false;
+        }(),
+        10000);
+    saveScreenshot(home->window(), QStringLiteral("RoomDetailCtrl_started_from_list"));
 }
 
 void E2ELobbyTest::bannerTargets_data()
