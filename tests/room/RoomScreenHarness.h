@@ -1,7 +1,7 @@
 #pragma once
 
+#include "Alerts.h"
 #include "BackendProcess.h"
-#include "MessageBoxes.h"
 
 #include "platform/core/NotificationCenter.h"
 #include "platform/ui/Animations.h"
@@ -14,7 +14,6 @@
 #include "services/MyDataService.h"
 
 #include <QJsonDocument>
-#include <QMessageBox>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -120,18 +119,8 @@ public:
         return n;
     }
 
-    static QStringList alertTexts()
-    {
-        QStringList out;
-        for (QMessageBox *box : visibleMessageBoxes())
-            out.append(box->windowTitle() + QLatin1Char('|') + box->text());
-        return out;
-    }
-    static void closeAlerts()
-    {
-        for (QMessageBox *box : visibleMessageBoxes())
-            box->close();
-    }
+    static QStringList alertTexts() { return visibleAlertTexts(); }
+    static void closeAlerts() { dismissAlerts(); }
 
     // A widget is what the player sees: visible, inside the window and not covered by its own geometry.
     static bool onScreen(const QWidget *widget)
