@@ -285,6 +285,14 @@ void GameServer::pushQueue(const QString &roomId)
                            {QStringLiteral("myQueuingNumber"), busy ? waiting + 1 : 0}});
     if (RoomApi *room = RoomApi::of(m_server))
         room->announceRoomInfo(roomId);
+    // The pushed row is everybody's; the players in the queue get their own after it.
+    const QJsonObject row = socket->machine(roomId);
+    const QString groupId = Ledger::text(row.value(QStringLiteral("parentRoomId")));
+    for (const QString &userId : m_queues.value(roomId)) {
+        socket->sendToUserInRoom(
+            userId, groupId,
+            RoomSocketServer::message(QStringLiteral("CHILD_LIST_UPDATE"), machineFor(row, userId)));
+    }
 }
 
 void registerGameServer(BackendServer &server)
