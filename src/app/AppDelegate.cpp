@@ -26,6 +26,7 @@
 #include "services/TalkingDataManager.h"
 #include "signin/AdCtrlViewController.h"
 #include "signin/GetServerStatus.h"
+#include "signin/LoginManager.h"
 #include "signin/SelectLoginCtrl.h"
 #include "signin/SignInScreens.h"
 #include "wallet/MyCoinCtrl.h"
@@ -70,6 +71,7 @@ bool AppDelegate::didFinishLaunching()
 {
     registerSignInScreens();
     registerLobbyScreens();
+    LoginManager::shareInstance()->beginRun();
     registerDollScreens();
     installWeChatClient();
     // The secure store chooses its backend (it asks the session bus for a Secret Service) now, before the

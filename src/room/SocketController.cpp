@@ -27,11 +27,6 @@ const QString SocketController::kStatusUnknown = QStringLiteral("unknown");
 
 namespace {
 
-bool startsUnit(const QByteArray &frame)
-{
-    return frame.size() >= 4 && frame.at(0) == 0 && frame.at(1) == 0 && frame.at(2) == 0 && frame.at(3) == 1;
-}
-
 constexpr qsizetype kInitialOutputBytes = 480'000;
 
 } // namespace
@@ -61,6 +56,11 @@ SocketController::SocketController(QObject *parent)
     m_converter = std::make_unique<PictureConverter>(*m_slot, [this] {
         QMetaObject::invokeMethod(this, &SocketController::deliverPicture, Qt::QueuedConnection);
     });
+    m_quietTimer.setSingleShot(true);
+    m_quietTimer.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&m_quietTimer, &QTimer::timeout, this, &SocketController::endUnitAfterQuietGap);
+    m_stallTimer.setSingleShot(true);
+    QObject::connect(&m_stallTimer, &QTimer::timeout, this, &SocketController::webSocketDidStall);
 }
 
 SocketController::~SocketController()
@@ -98,6 +98,10 @@ void SocketController::initSocket()
 {
     data.reset();
     disConnect();
+    m_largestFrame = 0;
+    m_endsUnitsEarly = true;
+    m_lastUnitAt.invalidate();
+    m_frameIntervalMs = 0;
     if (m_firstInit) {
         m_firstInit = false;
         socketRetryTimes = 0;
@@ -111,7 +115,9 @@ void SocketController::initSocket()
                      &SocketController::webSocketDidReceiveBinary);
     QObject::connect(webSocket, &WebSocketClient::failed, this, &SocketController::webSocketDidFail);
     QObject::connect(webSocket, &WebSocketClient::closed, this, &SocketController::webSocketDidClose);
-    // Text frames from the video server mean nothing to the client.
+    // Text frames from the video server mean nothing to the client. A frame or message larger than a whole
+    // unit can be is refused before it is read (the connection closes, and the retry rule follows).
+    webSocket->setMaxIncomingSize(kMaxIncomingBytes, kMaxIncomingBytes);
     webSocket->open(QUrl(addr), kOpenTimeoutMs);
     reportSocket(QStringLiteral("videoSocketOpen"));
 }
@@ -124,6 +130,8 @@ void SocketController::disConnect()
         webSocket->deleteLater();
         webSocket = nullptr;
     }
+    m_quietTimer.stop();
+    m_stallTimer.stop();
     m_disconnected = true;
     ++m_generation;
     // Queued behind the units already handed over: the session is released only between decodes.
@@ -207,6 +215,8 @@ void SocketController::webSocketDidOpen()
     reportSocket(QStringLiteral("videoSockeConnectSuccess"));
     removeGLlayer();
     addDrawingLayer();
+    // A server that accepts and then sends nothing is a failure too.
+    m_stallTimer.start(kOpenTimeoutMs);
 }
 
 void SocketController::addDrawingLayer()
@@ -227,24 +237,76 @@ void SocketController::addDrawingLayer()
 void SocketController::webSocketDidReceiveBinary(const QByteArray &frame)
 {
     socketRetryTimes = 0;
-    if (startsUnit(frame)) {
-        if (data) {
-            const quint64 generation = m_generation;
-            m_queuedBytes += data->size();
-            QMetaObject::invokeMethod(
-                m_decodeContext,
-                [this, unit = std::move(*data), generation] { decodeFile(unit, generation); },
-                Qt::QueuedConnection);
-        }
-        data.emplace();
+    m_quietTimer.stop();
+    if (webSocket)
+        m_stallTimer.start(stallTimeoutMs());
+    if (data.pendingBytes() + frame.size() > kMaxUnitBytes)
+        data.dropUntilNextUnit(); // the frame may still begin the next unit
+    data.append(frame, [this](QByteArray &&unit) { handOver(std::move(unit)); });
+    if (data.takeDroppedContinuation() > 0)
+        m_endsUnitsEarly = false; // this server pauses inside units: wait for the next unit's start
+    // Only a unit that came whole in this frame, or in blocks as large as the largest frame and this smaller
+    // one, and that holds as many slices as the last picture, is likely to end here; a unit that began
+    // inside a frame (fixed-size blocks) or came a NAL unit per frame waits for the next one to begin.
+    const qsizetype pending = data.pendingBytes();
+    const bool wholeOrLastBlock =
+        frame.size() < m_largestFrame &&
+        (pending == frame.size() ||
+         (pending > frame.size() && (pending - frame.size()) % m_largestFrame == 0));
+    const bool allSlices = data.lastUnitSlices() > 0 && data.pendingSlices() >= data.lastUnitSlices();
+    if (m_endsUnitsEarly && allSlices && wholeOrLastBlock)
+        m_quietTimer.start(kQuietGapMs);
+    m_largestFrame = qMax(m_largestFrame, frame.size());
+}
+
+void SocketController::endUnitAfterQuietGap()
+{
+    if (!data.pendingHasPicture())
+        return; // a delimiter or parameter sets alone wait for their picture
+    QByteArray unit = data.takePending();
+    if (!unit.isEmpty())
+        handOver(std::move(unit));
+}
+
+void SocketController::finishStream()
+{
+    // The last unit and the pictures the decoder holds for reordering are still shown on the current
+    // layer, until the next connection draws.
+    endUnitAfterQuietGap();
+    m_endedGeneration = m_generation.load();
+    QMetaObject::invokeMethod(
+        m_decodeContext, [this, generation = m_endedGeneration.load()] { flushDecoder(generation); },
+        Qt::QueuedConnection);
+}
+
+void SocketController::handOver(QByteArray &&unit)
+{
+    if (m_lastUnitAt.isValid()) {
+        const double interval = double(qMin<qint64>(m_lastUnitAt.restart(), 1000));
+        m_frameIntervalMs = m_frameIntervalMs > 0 ? 0.9 * m_frameIntervalMs + 0.1 * interval : interval;
+    } else {
+        m_lastUnitAt.start();
     }
-    if (!data)
-        return; // before the first unit start of the connection, or after an oversized unit
-    if (data->size() + frame.size() > kMaxUnitBytes) {
-        data.reset();
+    const quint64 generation = m_generation;
+    m_queuedBytes += unit.size();
+    QMetaObject::invokeMethod(
+        m_decodeContext, [this, unit = std::move(unit), generation] { decodeFile(unit, generation); },
+        Qt::QueuedConnection);
+}
+
+int SocketController::stallTimeoutMs() const
+{
+    return qMax(kMinStallMs, int(kStallFrameIntervals * m_frameIntervalMs));
+}
+
+void SocketController::webSocketDidStall()
+{
+    if (!webSocket)
         return;
-    }
-    data->append(frame);
+    reportSocket(QStringLiteral("videoSockeConnectFail"),
+                 QJsonObject{{QStringLiteral("error"),
+                              QStringLiteral("No video data for %1 ms.").arg(m_stallTimer.interval())}});
+    afterFailure();
 }
 
 void SocketController::webSocketDidFail(const QString &error)
@@ -256,6 +318,7 @@ void SocketController::webSocketDidFail(const QString &error)
 void SocketController::webSocketDidClose(int, const QString &)
 {
     reportSocket(QStringLiteral("videoSocketClose"));
+    finishStream();
     if (webSocket) {
         QObject::disconnect(webSocket, nullptr, this, nullptr);
         webSocket->deleteLater();
@@ -267,6 +330,8 @@ void SocketController::webSocketDidClose(int, const QString &)
 
 void SocketController::afterFailure()
 {
+    m_quietTimer.stop();
+    m_stallTimer.stop();
     ++socketRetryTimes;
     if (socketRetryTimes < maxRetryTimes)
         reconnect();
@@ -296,7 +361,10 @@ void SocketController::deliverPicture()
 {
     quint64 generation = 0;
     const QImage picture = m_slot->take(&generation);
-    if (picture.isNull() || generation != m_generation || !m_currentLayer)
+    if (picture.isNull() || (generation != m_generation && generation != m_endedGeneration))
+        return;
+    m_lastPicture = picture;
+    if (!m_currentLayer)
         return;
     m_currentLayer->setPicture(picture);
     Q_EMIT pictureShown();
@@ -316,46 +384,7 @@ quint64 SocketController::convertedPictures() const
 
 const uint8_t *SocketController::findNalStartCode(const uint8_t *p, const uint8_t *end)
 {
-    // Offsets instead of pointers, so that nothing points before the buffer on short ranges.
-    const std::ptrdiff_t size = end - p;
-    auto isStart = [p](std::ptrdiff_t i) { return p[i] == 0 && p[i + 1] == 0 && p[i + 2] == 1; };
-    auto result = [p, end](std::ptrdiff_t i) {
-        // A hit after p whose preceding byte is 0 is a 4-byte start code: report its first zero.
-        if (i > 0 && p[i - 1] == 0)
-            return p + i - 1;
-        return p + i;
-    };
-    std::ptrdiff_t i = 0;
-    const std::ptrdiff_t aligned = 4 - std::ptrdiff_t(reinterpret_cast<std::uintptr_t>(p) & 3);
-    for (; i < aligned && i < size - 3; ++i) {
-        if (isStart(i))
-            return result(i);
-    }
-    for (; i < size - 6; i += 4) {
-        uint32_t w;
-        std::memcpy(&w, p + i, 4);
-        w = qFromLittleEndian(w);
-        if ((w - 0x01010101u) & ~w & 0x80808080u) {
-            const uint8_t *b = p + i;
-            if (b[1] == 0) {
-                if (b[0] == 0 && b[2] == 1)
-                    return result(i);
-                if (b[2] == 0 && b[3] == 1)
-                    return result(i + 1);
-            }
-            if (b[3] == 0) {
-                if (b[2] == 0 && b[4] == 1)
-                    return result(i + 2);
-                if (b[4] == 0 && b[5] == 1)
-                    return result(i + 3);
-            }
-        }
-    }
-    for (; i < size - 3; ++i) {
-        if (isStart(i))
-            return result(i);
-    }
-    return end;
+    return AccessUnitAssembler::findStartCode(p, end);
 }
 
 SocketController::ConvertedUnit SocketController::convertUnit(const QByteArray &unit)
@@ -371,6 +400,7 @@ void SocketController::convertUnit(const QByteArray &unit, ConvertedUnit &out)
     out.sps.clear();
     out.pps.clear();
     out.keyPicture = false;
+    out.hasPicture = false;
     if (out.lengthPrefixed.capacity() < kInitialOutputBytes)
         out.lengthPrefixed.reserve(kInitialOutputBytes);
     const auto *begin = reinterpret_cast<const uint8_t *>(unit.constData());
@@ -396,6 +426,8 @@ void SocketController::convertUnit(const QByteArray &unit, ConvertedUnit &out)
             } else {
                 if (type == 5)
                     out.keyPicture = true;
+                if (type == 1 || type == 2 || type == 5)
+                    out.hasPicture = true;
                 const quint32 be = qToBigEndian(quint32(length));
                 // QByteArray grows to fit: no unit is ever cut or written past the end.
                 out.lengthPrefixed.append(reinterpret_cast<const char *>(&be), 4);
@@ -409,25 +441,43 @@ void SocketController::convertUnit(const QByteArray &unit, ConvertedUnit &out)
 void SocketController::decodeFile(const QByteArray &unit, quint64 generation)
 {
     const qsizetype waiting = m_queuedBytes -= unit.size(); // bytes of the units queued behind this one
-    if (generation != m_generation)
+    if (generation != m_generation && generation != m_endedGeneration)
         return; // handed over before a disConnect
     convertUnit(unit, m_output);
+    auto skip = [this] { ++m_unitsSkipped; };
     if (waiting >= kMaxQueuedBytes)
         m_catchingUp = true;
     if (m_catchingUp) {
         if (!m_output.keyPicture)
-            return; // the pictures it refers to were passed over too
+            return skip(); // the pictures it refers to were passed over too
         m_catchingUp = false;
     }
-    _sps = m_output.sps;
-    _pps = m_output.pps;
+    // Parameter sets stay until new ones replace them: encoders write each in a NAL unit of its own and
+    // repeat them only at key pictures.
+    if (!m_output.sps.isEmpty())
+        _sps = m_output.sps;
+    if (!m_output.pps.isEmpty())
+        _pps = m_output.pps;
+    if (_deocderSession && (_sps != m_sessionSps || _pps != m_sessionPps)) {
+        // Another size or profile: its pictures cannot be decoded with the old session, and none can be
+        // decoded before its first key picture.
+        if (!m_output.keyPicture)
+            return skip();
+        flushDecoder(generation);
+        _deocderSession.reset();
+        m_hasSession = false;
+    }
+    if (!m_output.hasPicture) {
+        initH264Decoder(); // parameter sets alone may make the session; there is nothing to decode
+        ++m_unitsDecoded;
+        return;
+    }
+    if (!_deocderSession && !m_output.keyPicture)
+        return skip(); // a session starts at a key picture; the pictures before it refer to missing ones
     if (initH264Decoder()) {
         decode(reinterpret_cast<const uint8_t *>(m_output.lengthPrefixed.constData()),
                std::size_t(m_output.lengthPrefixed.size()), generation);
     }
-    // The parameter sets only serve to make a session from the unit that carries them.
-    _sps.clear();
-    _pps.clear();
     ++m_unitsDecoded;
 }
 
@@ -439,7 +489,21 @@ bool SocketController::initH264Decoder()
         return false;
     _deocderSession = H264Decoder::create(_sps, _pps);
     m_hasSession = _deocderSession != nullptr;
+    if (m_hasSession) {
+        m_sessionSps = _sps;
+        m_sessionPps = _pps;
+    }
     return m_hasSession;
+}
+
+void SocketController::flushDecoder(quint64 generation)
+{
+    if (!_deocderSession)
+        return;
+    _deocderSession->flush([this, generation](const AVFrame *frame) {
+        ++m_decodedPictures;
+        m_converter->submit(frame, generation);
+    });
 }
 
 int SocketController::decode(const uint8_t *buffer, std::size_t size, quint64 generation)
@@ -488,6 +552,8 @@ void SocketController::clearDecoder()
     m_hasSession = false;
     _sps.clear();
     _pps.clear();
+    m_sessionSps.clear();
+    m_sessionPps.clear();
 }
 
 } // namespace clawplay

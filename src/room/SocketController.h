@@ -1,14 +1,18 @@
 #pragma once
 
+#include "platform/media/AccessUnitAssembler.h"
 #include "platform/media/VideoSurface.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
+#include <QImage>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QThread>
+#include <QTimer>
 
 #include <atomic>
 #include <cstdint>
@@ -25,6 +29,12 @@ class WebSocketClient;
 // The video socket of a game in play: greets the video server, cuts its H.264 Annex-B stream into access
 // units, converts and decodes them and shows every picture on a drawing layer over the presentation view.
 // When the connection cannot be kept or the decoder reports bad data it posts "switchCDN".
+//
+// Units are found from the NAL units themselves, so any cut of the byte stream into binary frames decodes
+// (one unit per frame, one NAL unit per frame, fixed-size blocks). A unit is decoded as soon as it is known
+// complete: when the next one begins, or when a frame that ends a picture is followed by a short quiet gap.
+// The parameter sets stay until new ones replace them; new ones that differ rebuild the decoder session at
+// the next key picture.
 //
 // Threads: the socket, its callbacks, the accumulation and the drawing layers belong to the main thread.
 // Conversion and decoding run on the decoding thread, which alone owns the parameter sets, the decoder
@@ -45,7 +55,17 @@ public:
     // An access unit that grows past this many bytes without the next unit starting is dropped, with the
     // frames after it, until a new unit starts: a stream without start codes cannot take all memory.
     static constexpr qsizetype kMaxUnitBytes = 8 * 1024 * 1024;
+    // The largest binary frame or message the socket takes: a whole unit of the largest size plus a margin.
+    static constexpr qsizetype kMaxIncomingBytes = kMaxUnitBytes + 64 * 1024;
     static constexpr int kOpenTimeoutMs = 3000;
+    // A frame that ends a picture and is smaller than the largest frame of the connection (so not a block
+    // cut from a longer unit) completes its unit when no further frame follows within this gap: the frames
+    // of one unit arrive back to back.
+    static constexpr int kQuietGapMs = 3;
+    // No frame for this many frame intervals (and at least kMinStallMs) while open is a failure; before the
+    // first frame the open time-out applies.
+    static constexpr int kStallFrameIntervals = 8;
+    static constexpr int kMinStallMs = 500;
     // Bytes of units waiting for the decoding thread at most: while more are waiting, units are passed over
     // undecoded until the next key picture, so a decoder slower than the stream cannot take all memory.
     static constexpr qsizetype kMaxQueuedBytes = 32 * 1024 * 1024;
@@ -77,6 +97,7 @@ public:
         QByteArray sps;
         QByteArray pps;
         bool keyPicture = false; // holds an IDR slice: decodable without any earlier unit
+        bool hasPicture = false; // holds a slice
     };
     static ConvertedUnit convertUnit(const QByteArray &unit);
     // The same into `out`, whose buffers keep their capacity from unit to unit.
@@ -87,17 +108,27 @@ public:
     VideoSurface *previousLayer() const { return m_previousLayer; }
     int retryTimes() const { return socketRetryTimes; }
     int maxRetries() const { return maxRetryTimes; }
-    bool isAccumulating() const { return data.has_value(); }
-    qsizetype accumulatedBytes() const { return data ? data->size() : 0; }
+    bool isAccumulating() const { return data.isAccumulating(); }
+    qsizetype accumulatedBytes() const { return data.pendingBytes(); }
+    // The last picture handed to the main thread, with or without a drawing layer to show it.
+    QImage lastPicture() const { return m_lastPicture; }
+    // The time-out of the stall check now (frame intervals seen so far).
+    int stallTimeoutMs() const;
     // Decoding-thread counters, readable from any thread.
     int decodeFailAllowance() const { return decodeFailTimes.load(); }
     bool hasDecoderSession() const { return m_hasSession.load(); }
     quint64 decodedPictures() const { return m_decodedPictures.load(); }
     quint64 convertedPictures() const;
     quint64 unitsDecoded() const { return m_unitsDecoded.load(); }
+    // Units passed over undecoded: before the first key picture, behind a slow decoder, or between new
+    // parameter sets and their key picture.
+    quint64 unitsSkipped() const { return m_unitsSkipped.load(); }
     // Blocks until every unit handed to the decoding thread so far has been decoded and its picture
     // converted (tests, benchmarks).
     void waitForDecoder();
+    // The stream ended (the server closed it): decodes the unit being accumulated and shows the pictures the
+    // decoder still holds for reordering.
+    void finishStream();
     // Hands one binary frame in as if it came from the socket (tests, benchmarks).
     void receiveFrame(const QByteArray &frame) { webSocketDidReceiveBinary(frame); }
 
@@ -111,7 +142,10 @@ private:
     void webSocketDidReceiveBinary(const QByteArray &frame);
     void webSocketDidFail(const QString &error);
     void webSocketDidClose(int code, const QString &reason);
+    void webSocketDidStall();
     void afterFailure();
+    void handOver(QByteArray &&unit);
+    void endUnitAfterQuietGap();
     void addDrawingLayer();
     void deliverPicture();
     void reportSocket(const QString &event, const QJsonObject &parameters = {});
@@ -121,6 +155,7 @@ private:
     // Decoding thread.
     void decodeFile(const QByteArray &unit, quint64 generation);
     int decode(const uint8_t *buffer, std::size_t size, quint64 generation);
+    void flushDecoder(quint64 generation);
     bool initH264Decoder();
     void clearDecoder();
 
@@ -130,7 +165,14 @@ private:
     QString gameId;
     QJsonValue waId;
     QString caId;
-    std::optional<QByteArray> data; // the unit being accumulated; none before the first unit start
+    AccessUnitAssembler data;     // the unit being accumulated; nothing before the first unit start
+    QTimer m_quietTimer;          // the quiet gap after a frame that may end a unit
+    QTimer m_stallTimer;          // no frame for too long while open
+    qsizetype m_largestFrame = 0; // of this connection
+    bool m_endsUnitsEarly = true; // cleared when a unit ended by a quiet gap turned out to go on
+    QElapsedTimer m_lastUnitAt;
+    double m_frameIntervalMs = 0; // running mean of the time between units; 0 before two units
+    QImage m_lastPicture;
     int socketRetryTimes = 0;
     int maxRetryTimes = 2;
     bool m_firstInit = true;
@@ -141,18 +183,23 @@ private:
     // Bumped by every disConnect: units and pictures of an older connection are dropped. Written on the main
     // thread, read on both.
     std::atomic<quint64> m_generation{1};
+    // The generation of a connection the server closed: its last units and pictures are still shown.
+    std::atomic<quint64> m_endedGeneration{0};
 
     // Decoding thread (only its queued calls touch these).
-    QByteArray _sps;
+    QByteArray _sps; // the latest parameter sets, kept until new ones replace them
     QByteArray _pps;
+    QByteArray m_sessionSps; // the parameter sets the session was made from
+    QByteArray m_sessionPps;
     ConvertedUnit m_output; // the conversion buffer, reused: allocated once at 480,000 bytes, grown as needed
     std::unique_ptr<H264Decoder> _deocderSession;
     std::atomic<int> decodeFailTimes{30}; // atomic only so tests may read it
     std::atomic<bool> m_hasSession{false};
     std::atomic<quint64> m_decodedPictures{0};
     std::atomic<quint64> m_unitsDecoded{0};
+    std::atomic<quint64> m_unitsSkipped{0};
     std::atomic<qsizetype> m_queuedBytes{0}; // units handed over by the main thread, not yet taken
-    bool m_catchingUp = false;         // passing units over until the next key picture
+    bool m_catchingUp = false;               // passing units over until the next key picture
 
     std::unique_ptr<FrameSlot> m_slot;             // converter thread -> main thread, newest picture wins
     std::unique_ptr<PictureConverter> m_converter; // decoding thread -> converter thread

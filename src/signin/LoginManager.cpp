@@ -78,10 +78,11 @@ LoginManager *LoginManager::shareInstance()
     return instance;
 }
 
-void LoginManager::resetForTest()
+void LoginManager::beginRun()
 {
     m_advertShown = false;
     m_window = nullptr;
+    PlatformLoginManager::shareInstance()->beginRun();
 }
 
 void LoginManager::initLogin()

@@ -55,8 +55,9 @@ public:
     // anything the HTTP client adds for its own use.
     static QString storedSignInText(const QJsonObject &params);
 
-    // Test hook: a fresh process's state (advert not yet shown, no sign-in under way).
-    void resetForTest();
+    // A new run of the program (the application delegate calls it at launch): no advert shown yet, no
+    // sign-in under way, here and in the outside-account sign-in.
+    void beginRun();
 
 private:
     explicit LoginManager(QObject *parent = nullptr);

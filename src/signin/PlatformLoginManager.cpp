@@ -321,7 +321,7 @@ void PlatformLoginManager::loginByQQReq(const QJsonObject &params)
         });
 }
 
-void PlatformLoginManager::resetForTest()
+void PlatformLoginManager::beginRun()
 {
     NotificationCenter::defaultCenter().removeObservers(this, QLatin1String(kTokenNotice));
     m_tokenObserved = false;

@@ -52,8 +52,8 @@ public:
 
     // Whether "getWXToken" is being observed (one registration at most).
     bool isObservingToken() const { return m_tokenObserved; }
-    // Test hook: forget the observer, the handlers and the once-only restart guard of this process run.
-    void resetForTest();
+    // A new run of the program: no observer, no handlers, the once-only restart not spent.
+    void beginRun();
 
 private:
     explicit PlatformLoginManager(QObject *parent = nullptr);

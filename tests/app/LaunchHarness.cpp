@@ -20,8 +20,6 @@
 #include "services/MyDataService.h"
 #include "services/TalkingDataManager.h"
 #include "signin/CheckAppVersion.h"
-#include "signin/LoginManager.h"
-#include "signin/PlatformLoginManager.h"
 
 #include <QApplication>
 #include <QDir>
@@ -72,8 +70,6 @@ void LaunchHarness::resetSingletons()
 {
     closeAlerts();
     ChatSocketController::share()->disConnect();
-    LoginManager::shareInstance()->resetForTest();
-    PlatformLoginManager::shareInstance()->resetForTest();
     ConfigModel::shareInstance()->clearForTesting();
     MyDataService::resetForTesting();
     PushClient::instance().reset();

@@ -1,12 +1,79 @@
 #include "platform/media/LivePlayer.h"
 
 #include "BackendProcess.h"
+#include "MediaFixture.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QtTest>
 
+extern "C" {
+#include <libavcodec/avcodec.h>
+}
+
 using namespace clawplay;
+
+namespace {
+
+// A live FLV source other than the back-end: serves an FLV file made by the ffmpeg program, writing each tag
+// when its time stamp comes (as a camera would), then ends the stream by closing the connection.
+class PacedFlvServer final : public QObject
+{
+public:
+    explicit PacedFlvServer(QByteArray flv) : m_flv(std::move(flv))
+    {
+        // Header (9 bytes) and the first previous-tag size, then tags: type, size (3), time stamp (3 + 1),
+        // stream id (3), data, previous-tag size (4).
+        qsizetype at = 13;
+        while (at + 11 <= m_flv.size()) {
+            const auto *p = reinterpret_cast<const uchar *>(m_flv.constData()) + at;
+            const qsizetype size = (qsizetype(p[1]) << 16) | (p[2] << 8) | p[3];
+            const qint64 ms = (qint64(p[7]) << 24) | (p[4] << 16) | (p[5] << 8) | p[6];
+            m_tags.append({at, 11 + size + 4, ms});
+            at += 11 + size + 4;
+        }
+        m_server.listen(QHostAddress::LocalHost);
+        connect(&m_server, &QTcpServer::newConnection, this, [this] {
+            QTcpSocket *socket = m_server.nextPendingConnection();
+            socket->setParent(this);
+            socket->write("HTTP/1.1 200 OK\r\nContent-Type: video/x-flv\r\nConnection: close\r\n\r\n");
+            socket->write(m_flv.left(13));
+            auto *timer = new QTimer(socket);
+            auto *clock = new QElapsedTimer;
+            clock->start();
+            auto next = std::make_shared<int>(0);
+            connect(timer, &QTimer::timeout, socket, [this, socket, timer, clock, next] {
+                while (*next < m_tags.size() && m_tags.at(*next).ms <= clock->elapsed()) {
+                    socket->write(m_flv.mid(m_tags.at(*next).offset, m_tags.at(*next).bytes));
+                    ++*next;
+                }
+                if (*next == m_tags.size()) {
+                    timer->stop();
+                    delete clock;
+                    socket->disconnectFromHost();
+                }
+            });
+            timer->start(5);
+        });
+    }
+    QString url() const { return QStringLiteral("http://127.0.0.1:%1/live.flv").arg(m_server.serverPort()); }
+
+private:
+    struct Tag
+    {
+        qsizetype offset;
+        qsizetype bytes;
+        qint64 ms;
+    };
+    QByteArray m_flv;
+    QList<Tag> m_tags;
+    QTcpServer m_server;
+};
+
+} // namespace
 
 // The live-stream player against the local back-end's FLV camera streams.
 class TestMediaLivePlayer : public QObject
@@ -146,6 +213,72 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(errors.size(), 1, 10000);
         QCOMPARE(errors.at(0).at(1).toMap().value(QStringLiteral("error")).toInt(),
                  int(LivePlayer::ErrorTimedOut));
+    }
+
+    void aSixtyFpsStreamIsThinnedOutAndItsEndReported()
+    {
+        // High profile with B-frames at 60 pictures a second, two seconds, then the server ends the stream.
+        media_fixture::StreamSpec spec;
+        spec.profile = QStringLiteral("high");
+        spec.bFrames = 2;
+        spec.slices = 2;
+        spec.fps = 60;
+        spec.frames = 120;
+        spec.keyInterval = 60;
+        const QByteArray flv = media_fixture::encode(spec, QStringLiteral("flv"));
+        const QList<QImage> reference =
+            media_fixture::referencePictures(flv, QStringLiteral("flv"), spec.size);
+        QCOMPARE(reference.size(), spec.frames);
+        PacedFlvServer server(flv);
+        LivePlayer player{QUrl(server.url())};
+        QSignalSpy errors(&player, &LivePlayer::playbackError);
+        player.prepareToPlay();
+        QTRY_COMPARE_WITH_TIMEOUT(errors.size(), 1, 30000);
+        QCOMPARE(errors.at(0).at(1).toMap().value(QStringLiteral("error")).toInt(),
+                 int(LivePlayer::ErrorUnknown));
+        QVERIFY(!player.isPlaying());
+        // Every picture was decoded, those held back for reordering included; about every other one was
+        // passed over to stay within 30 a second, instead of decoding at half speed.
+        QCOMPARE(player.decodedFrames(), quint64(spec.frames));
+        QVERIFY2(player.skippedPictures() >= quint64(spec.frames / 2 - 5),
+                 qPrintable(QString::number(player.skippedPictures())));
+        QVERIFY(player.view()->picturesShown() <= quint64(spec.frames / 2 + 5));
+        // The stream's last pictures were shown (the very last may be passed over for the rate).
+        const QImage last = player.view()->picture();
+        QVERIFY(media_fixture::pictureDifference(last, reference.last()) <= 4 ||
+                media_fixture::pictureDifference(last, reference.at(reference.size() - 2)) <= 4);
+    }
+
+    void hardwareWidthLimitReadsTheParameterSets_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("hardwareOption");
+        QTest::addColumn<bool>("expected");
+        QTest::newRow("960 wide") << QSize(960, 540) << true << true;
+        QTest::newRow("962 wide") << QSize(962, 540) << true << false;
+        QTest::newRow("1280 wide") << QSize(1280, 720) << true << false;
+        QTest::newRow("hardware decoding off") << QSize(640, 360) << false << false;
+    }
+    void hardwareWidthLimitReadsTheParameterSets()
+    {
+        QFETCH(QSize, size);
+        QFETCH(bool, hardwareOption);
+        QFETCH(bool, expected);
+        media_fixture::StreamSpec spec;
+        spec.size = size;
+        spec.frames = 1;
+        const QByteArray annexB = media_fixture::encode(spec);
+        QVERIFY(!annexB.isEmpty());
+        LivePlayerOptions options;
+        options.hardwareDecoding = hardwareOption;
+        // As the reader hands them over: no width (the stream is not probed), the configuration only.
+        AVCodecParameters *parameters = avcodec_parameters_alloc();
+        parameters->extradata =
+            static_cast<uint8_t *>(av_mallocz(annexB.size() + AV_INPUT_BUFFER_PADDING_SIZE));
+        memcpy(parameters->extradata, annexB.constData(), annexB.size());
+        parameters->extradata_size = int(annexB.size());
+        QCOMPARE(LivePlayer::usesHardwareDecoder(options, *parameters), expected);
+        avcodec_parameters_free(&parameters);
     }
 
     void dropsNonKeyPacketsWhenTheStreamFallsBehind()

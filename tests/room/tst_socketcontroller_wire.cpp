@@ -140,6 +140,45 @@ private Q_SLOTS:
         QCOMPARE(m_switchCdn, 0);
     }
 
+    void aServerThatStopsSendingCountsAsAFailure()
+    {
+        SocketController controller;
+        QWidget view;
+        view.resize(200, 200);
+        QSignalSpy pictures(&controller, &SocketController::pictureShown);
+        startPlaying(controller, view);
+        QTRY_VERIFY_WITH_TIMEOUT(pictures.size() > 5, 10000);
+        // The connection stays open and sends nothing more: after a few frame intervals the client counts a
+        // failure and reconnects, and the new connection streams again.
+        QCOMPARE(socketControl(QStringLiteral("stall"), {{QStringLiteral("ms"), 0}})
+                     .value(QStringLiteral("affected"))
+                     .toInt(),
+                 1);
+        const qsizetype before = pictures.size();
+        QTRY_VERIFY_WITH_TIMEOUT(pictures.size() > before + 5, 15000);
+        QCOMPARE(controller.retryTimes(), 0);
+        QCOMPARE(m_switchCdn, 0);
+    }
+
+    void aFrameLargerThanAnyUnitClosesTheConnection()
+    {
+        SocketController controller;
+        QWidget view;
+        view.resize(200, 200);
+        QSignalSpy pictures(&controller, &SocketController::pictureShown);
+        startPlaying(controller, view);
+        QTRY_VERIFY_WITH_TIMEOUT(pictures.size() > 3, 10000);
+        QPointer<VideoSurface> first = controller.currentLayer();
+        // Refused before it is read whole: the connection closes, the client reconnects and plays on.
+        socketControl(QStringLiteral("oversized"),
+                      {{QStringLiteral("bytes"), SocketController::kMaxIncomingBytes + 1}});
+        // A new connection draws on a layer of its own.
+        QTRY_VERIFY_WITH_TIMEOUT(controller.currentLayer() != first, 10000);
+        const qsizetype before = pictures.size();
+        QTRY_VERIFY_WITH_TIMEOUT(pictures.size() > before + 3, 10000);
+        QCOMPARE(m_switchCdn, 0);
+    }
+
     void twoFailuresInARowGiveUp()
     {
         SocketController controller;

@@ -99,7 +99,7 @@ void PlatformLoginTest::init()
     DataUtil::setAutoLoginType(QString());
     DataUtil::setUserID(QString());
     DataUtil::setPushToken(QStringLiteral("push-1"));
-    PlatformLoginManager::shareInstance()->resetForTest();
+    PlatformLoginManager::shareInstance()->beginRun(); // each test is a run of its own
     m_failures.clear();
     PlatformLoginManager::shareInstance()->setLoginFail(
         [this](const QVariant &why) { m_failures.append(why); });

@@ -128,7 +128,8 @@ void registerVideo(BackendServer &server)
     server.onReset([hub] { hub->sent.clear(); });
 
     // Test controls. Body: {"target": "socket"|"stream", "action": ..., "machineId"?, "camera"?, ...}
-    //   socket: "close", "stall" {ms}, "resume", "garbage" {frames}, "noStartCodes", "normal"
+    //   socket: "close", "stall" {ms}, "resume", "garbage" {frames}, "oversized" {bytes}, "noStartCodes",
+    //           "normal"
     //   stream: "close", "stall" {ms, burst}, "resume", "slow" {bytesPerSecond}
     //   "greeting": the greeting text of the newest video socket that sent one
     //   "claw" {machineId, x, y, drop, closed}: moves the claw the cameras show
@@ -197,6 +198,8 @@ void registerVideo(BackendServer &server)
                     s->resume();
                 else if (action == QLatin1String("garbage"))
                     s->sendGarbage(qMax(2, body.value(QStringLiteral("frames")).toInt()));
+                else if (action == QLatin1String("oversized"))
+                    s->sendOversized(body.value(QStringLiteral("bytes")).toInteger());
                 else if (action == QLatin1String("noStartCodes"))
                     s->setMode(VideoSocketSession::Mode::NoStartCodes);
                 else if (action == QLatin1String("normal"))

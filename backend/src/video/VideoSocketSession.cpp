@@ -144,6 +144,15 @@ void VideoSocketSession::sendGarbage(int frames)
     m_delimiterSent = false; // the next real unit needs its own start
 }
 
+void VideoSocketSession::sendOversized(qint64 bytes)
+{
+    if (!m_socket)
+        return;
+    QByteArray frame(qsizetype(qBound<qint64>(4, bytes, qint64(64) * 1024 * 1024)), char(0x5A));
+    frame.replace(0, 4, QByteArray::fromHex("00000001"));
+    m_socket->sendBinaryMessage(frame);
+}
+
 void VideoSocketSession::setMode(Mode mode)
 {
     m_mode = mode;

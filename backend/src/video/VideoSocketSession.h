@@ -41,6 +41,7 @@ public:
     void stall(int ms); // 0: until resume()
     void resume();
     void sendGarbage(int frames);
+    void sendOversized(qint64 bytes); // one binary frame of that many bytes
     void setMode(Mode mode);
 
     // Called with (frame number, steady-clock nanoseconds) whenever a unit has been handed to the socket.

@@ -156,6 +156,16 @@ int H264Decoder::decodeFrames(const uint8_t *data, std::size_t size, const Frame
     return status;
 }
 
+int H264Decoder::flush(const FrameHandler &onFrame)
+{
+    if (!m_context)
+        return kStatusInvalidSession;
+    const int sent = avcodec_send_packet(m_context, nullptr);
+    const int status = sent < 0 && sent != AVERROR_EOF ? mapError(sent) : receivePictures(onFrame);
+    avcodec_flush_buffers(m_context);
+    return status;
+}
+
 int H264Decoder::receivePictures(const FrameHandler &onFrame)
 {
     for (;;) {

@@ -45,6 +45,9 @@ public:
     // converting it here; for callers that convert on a thread of their own.
     using FrameHandler = std::function<void(const AVFrame *)>;
     int decodeFrames(const uint8_t *data, std::size_t size, const FrameHandler &onFrame);
+    // Hands out the pictures the decoder still holds for reordering (streams with B-frames), oldest first,
+    // then makes the session ready for a new run of units.
+    int flush(const FrameHandler &onFrame);
     // Ends the session; every later decode answers kStatusInvalidSession.
     void invalidate();
     bool isValid() const { return m_context != nullptr; }

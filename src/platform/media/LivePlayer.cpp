@@ -3,6 +3,7 @@
 #include "platform/core/NotificationCenter.h"
 #include "platform/media/FrameConverter.h"
 #include "platform/media/FrameSlot.h"
+#include "platform/media/H264ParameterSets.h"
 #include "platform/media/HardwareDecoding.h"
 
 #include <QMetaObject>
@@ -14,6 +15,7 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 extern "C" {
@@ -152,6 +154,7 @@ struct LivePlayer::Session
     std::atomic<bool> showing{false};
     std::atomic<quint64> dropped{0};
     std::atomic<quint64> decoded{0};
+    std::atomic<quint64> skipped{0}; // decoded, not shown: above the maximum frame rate
     PacketQueue queue;
     FrameSlot slot;
     std::thread reader;
@@ -199,13 +202,7 @@ void LivePlayer::Session::runReader()
         return;
     }
     format->interrupt_callback = {interruptCallback, this};
-    AVDictionary *dict = nullptr;
-    av_dict_set(&dict, "fflags", "nobuffer", 0);
-    av_dict_set_int(&dict, "probesize", std::max(options.probeSize, 32), 0);
-    av_dict_set_int(&dict, "analyzeduration", 0, 0);
-    av_dict_set(&dict, "user_agent", options.userAgent.constData(), 0);
-    av_dict_set_int(&dict, "reconnect", options.reconnect ? 1 : 0, 0);
-    av_dict_set_int(&dict, "rw_timeout", options.timeoutUs, 0);
+    AVDictionary *dict = inputOptions(options);
     armDeadline();
     int result =
         avformat_open_input(&format, url.toString(QUrl::FullyEncoded).toUtf8().constData(), nullptr, &dict);
@@ -231,13 +228,14 @@ void LivePlayer::Session::runReader()
     // Latency rule: a key frame read while 2 s or more are queued starts dropping non-key video packets;
     // a key frame read with less queued, or any packet read with under 1 s queued, stops it.
     bool dropping = false;
+    // The read error that ended the stream; the end of a live stream after video has started is one too.
+    int readError = 0;
     AVPacket *packet = av_packet_alloc();
     while (!abort && packet) {
         armDeadline();
         result = av_read_frame(format, packet);
         if (result < 0) {
-            if (result != AVERROR_EOF || video < 0)
-                failWith(result == AVERROR_EOF ? AVERROR_INVALIDDATA : result);
+            readError = result == AVERROR_EOF && video < 0 ? AVERROR_INVALIDDATA : result;
             break;
         }
         const AVStream *stream = format->streams[packet->stream_index];
@@ -275,10 +273,15 @@ void LivePlayer::Session::runReader()
     }
     av_packet_free(&packet);
     queue.finish();
+    // The decoder shows what it still holds before an end or a failure is reported, so the last pictures
+    // are seen.
     if (decoder.joinable())
         decoder.join();
     avcodec_parameters_free(&parameters);
     avformat_close_input(&format);
+    // A live stream has no end: one that ends is a failure the room must hear of.
+    if (readError)
+        failWith(readError);
 }
 
 void LivePlayer::Session::runDecoder(const AVCodecParameters *parameters, AVRational timeBase)
@@ -293,7 +296,7 @@ void LivePlayer::Session::runDecoder(const AVCodecParameters *parameters, AVRati
     }
     context->flags |= AV_CODEC_FLAG_LOW_DELAY;
     context->thread_count = 1; // frame threads would add a frame of delay each
-    AVBufferRef *device = options.hardwareDecoding && parameters->width <= options.maxHardwareFrameWidth
+    AVBufferRef *device = options.hardwareDecoding && usesHardwareDecoder(options, *parameters)
                               ? hardwareDecodingDevice()
                               : nullptr;
     if (device) {
@@ -311,38 +314,50 @@ void LivePlayer::Session::runDecoder(const AVCodecParameters *parameters, AVRati
     bool anchored = false;
     qint64 anchorPtsMs = 0;
     Clock::time_point anchorWall;
+    std::optional<qint64> lastShownPtsMs;
     Clock::time_point lastShown;
-    const auto minInterval = std::chrono::milliseconds(1000 / std::max(1, options.maxFps));
-    while (AVPacket *packet = queue.pop()) {
-        const int sent = avcodec_send_packet(context, packet);
-        av_packet_free(&packet);
-        if (sent < 0 && sent != AVERROR(EAGAIN))
-            continue; // a damaged packet: the next key frame repairs the picture
+    // A maximum frame rate thins out the pictures shown; it never holds decoding back. Time stamps in
+    // whole milliseconds make a 30 fps stream step 33 or 34 ms: allow for that.
+    const double minIntervalMs = 1000.0 / std::max(1, options.maxFps) - 2.0;
+    // Shows the frames the decoder has ready; false when the session is aborted while waiting.
+    auto showReadyFrames = [&]() {
         while (frame && avcodec_receive_frame(context, frame) >= 0) {
             ++decoded;
+            const auto now = Clock::now();
+            const int64_t pts = frame->best_effort_timestamp;
+            std::optional<qint64> ptsMs;
+            if (pts != AV_NOPTS_VALUE)
+                ptsMs = av_rescale_q(pts, timeBase, AVRational{1, 1000});
+            const double sinceShownMs =
+                ptsMs && lastShownPtsMs && *ptsMs >= *lastShownPtsMs
+                    ? double(*ptsMs - *lastShownPtsMs)
+                    : std::chrono::duration<double, std::milli>(now - lastShown).count();
+            if (lastShown != Clock::time_point() && sinceShownMs < minIntervalMs) {
+                ++skipped;
+                av_frame_unref(frame);
+                continue;
+            }
             // Pace pictures by their time stamps near the live edge; behind it, show them as fast as they
             // come so that the queue drains.
-            const int64_t pts = frame->best_effort_timestamp;
-            if (pts != AV_NOPTS_VALUE) {
-                const qint64 ptsMs = av_rescale_q(pts, timeBase, AVRational{1, 1000});
-                const auto now = Clock::now();
+            if (ptsMs) {
                 if (!anchored || queue.durationMs() >= 1000) {
                     anchored = true;
-                    anchorPtsMs = ptsMs;
+                    anchorPtsMs = *ptsMs;
                     anchorWall = now;
                 } else {
-                    auto target = anchorWall + std::chrono::milliseconds(ptsMs - anchorPtsMs);
-                    target = std::max(target, lastShown + minInterval);
+                    const auto target = anchorWall + std::chrono::milliseconds(*ptsMs - anchorPtsMs);
                     if (target > now + std::chrono::seconds(1) ||
                         target < now - std::chrono::milliseconds(500)) {
-                        anchorPtsMs = ptsMs;
+                        anchorPtsMs = *ptsMs;
                         anchorWall = now;
                     } else if (target > now && !queue.sleepUntil(target)) {
-                        break;
+                        av_frame_unref(frame);
+                        return false;
                     }
                 }
             }
             lastShown = Clock::now();
+            lastShownPtsMs = ptsMs;
             const AVFrame *pixels = frame;
             if (frame->format == AV_PIX_FMT_VAAPI) {
                 av_frame_unref(software);
@@ -355,12 +370,53 @@ void LivePlayer::Session::runDecoder(const AVCodecParameters *parameters, AVRati
             if (slot.put(std::move(picture), id))
                 post([id = id](LivePlayer *p) { p->deliverPicture(id); });
         }
-        if (abort)
+        return true;
+    };
+    bool running = true;
+    while (AVPacket *packet = queue.pop()) {
+        const int sent = avcodec_send_packet(context, packet);
+        av_packet_free(&packet);
+        if (sent < 0 && sent != AVERROR(EAGAIN))
+            continue; // a damaged packet: the next key frame repairs the picture
+        running = showReadyFrames() && !abort;
+        if (!running)
             break;
     }
+    // The input ended: the pictures held back for reordering (B-frames) are shown too.
+    if (running && !abort && avcodec_send_packet(context, nullptr) >= 0)
+        showReadyFrames();
     av_frame_free(&frame);
     av_frame_free(&software);
     avcodec_free_context(&context);
+}
+
+AVDictionary *LivePlayer::inputOptions(const LivePlayerOptions &options)
+{
+    AVDictionary *dict = nullptr;
+    av_dict_set(&dict, "fflags", "nobuffer", 0);
+    av_dict_set_int(&dict, "probesize", std::max(options.probeSize, 32), 0);
+    av_dict_set_int(&dict, "analyzeduration", 0, 0);
+    av_dict_set(&dict, "user_agent", options.userAgent.constData(), 0);
+    av_dict_set_int(&dict, "reconnect", options.reconnect ? 1 : 0, 0);
+    av_dict_set_int(&dict, "rw_timeout", options.timeoutUs, 0);
+    return dict;
+}
+
+bool LivePlayer::usesHardwareDecoder(const LivePlayerOptions &options, const AVCodecParameters &parameters)
+{
+    if (!options.hardwareDecoding)
+        return false;
+    // Without probing the stream's width is not filled in: read it from the sequence parameter set.
+    int width = parameters.width;
+    if (width <= 0) {
+        const QByteArray sps =
+            H264ParameterSets::firstSequenceParameterSet(parameters.extradata, parameters.extradata_size);
+        const std::optional<QSize> size = H264ParameterSets::pictureSize(sps);
+        if (!size)
+            return false; // an unknown width is not known to be within the limit
+        width = size->width();
+    }
+    return width <= options.maxHardwareFrameWidth;
 }
 
 LivePlayer::LivePlayer(const QUrl &url, const LivePlayerOptions &options, QObject *parent)
@@ -421,7 +477,12 @@ quint64 LivePlayer::droppedPackets() const
 
 quint64 LivePlayer::decodedFrames() const
 {
-    return m_session ? m_session->decoded.load() : 0;
+    return m_session ? m_session->decoded.load() : m_lastDecoded;
+}
+
+quint64 LivePlayer::skippedPictures() const
+{
+    return m_session ? m_session->skipped.load() : m_lastSkipped;
 }
 
 int LivePlayer::errorCodeFor(int averror)
@@ -465,6 +526,8 @@ void LivePlayer::endSession()
         return;
     // The interrupt callback makes blocking reads return within FFmpeg's poll slice (100 ms).
     m_session->stopAndJoin();
+    m_lastDecoded = m_session->decoded;
+    m_lastSkipped = m_session->skipped;
     m_session.reset();
 }
 

@@ -9,6 +9,9 @@
 
 #include <memory>
 
+struct AVCodecParameters;
+struct AVDictionary;
+
 namespace clawplay {
 
 // What a live-stream player is created with.
@@ -77,9 +80,17 @@ public:
     bool isPlaying() const { return m_playing; }
     bool isPreparedToPlay() const { return m_prepared; }
 
-    // Counters for tests and measurements.
+    // Counters for tests and measurements (of the current opening, or of the last one once it ended).
     quint64 droppedPackets() const;
     quint64 decodedFrames() const;
+    // Pictures decoded but not shown, to keep within the maximum frame rate.
+    quint64 skippedPictures() const;
+    // Whether a stream with these parameters is decoded in hardware where the machine has a decoder: the
+    // width limit applies to the width of the stream's sequence parameter set.
+    static bool usesHardwareDecoder(const LivePlayerOptions &options, const AVCodecParameters &parameters);
+    // The options the input is opened with (no buffering, a small probe, no stream analysis, user agent,
+    // reconnect, time-out); the caller frees the dictionary.
+    static AVDictionary *inputOptions(const LivePlayerOptions &options);
 
     // Maps an FFmpeg error to one of the error codes.
     static int errorCodeFor(int averror);
@@ -111,6 +122,8 @@ private:
     bool m_shutDown = false;
     bool m_firstShown = false;
     quint64 m_sessionId = 0;
+    quint64 m_lastDecoded = 0;
+    quint64 m_lastSkipped = 0;
     // The current session's threads and state; owned by the main thread, shared with the threads it runs.
     std::shared_ptr<Session> m_session;
 };
