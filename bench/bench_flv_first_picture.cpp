@@ -1,34 +1,96 @@
-// Time from open to the first decoded picture of a live FLV camera stream from the local back-end: the
-// live-stream player against the ffmpeg program with its low-delay options on the same stream. The CLI's
-// figure includes starting the process, so a second reference subtracts the start-up of `ffmpeg -version`.
-// Target: the player no slower than the CLI.
+// Time from open to the first picture of a live FLV camera stream from the local back-end: the live-stream
+// player against an in-process reference that opens the same stream with libavformat and the player's own
+// options (no buffering, 32-byte probe, no stream analysis, same user agent, reconnect and time-out), decodes
+// the first video packets with the same decoder settings and converts the first picture to the same RGB32
+// format. Both run on a process that is already up; they alternate, 21 runs each, medians compared.
+// Target: the player no slower than the reference. The ffmpeg program's figure is printed as context only
+// (it includes starting a process).
+#include "platform/media/FrameConverter.h"
 #include "platform/media/LivePlayer.h"
 
 #include "BackendProcess.h"
+#include "BenchReport.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QSignalSpy>
 
-#include <algorithm>
 #include <cstdio>
-#include <vector>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+}
 
 namespace {
 
-double median(std::vector<double> v)
+constexpr int kRuns = 21;
+
+double playerMs(const QString &url)
 {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
+    clawplay::LivePlayer player{QUrl(url)};
+    QSignalSpy first(&player, &clawplay::LivePlayer::firstPictureShown);
+    const double start = bench::wallMs();
+    player.prepareToPlay();
+    if (!first.wait(10000))
+        return -1;
+    return bench::wallMs() - start;
 }
 
-double cliMs(const QStringList &arguments)
+double referenceMs(const QString &url)
+{
+    const clawplay::LivePlayerOptions options = clawplay::LivePlayerOptions::defaultOptions();
+    clawplay::FrameConverter converter;
+    const double start = bench::wallMs();
+    AVFormatContext *format = avformat_alloc_context();
+    AVDictionary *dict = clawplay::LivePlayer::inputOptions(options);
+    const int opened = avformat_open_input(&format, url.toUtf8().constData(), nullptr, &dict);
+    av_dict_free(&dict);
+    if (opened < 0)
+        return -1;
+    format->flags |= AVFMT_FLAG_NOBUFFER;
+    AVCodecContext *context = nullptr;
+    AVPacket *packet = av_packet_alloc();
+    AVFrame *frame = av_frame_alloc();
+    double result = -1;
+    while (result < 0 && av_read_frame(format, packet) >= 0) {
+        const AVStream *stream = format->streams[packet->stream_index];
+        if (stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO) {
+            if (!context) {
+                const AVCodec *codec = avcodec_find_decoder(stream->codecpar->codec_id);
+                context = avcodec_alloc_context3(codec);
+                avcodec_parameters_to_context(context, stream->codecpar);
+                context->flags |= AV_CODEC_FLAG_LOW_DELAY;
+                context->thread_count = 1;
+                avcodec_open2(context, codec, nullptr);
+            }
+            avcodec_send_packet(context, packet);
+            if (avcodec_receive_frame(context, frame) >= 0 && !converter.convert(frame).isNull())
+                result = bench::wallMs() - start;
+            av_frame_unref(frame);
+        }
+        av_packet_unref(packet);
+    }
+    av_frame_free(&frame);
+    av_packet_free(&packet);
+    avcodec_free_context(&context);
+    avformat_close_input(&format);
+    return result;
+}
+
+double cliMs(const QString &url)
 {
     QElapsedTimer timer;
     timer.start();
     QProcess ffmpeg;
-    ffmpeg.start(QStringLiteral("ffmpeg"), arguments);
+    ffmpeg.start(QStringLiteral("ffmpeg"),
+                 {QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"),
+                  QStringLiteral("-fflags"), QStringLiteral("nobuffer"), QStringLiteral("-flags"),
+                  QStringLiteral("low_delay"), QStringLiteral("-probesize"), QStringLiteral("32"),
+                  QStringLiteral("-analyzeduration"), QStringLiteral("0"), QStringLiteral("-i"), url,
+                  QStringLiteral("-frames:v"), QStringLiteral("1"), QStringLiteral("-f"),
+                  QStringLiteral("null"), QStringLiteral("-")});
     if (!ffmpeg.waitForFinished(20000) || ffmpeg.exitCode() != 0)
         return -1;
     return timer.nsecsElapsed() / 1e6;
@@ -44,51 +106,38 @@ int main(int argc, char *argv[])
         std::printf("back-end did not start\n");
         return 1;
     }
-    constexpr int kRuns = 9;
-    std::printf("== bench_flv_first_picture: open to first picture, median of %d ==\n", kRuns);
+    std::printf(
+        "== bench_flv_first_picture: open to first picture, player vs in-process reference, median of %d "
+        "==\n",
+        kRuns);
+    bool met = true;
     for (const QString &size : {QStringLiteral("640x360"), QStringLiteral("1280x720")}) {
         const QString url = backend.httpBase() + QStringLiteral("/live/m1/1.flv?size=") + size;
-        std::vector<double> player;
-        std::vector<double> cli;
-        std::vector<double> startup;
-        std::vector<double> buffered; // the CLI without "-fflags nobuffer", which keeps the first key frame
+        std::vector<double> player, reference;
         for (int run = 0; run < kRuns; ++run) {
-            {
-                clawplay::LivePlayer p{QUrl(url)};
-                QSignalSpy first(&p, &clawplay::LivePlayer::firstPictureShown);
-                QElapsedTimer timer;
-                timer.start();
-                p.prepareToPlay();
-                if (!first.wait(10000)) {
-                    std::printf("player: no picture\n");
-                    return 1;
-                }
-                player.push_back(timer.nsecsElapsed() / 1e6);
+            const bool playerFirst = run % 2 == 0;
+            const double a = playerFirst ? playerMs(url) : referenceMs(url);
+            const double b = playerFirst ? referenceMs(url) : playerMs(url);
+            const double p = playerFirst ? a : b;
+            const double r = playerFirst ? b : a;
+            if (p < 0 || r < 0) {
+                std::printf("%s: no picture (player %.1f, reference %.1f)\n", qPrintable(size), p, r);
+                return 1;
             }
-            cli.push_back(
-                cliMs({QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"),
-                       QStringLiteral("-fflags"), QStringLiteral("nobuffer"), QStringLiteral("-flags"),
-                       QStringLiteral("low_delay"), QStringLiteral("-probesize"), QStringLiteral("32"),
-                       QStringLiteral("-analyzeduration"), QStringLiteral("0"), QStringLiteral("-i"), url,
-                       QStringLiteral("-frames:v"), QStringLiteral("1"), QStringLiteral("-f"),
-                       QStringLiteral("null"), QStringLiteral("-")}));
-            buffered.push_back(
-                cliMs({QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"),
-                       QStringLiteral("-flags"), QStringLiteral("low_delay"), QStringLiteral("-probesize"),
-                       QStringLiteral("32"), QStringLiteral("-analyzeduration"), QStringLiteral("0"),
-                       QStringLiteral("-i"), url, QStringLiteral("-frames:v"), QStringLiteral("1"),
-                       QStringLiteral("-f"), QStringLiteral("null"), QStringLiteral("-")}));
-            startup.push_back(cliMs({QStringLiteral("-hide_banner"), QStringLiteral("-version")}));
+            player.push_back(p);
+            reference.push_back(r);
         }
-        const double p = median(player);
-        const double c = median(cli);
-        const double s = median(startup);
-        std::printf("%s: player %.1f ms; ffmpeg CLI %.1f ms (%.1f ms without its %.1f ms start-up); "
-                    "ratio player/CLI %.3f, vs CLI without start-up %.3f (target <= 1) %s\n",
-                    qPrintable(size), p, c, c - s, s, p / c, p / (c - s), p <= c - s ? "OK" : "MISSED");
-        std::printf(
-            "%s: for reference, the CLI without -fflags nobuffer: %.1f ms (%.1f ms without start-up)\n",
-            qPrintable(size), median(buffered), median(buffered) - s);
+        std::vector<double> cli;
+        for (int run = 0; run < 5; ++run)
+            cli.push_back(cliMs(url));
+        const double p = bench::median(player);
+        const double r = bench::median(reference);
+        met = bench::report(QStringLiteral("FLV open to first picture %1").arg(size),
+                            QStringLiteral("%1 ms").arg(p, 0, 'f', 1),
+                            QStringLiteral("%1 ms").arg(r, 0, 'f', 1), p / r, 1.0,
+                            QStringLiteral("(context: ffmpeg program %1 ms with its start-up)")
+                                .arg(bench::median(cli), 0, 'f', 1)) &&
+              met;
     }
-    return 0;
+    return met ? 0 : 1;
 }

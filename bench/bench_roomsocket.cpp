@@ -2,13 +2,16 @@
 //
 // 1. Messages handled per second from the socket to the delegate (and one notification observer, as the
 //    lobby listens), with the list updates of 200 rooms sent in rounds by an in-process server. Reference:
-//    a bare QWebSocket that only parses each frame as JSON.
+//    a bare QWebSocket that parses each frame as JSON and makes the same delivery (one queued hand-off to an
+//    observer per message). Sides alternate, five runs each; median rates.
 // 2. Time from a control press (sendControlMsg) to the frame leaving the client: the call itself (the
 //    frame handed to the socket) and the arrival at the loopback peer. Reference: the same text sent
 //    with a bare QWebSocket.
 #include "platform/core/NotificationCenter.h"
 #include "room/ChatSocketController.h"
 #include "services/DataUtil.h"
+
+#include "BenchReport.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -132,8 +135,12 @@ int main(int argc, char *argv[])
     }
     QWebSocket reference;
     qint64 referenceParsed = 0;
+    QObject referenceObserver;
     QObject::connect(&reference, &QWebSocket::textMessageReceived, &reference, [&](const QString &text) {
-        referenceParsed += QJsonDocument::fromJson(text.toUtf8()).isObject();
+        const QJsonObject message = QJsonDocument::fromJson(text.toUtf8()).object();
+        QMetaObject::invokeMethod(
+            &referenceObserver, [&referenceParsed, message] { referenceParsed += !message.isEmpty(); },
+            Qt::QueuedConnection);
     });
     reference.open(QUrl(QStringLiteral("ws://127.0.0.1:%1/ws/ref/").arg(server.serverPort())));
     if (!spinUntil([&] { return reference.isValid() && peers.size() == 2; })) {
@@ -154,12 +161,19 @@ int main(int argc, char *argv[])
         return double(total) / (double(timer.nsecsElapsed()) / 1e9);
     };
     std::vector<double> clientRates, referenceRates;
-    for (int i = 0; i < 3; ++i) {
-        const qint64 startDelegate = delegate.count, startObserved = observed, startRef = referenceParsed;
-        clientRates.push_back(run(peers[0], [&] {
-            return delegate.count - startDelegate == total && observed - startObserved == total;
-        }));
-        referenceRates.push_back(run(peers[1], [&] { return referenceParsed - startRef == total; }));
+    for (int pair = 0; pair < 5; ++pair) {
+        for (int side = 0; side < 2; ++side) {
+            // Alternate which side goes first.
+            const bool client = (side == 0) == (pair % 2 == 0);
+            const qint64 startDelegate = delegate.count, startObserved = observed, startRef = referenceParsed;
+            if (client) {
+                clientRates.push_back(run(peers[0], [&] {
+                    return delegate.count - startDelegate == total && observed - startObserved == total;
+                }));
+            } else {
+                referenceRates.push_back(run(peers[1], [&] { return referenceParsed - startRef == total; }));
+            }
+        }
     }
 
     // 2. Control press to frame.
@@ -186,17 +200,22 @@ int main(int argc, char *argv[])
         referenceArrivalUs.push_back(double(arrivedNs - refStart) / 1e3);
     }
 
-    std::printf("bench_roomsocket: %lld messages (%d rooms x %d rounds) per run, 3 runs\n",
+    std::printf("bench_roomsocket: %lld messages (%d rooms x %d rounds) per run, 5 runs each side\n",
                 static_cast<long long>(total), kRooms, kRounds);
-    std::printf("  socket -> delegate + observer : %10.0f msg/s (median)\n", median(clientRates));
-    std::printf("  reference (bare QWebSocket)   : %10.0f msg/s (median)\n", median(referenceRates));
-    std::printf("control press, %d presses:\n", kPresses);
-    std::printf("  sendControlMsg call           : median %7.1f us, p95 %7.1f us\n", median(callUs),
-                percentile(callUs, 0.95));
-    std::printf("  press -> peer received        : median %7.1f us, p95 %7.1f us\n", median(arrivalUs),
-                percentile(arrivalUs, 0.95));
-    std::printf("  reference send -> received    : median %7.1f us, p95 %7.1f us\n",
-                median(referenceArrivalUs), percentile(referenceArrivalUs, 0.95));
+    // Time per message, ours against the reference's (the inverse of the rates).
+    bench::report(QStringLiteral("room socket throughput (one queued delivery each side)"),
+                  QStringLiteral("%1 msg/s").arg(median(clientRates), 0, 'f', 0),
+                  QStringLiteral("%1 msg/s").arg(median(referenceRates), 0, 'f', 0),
+                  median(referenceRates) / median(clientRates), 0,
+                  QStringLiteral("(ours: delegate + notification observer)"));
+    bench::report(QStringLiteral("control press to peer"),
+                  QStringLiteral("%1 us").arg(median(arrivalUs), 0, 'f', 1),
+                  QStringLiteral("%1 us").arg(median(referenceArrivalUs), 0, 'f', 1),
+                  median(arrivalUs) / median(referenceArrivalUs), 0,
+                  QStringLiteral("(p95 %1 / %2 us; sendControlMsg call median %3 us)")
+                      .arg(percentile(arrivalUs, 0.95), 0, 'f', 1)
+                      .arg(percentile(referenceArrivalUs, 0.95), 0, 'f', 1)
+                      .arg(median(callUs), 0, 'f', 1));
     socket->disConnect();
     return 0;
 }

@@ -1,7 +1,10 @@
-// End-to-end frame latency on the video socket at 30 fps: from the back-end handing a unit to its socket to
-// the unit's picture being handed to the drawing layer. The back-end writes each frame's number into the
-// picture and reports when it sent each frame (steady clock, shared by both processes on one machine).
-// Target: median under one frame interval (33.3 ms) above the decode time of one unit.
+// End-to-end frame latency on the video socket, with the framing the protocol specifies (each unit's frames
+// begin with a 4-byte start code, a unit ends when the next begins; no end-of-unit marker from the
+// back-end): from the back-end handing a unit to its socket to the unit's picture being handed to the
+// drawing layer, at 30 and 60 pictures a second. The back-end writes each frame's number into the picture
+// and reports when it sent each frame (steady clock, shared by both processes on one machine).
+// Targets: median at most the decode time of one unit + 5 ms; p99 at most one frame interval.
+// Context: the extra delay of a stream with B-frames, which the decoder holds back for reordering.
 #include "room/SocketController.h"
 
 #include "platform/media/H264Decoder.h"
@@ -9,6 +12,7 @@
 #include "video/MachineScene.h"
 
 #include "BackendProcess.h"
+#include "BenchReport.h"
 #include "MediaFixture.h"
 
 #include <QApplication>
@@ -51,15 +55,24 @@ double decodeMs()
     return timer.nsecsElapsed() / 1e6 / units.size();
 }
 
-double percentile(std::vector<double> v, double p)
+// Units a stream with B-frames is fed before its first picture leaves the decoder (one for a stream
+// without them): the reordering delay in frame intervals.
+int unitsBeforeFirstPicture(const media_fixture::StreamSpec &spec)
 {
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    return v[std::min(v.size() - 1, std::size_t(p * (v.size() - 1) + 0.5))];
+    const QList<QByteArray> units = media_fixture::unitsAtDelimiters(media_fixture::encode(spec));
+    clawplay::SocketController controller;
+    int fed = 0;
+    for (const QByteArray &unit : units) {
+        controller.receiveFrame(unit);
+        ++fed;
+        controller.waitForDecoder();
+        if (controller.decodedPictures() > 0)
+            return fed - 1; // the unit just fed completed the one before it
+    }
+    return -1;
 }
 
-void measure(BackendProcess &backend, const QString &url, const char *name, double decode)
+bool measure(BackendProcess &backend, const QString &url, int fps, double decode)
 {
     clawplay::SocketController controller;
     QWidget view;
@@ -93,16 +106,22 @@ void measure(BackendProcess &backend, const QString &url, const char *name, doub
         const qint64 sentNs = pair.toArray().at(1).toString().toLongLong();
         ++sentFrames;
         // The first second is the warm-up of both ends.
-        if (frame < 30 || !shownAt.contains(frame))
+        if (frame < quint64(fps) || !shownAt.contains(frame))
             continue;
         latencies.push_back((shownAt.value(frame) - sentNs) / 1e6);
     }
-    const double med = percentile(latencies, 0.5);
-    const double p99 = percentile(latencies, 0.99);
-    std::printf("%s: %d frames sent, %zu measured; latency median %.2f ms, p99 %.2f ms, min %.2f ms; "
-                "target median < %.2f ms (decode + 33.3) %s\n",
-                name, sentFrames, latencies.size(), med, p99, percentile(latencies, 0.0),
-                decode + 1000.0 / 30, med < decode + 1000.0 / 30 ? "OK" : "MISSED");
+    const double interval = 1000.0 / fps;
+    const double med = bench::median(latencies);
+    const double p99 = bench::percentile(latencies, 0.99);
+    const QString figures = QStringLiteral("%1 sent, %2 shown").arg(sentFrames).arg(latencies.size());
+    const bool medianMet = bench::report(
+        QStringLiteral("socket latency %1 fps median").arg(fps), QStringLiteral("%1 ms").arg(med, 0, 'f', 2),
+        QStringLiteral("decode %1 ms + 5").arg(decode, 0, 'f', 2), med / (decode + 5), 1.0, figures);
+    const bool p99Met = bench::report(
+        QStringLiteral("socket latency %1 fps p99").arg(fps), QStringLiteral("%1 ms").arg(p99, 0, 'f', 2),
+        QStringLiteral("interval %1 ms").arg(interval, 0, 'f', 2), p99 / interval, 1.0);
+    // Fewer than half the frames shown would make the figures meaningless.
+    return medianMet && p99Met && latencies.size() * 2 > std::size_t(qMax(1, sentFrames - fps));
 }
 
 } // namespace
@@ -124,14 +143,31 @@ int main(int argc, char *argv[])
                                                {QStringLiteral("machineId"), QStringLiteral("m1")}})
             .value(QStringLiteral("mediaPullAddress"))
             .toArray();
-    std::printf("== bench_socket_latency: 640x360 at 30 fps over the video socket, decode+convert per unit "
-                "%.2f ms ==\n",
-                decode);
-    // With the back-end's end-of-unit marker (what it sends by default), and without it (plain framing).
-    for (const bool marker : {true, false})
-        measure(backend,
-                urls.at(0).toString() +
-                    (marker ? QStringLiteral("?fps=30") : QStringLiteral("?fps=30&marker=0")),
-                marker ? "end marker" : "plain framing", decode);
-    return 0;
+    std::printf(
+        "== bench_socket_latency: 640x360 over the video socket, plain framing; decode+convert per unit "
+        "%.2f ms ==\n",
+        decode);
+    bool met = true;
+    for (const int fps : {30, 60})
+        met = measure(backend, urls.at(0).toString() + QStringLiteral("?fps=%1&marker=0").arg(fps), fps,
+                      decode) &&
+              met;
+
+    media_fixture::StreamSpec spec;
+    spec.size = QSize(640, 360);
+    spec.frames = 20;
+    const int baseline = unitsBeforeFirstPicture(spec);
+    spec.profile = QStringLiteral("high");
+    spec.bFrames = 2;
+    const int reordered = unitsBeforeFirstPicture(spec);
+    const int extra = reordered - baseline;
+    bench::report(
+        QStringLiteral("B-frames: reordering delay"),
+        QStringLiteral("%1 frames (%2 ms at 30 fps, %3 ms at 60)")
+            .arg(extra)
+            .arg(extra * 1000.0 / 30, 0, 'f', 1)
+            .arg(extra * 1000.0 / 60, 0, 'f', 1),
+        QStringLiteral("baseline: 0"), 0, 0,
+        QStringLiteral("(high profile, 2 B-frames: the decoder holds pictures back to reorder them)"));
+    return met ? 0 : 1;
 }

@@ -178,6 +178,7 @@ Fault Fault::fromJson(const QJsonObject &o)
     f.status = o.value(QStringLiteral("status")).toInt();
     f.badJson = o.value(QStringLiteral("badJson")).toBool();
     f.drop = o.value(QStringLiteral("drop")).toBool();
+    f.dropAfter = o.value(QStringLiteral("dropAfter")).toBool();
     f.contentType = o.value(QStringLiteral("contentType")).toString().toUtf8();
     if (o.contains(QStringLiteral("body"))) {
         const QJsonValue body = o.value(QStringLiteral("body"));
@@ -412,6 +413,12 @@ void BackendServer::dispatch(const Request &request, QTcpSocket *socket)
     }
 
     Reply reply = answer(request);
+    const QString path = request.path;
+    if (fault && fault->dropAfter) {
+        socket->abort();
+        Q_EMIT requestHandled(path);
+        return;
+    }
     if (fault) {
         if (fault->status)
             reply.status = fault->status;
@@ -422,7 +429,6 @@ void BackendServer::dispatch(const Request &request, QTcpSocket *socket)
         if (!fault->contentType.isEmpty())
             reply.contentType = fault->contentType;
     }
-    const QString path = request.path;
     if (fault && fault->delayMs > 0) {
         QPointer<QTcpSocket> guard(socket);
         QTimer::singleShot(fault->delayMs, this, [this, guard, reply, path] {

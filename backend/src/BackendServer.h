@@ -65,6 +65,7 @@ struct Fault
     int status = 0;           // answer with this HTTP status instead
     bool badJson = false;     // answer with a body that is not JSON
     bool drop = false;        // close the connection without an answer
+    bool dropAfter = false;   // handle the request, then close the connection without an answer
     QByteArray contentType;   // answer with this content type instead
     QByteArray body;          // answer with this body instead
     int times = -1;

@@ -8,6 +8,7 @@
 #include "RoomApi.h"
 #include "RoomSocketServer.h"
 #include "ServicesApi.h"
+#include "WalletApi.h"
 #include "video/VideoModule.h"
 
 namespace backend {
@@ -22,6 +23,7 @@ void registerModules(BackendServer &server)
     registerVideo(server);
     registerGameServer(server);
     registerLobbyApi(server);
+    registerWalletApi(server);
     registerRoomApi(server);
     registerDollsApi(server);
 }

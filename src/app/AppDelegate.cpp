@@ -8,9 +8,12 @@
 #include "platform/core/DeviceInfo.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/Reachability.h"
+#include "platform/sdk/AlipayFake.h"
+#include "platform/sdk/AppStoreFake.h"
 #include "platform/sdk/CrashReport.h"
 #include "platform/sdk/CustomerServiceClient.h"
 #include "platform/sdk/NotificationPermission.h"
+#include "platform/sdk/PaySandbox.h"
 #include "platform/sdk/PushClient.h"
 #include "platform/sdk/WeChatApi.h"
 #include "platform/sdk/WeChatFake.h"
@@ -30,6 +33,8 @@
 #include "signin/SelectLoginCtrl.h"
 #include "signin/SignInScreens.h"
 #include "wallet/MyCoinCtrl.h"
+#include "wallet/PayMananger.h"
+#include "wallet/WalletScreens.h"
 #include "widgets/ScreenRotationViewController.h"
 #include "widgets/Toast.h"
 
@@ -53,6 +58,26 @@ bool settingOn(const QString &key)
     return value == QLatin1String("1") || value == QLatin1String("true") || value == QLatin1String("yes");
 }
 
+// Alipay and the App Store: the desktop has neither; their stand-ins answer only when a setting turns
+// them on (the demo). Every stand-in reaches the pay server handed out by the gateway.
+void installPaymentClients()
+{
+    PaySandbox::setBaseProvider([] { return DataUtil::payServerPath(); });
+    AppConfig &config = AppConfig::instance();
+    if (settingOn(QStringLiteral("alipay/enabled")) && !qobject_cast<AlipayFake *>(&AlipayApi::instance())) {
+        auto fake = std::make_unique<AlipayFake>();
+        fake->setAutoResult(config.value(QStringLiteral("alipay/fakeResult"), AlipayApi::Cancelled));
+        AlipayApi::setInstance(std::move(fake));
+    }
+    if (settingOn(QStringLiteral("appstore/enabled")) &&
+        !qobject_cast<AppStoreFake *>(&AppStore::instance())) {
+        auto fake = std::make_unique<AppStoreFake>();
+        fake->setFailureCode(
+            config.value(QStringLiteral("appstore/fakeFailure"), QStringLiteral("-1")).toInt());
+        AppStore::setInstance(std::move(fake));
+    }
+}
+
 } // namespace
 
 AppDelegate::AppDelegate(QObject *parent) : QObject(parent) {}
@@ -72,8 +97,10 @@ bool AppDelegate::didFinishLaunching()
     registerSignInScreens();
     registerLobbyScreens();
     LoginManager::shareInstance()->beginRun();
+    registerWalletScreens();
     registerDollScreens();
     installWeChatClient();
+    installPaymentClients();
     // The secure store chooses its backend (it asks the session bus for a Secret Service) now, before the
     // first screen, rather than in the middle of a screen's first read of a credential.
     SecureStore::instance();
@@ -94,6 +121,8 @@ bool AppDelegate::didFinishLaunching()
     TalkingDataManager::shareInstance().initTalkingData();
     easemobApplication();
     catchCrashLogs();
+    // Purchase receipts the back-end has not confirmed yet are sent again for as long as the program runs.
+    PayMananger::shareInstance()->start();
     return true;
 }
 

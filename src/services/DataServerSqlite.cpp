@@ -110,6 +110,18 @@ bool DataServerSqlite::deleteByOrderId(const QString &orderId, bool isCheckOrder
     return ok;
 }
 
+bool DataServerSqlite::deleteByReceipt(const QString &receipt)
+{
+    bool ok = false;
+    m_queue->inDatabase([&](SqliteDatabase &db) {
+        ok = db.inTransaction([&] {
+            return db.executeUpdate(QStringLiteral("DELETE FROM transaction_info WHERE receipt = ?"),
+                                    {SqliteDatabase::textArgument(receipt)});
+        });
+    });
+    return ok;
+}
+
 bool DataServerSqlite::insertStreamlogInfo(const QString &streamInfoMsg)
 {
     bool ok = false;

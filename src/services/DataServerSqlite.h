@@ -47,6 +47,8 @@ public:
     SelectedRows selectList(bool isCheckOrder);
     // yes: every receipt row of the order; no: the stream report whose row number is the text's integer.
     bool deleteByOrderId(const QString &orderId, bool isCheckOrder);
+    // Every receipt row holding exactly this receipt (one purchase), whatever its order id.
+    bool deleteByReceipt(const QString &receipt);
     bool insertStreamlogInfo(const QString &streamInfoMsg);
 
     static const char *const kCreateTransactionTable;

@@ -16,6 +16,7 @@
 #include "platform/ui/Animations.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
+#include "platform/ui/list/TwoColourLabel.h"
 #include "services/ConfigModel.h"
 #include "services/DataUtil.h"
 #include "services/RavaveTools.h"
@@ -79,8 +80,8 @@ private Q_SLOTS:
                                          << "";
         QTest::newRow("unknown") << "NoSuchCtrl"
                                  << "";
-        QTest::newRow("storyboard screen not built yet") << "PayRuleCtrl"
-                                                         << "";
+        QTest::newRow("recharge rules") << "PayRuleCtrl"
+                                        << "PayRuleCtrl";
     }
     void lobbyOpensScreensByName()
     {
@@ -159,7 +160,9 @@ private Q_SLOTS:
         DataUtil::setRemainCoins(QStringLiteral("12"));
         auto *recharge = new MyCoinCtrl;
         m_harness.topScreen()->navigationController()->pushViewController(recharge, false);
-        QTRY_COMPARE(recharge->balanceLabel()->text(), QStringLiteral("余额: 12 娃娃币"));
+        QTRY_COMPARE(recharge->balanceLabel()->text(), QStringLiteral("12 币"));
+        // Coming on screen reads the balance once; the notice reads it again.
+        QTRY_COMPARE(recharge->balanceLabel()->text(), QStringLiteral("100 币"));
         m_harness.backend().requests(true);
         NotificationCenter::defaultCenter().post(MyCoinCtrl::UpdateFinanceNoty);
         QTRY_COMPARE(m_harness.requestCount(QStringLiteral("/api/wallet/coin/get")), 1);

@@ -1,5 +1,7 @@
 #include "platform/sdk/WeChatFake.h"
 
+#include "platform/sdk/PaySandbox.h"
+
 #include <QPointer>
 #include <QTimer>
 #include <QUrlQuery>
@@ -73,10 +75,21 @@ void WeChatFake::answerAuth(int errCode, const QString &code, const std::optiona
 
 void WeChatFake::answerPay(int errCode)
 {
-    WeChatAnswer answer;
-    answer.kind = WeChatAnswer::Kind::Pay;
-    answer.errCode = errCode;
-    deliverLater(answer);
+    const QString prepayId = m_payRequests.isEmpty() ? QString() : m_payRequests.last().prepayId;
+    const QString result = errCode == WeChatAnswer::Success         ? QStringLiteral("SUCCESS")
+                           : errCode == WeChatAnswer::ErrUserCancel ? QStringLiteral("CANCEL")
+                                                                    : QStringLiteral("FAIL");
+    const QJsonObject notice{{QStringLiteral("channel"), QStringLiteral("WX_APP")},
+                             {QStringLiteral("prepayId"), prepayId},
+                             {QStringLiteral("result"), result}};
+    PaySandbox::post(
+        QStringLiteral("pay/notify"), notice, this, [this, errCode](bool ok, const QJsonObject &reply) {
+            const bool taken = ok && reply.value(QStringLiteral("status")) == QLatin1String("OK");
+            WeChatAnswer answer;
+            answer.kind = WeChatAnswer::Kind::Pay;
+            answer.errCode = errCode == WeChatAnswer::Success && !taken ? WeChatAnswer::ErrCommon : errCode;
+            deliver(answer);
+        });
 }
 
 void WeChatFake::deliverLater(const WeChatAnswer &answer)

@@ -11,7 +11,8 @@ namespace clawplay {
 // The controllable WeChat stand-in: "installed", it records every request and answers with what its
 // owner (a test, or the demo through the "wechat/*" settings) set. Without a set answer a request stays
 // unanswered until answerAuth()/answerPay() is called, so a test decides exactly when WeChat "returns".
-// Answers are delivered on the main thread after the send call has returned.
+// Answers are delivered on the main thread after the send call has returned. Payments go through the
+// pay sandbox (PaySandbox): the stand-in never reports a payment the operator's side did not record.
 class WeChatFake final : public WeChatApi
 {
     Q_OBJECT
@@ -34,6 +35,9 @@ public:
 
     // Answers the last authorisation request (its state echoed unless `state` is given).
     void answerAuth(int errCode, const QString &code = {}, const std::optional<QString> &state = {});
+    // Answers the last payment request as the player's choice in WeChat: 0 paid, -1 failed, -2 cancelled.
+    // WeChat Pay first tells the operator's pay server (PaySandbox "pay/notify"); a payment the pay
+    // server did not take comes back as a failure (-1), never as paid.
     void answerPay(int errCode);
 
     QList<WeChatAuthRequest> authRequests() const { return m_authRequests; }

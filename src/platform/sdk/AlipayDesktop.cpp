@@ -1,0 +1,7 @@
+#include "platform/sdk/AlipayDesktop.h"
+
+namespace clawplay {
+
+AlipayDesktop::~AlipayDesktop() = default;
+
+} // namespace clawplay

@@ -1,0 +1,7 @@
+#include "wallet/ProductModel.h"
+
+#include <QJsonObject>
+
+ProductModel::ProductModel(QObject *parent) : BaseModel(parent) {}
+
+ProductModel::~ProductModel() = default;

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QString>
+
+class QWidget;
+
+// How the wallet's screens read the reply envelope and show its common outcomes. Every reply value may be
+// missing or of another JSON type: each reader has an explicit default and never yields "(null)".
+namespace wallet {
+
+// The error code that means the session is no longer valid: the player signs in again.
+inline const QString kSessionErrorCode = QStringLiteral("01-006-002");
+
+// The text form of "status" ("" when missing).
+QString statusOf(const QJsonObject &reply);
+bool isOk(const QJsonObject &reply);
+bool isFail(const QJsonObject &reply);
+// The first entry of "error": its "errorCode" as text and its "errorMessage" ("" when missing).
+QString firstErrorCode(const QJsonObject &reply);
+QString firstErrorMessage(const QJsonObject &reply);
+// The text form of a value for display: "" for missing, null or "(null)"-like values.
+QString displayText(const QJsonValue &value);
+// The integer a text starts with, as a phone reads "integerValue": leading blanks, an optional sign, then
+// digits; 0 when there are none; clamped to the range of qint64's safe half.
+qint64 leadingInteger(const QString &text);
+qint64 leadingInteger(const QJsonValue &value);
+
+// The tip alert of a failed request ("tip" / "networt_fail").
+void showNetworkFail();
+// A "FAIL" as most wallet requests answer it: the sign-in choice screen for the session code, the error
+// message in a tip alert otherwise. `screen` is the screen or any view inside it.
+void showFail(QWidget *screen, const QJsonObject &reply);
+
+} // namespace wallet

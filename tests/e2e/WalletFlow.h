@@ -1,0 +1,113 @@
+#pragma once
+
+#include "LaunchHarness.h"
+
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/ViewController.h"
+#include "services/DataUtil.h"
+#include "widgets/CustomAlert.h"
+#include "widgets/MaskView.h"
+
+#include <QApplication>
+#include <QJsonArray>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+// Steps the wallet tests take the way a player does: a signed-in session, screens pushed on the current
+// stack, taps at window coordinates, and the alerts on show.
+namespace walletflow {
+
+// Signs the test user in through a back-end session (the sign-in screens have their own tests).
+inline void signIn(LaunchHarness &harness, const QString &userId = QStringLiteral("10001"))
+{
+    const QJsonObject session = harness.backend().createSession(userId);
+    clawplay::DataUtil::setUserID(userId);
+    clawplay::DataUtil::setUuid(session.value(QStringLiteral("uuid")).toString());
+    clawplay::DataUtil::setUserName(QStringLiteral("demo01"));
+}
+
+// The launch chain has stored the addresses and the configuration.
+inline bool launchChainDone()
+{
+    return !clawplay::DataUtil::configMsg().isEmpty() && !clawplay::DataUtil::payServerPath().isEmpty();
+}
+
+// A fresh start of the program against a fresh back-end, signed in.
+inline bool launchSignedIn(LaunchHarness &harness)
+{
+    harness.launch();
+    if (!QTest::qWaitFor(launchChainDone, 10000))
+        return false;
+    signIn(harness);
+    return true;
+}
+
+// The coins of a user as the back-end holds them (-1 for an unknown user).
+inline int backendCoins(LaunchHarness &harness, const QString &userId = QStringLiteral("10001"))
+{
+    for (const QJsonValue &user : harness.backend().state().value(QStringLiteral("users")).toArray()) {
+        if (user.toObject().value(QStringLiteral("userId")).toString() == userId)
+            return user.toObject().value(QStringLiteral("coins")).toInt();
+    }
+    return -1;
+}
+
+inline void push(LaunchHarness &harness, clawplay::ViewController *screen)
+{
+    harness.topScreen()->navigationController()->pushViewController(screen, false);
+}
+
+// Taps what the player sees at the middle of `widget`: the event goes to whatever is on top there, so a
+// widget that is hidden, off-screen or covered is not reached.
+inline bool tap(QWidget *widget)
+{
+    if (!widget || !widget->isVisible())
+        return false;
+    QWidget *window = widget->window();
+    const QPoint at = widget->mapTo(window, widget->rect().center());
+    if (!window->rect().contains(at))
+        return false;
+    QWidget *target = window->childAt(at);
+    if (!target)
+        return false;
+    QTest::mouseClick(target, Qt::LeftButton, {}, target->mapFrom(window, at));
+    return true;
+}
+
+inline QList<clawplay::CustomAlert *> customAlerts()
+{
+    QList<clawplay::CustomAlert *> alerts;
+    for (QWidget *widget : QApplication::allWidgets()) {
+        if (auto *alert = qobject_cast<clawplay::CustomAlert *>(widget); alert && alert->isVisible())
+            alerts.append(alert);
+    }
+    return alerts;
+}
+
+// The messages of the shared alerts on show.
+inline QStringList customAlertTexts()
+{
+    QStringList texts;
+    for (clawplay::CustomAlert *alert : customAlerts())
+        texts.append(alert->msgLabel() ? alert->msgLabel()->text() : QString());
+    return texts;
+}
+
+// Taps the ok button of the shared alert on show that says `text`.
+inline bool tapAlertOk(const QString &text)
+{
+    for (clawplay::CustomAlert *alert : customAlerts()) {
+        if (alert->msgLabel() && alert->msgLabel()->text() == text)
+            return tap(alert->okButton());
+    }
+    return false;
+}
+
+inline void closeCustomAlerts()
+{
+    for (clawplay::CustomAlert *alert : customAlerts())
+        alert->hideCustomAlert();
+}
+
+} // namespace walletflow
