@@ -1,6 +1,8 @@
 #include "Modules.h"
 
 #include "BackendServer.h"
+#include "CustomerServiceServer.h"
+#include "PersonalApi.h"
 #include "DollsApi.h"
 #include "SignInApi.h"
 #include "GameServer.h"
@@ -23,6 +25,8 @@ void registerModules(BackendServer &server)
     registerVideo(server);
     registerGameServer(server);
     registerLobbyApi(server);
+    registerPersonalApi(server);
+    registerCustomerService(server);
     registerWalletApi(server);
     registerRoomApi(server);
     registerDollsApi(server);

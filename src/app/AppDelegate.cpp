@@ -2,6 +2,7 @@
 
 #include "dolls/DollScreens.h"
 #include "lobby/LobbyScreens.h"
+#include "personal/PersonalScreens.h"
 #include "personal/SCLoginManager.h"
 #include "platform/core/AppConfig.h"
 #include "platform/core/AppState.h"
@@ -96,6 +97,7 @@ bool AppDelegate::didFinishLaunching()
 {
     registerSignInScreens();
     registerLobbyScreens();
+    registerPersonalScreens();
     LoginManager::shareInstance()->beginRun();
     registerWalletScreens();
     registerDollScreens();

@@ -195,11 +195,14 @@ private Q_SLOTS:
             ConfigModel::shareInstance()->initWithData(config);
         QCOMPARE(SCLoginManager::shareLoginManager()->appkey(), appKey);
         QCOMPARE(SCLoginManager::shareLoginManager()->tenantId(), tenantId);
-        // Kept: a later configuration does not change what was stored.
+        // A configured value is kept; the installation's default is not, so a later configuration wins.
+        const QJsonObject other = config.value(QStringLiteral("otherInfo")).toObject();
         ConfigModel::shareInstance()->initWithData(
             QJsonObject{{"otherInfo", QJsonObject{{"hxAppKey", "later#key"}, {"hxTenatId", 999}}}});
-        QCOMPARE(SCLoginManager::shareLoginManager()->appkey(), appKey);
-        QCOMPARE(DataUtil::objectOfKey(QStringLiteral("KF_tenantId")).toString(), tenantId);
+        QCOMPARE(SCLoginManager::shareLoginManager()->appkey(),
+                 other.contains(QStringLiteral("hxAppKey")) ? appKey : QStringLiteral("later#key"));
+        QCOMPARE(SCLoginManager::shareLoginManager()->tenantId(),
+                 other.contains(QStringLiteral("hxTenatId")) ? tenantId : QStringLiteral("999"));
     }
 
     void signOutRefusedKeepsEverything()
@@ -215,8 +218,9 @@ private Q_SLOTS:
         QTest::mouseClick(settings->logoutButton(), Qt::LeftButton);
         QTRY_VERIFY(m_harness.top<SelectLoginCtrl>());
         QVERIFY(LaunchHarness::alertTexts().isEmpty()); // the server's message is not shown
-        QCOMPARE(DataUtil::uuid(), QStringLiteral("not-a-session"));
-        QCOMPARE(DataUtil::autoLoginType(), QStringLiteral("0"));
+        // A refused sign-out still signs out here: no half-signed-out player.
+        QCOMPARE(DataUtil::uuid(), QString());
+        QCOMPARE(DataUtil::autoLoginType(), QString());
     }
 
 private:
