@@ -156,33 +156,6 @@ void registerLobbyApi(BackendServer &server)
         return Reply::ok(expandWebBase(server, server.state().value(QStringLiteral("notices")).toArray()));
     });
 
-    server.api(QStringLiteral("userMessage/getUnReadCount"), [&server](const Request &request) {
-        const QString userId = Ledger::of(server).sessionUser(request);
-        if (userId.isEmpty())
-            return sessionExpired();
-        int unread = 0;
-        for (const QJsonValue &value : server.state().value(QStringLiteral("userMessages")).toArray()) {
-            const QJsonObject message = value.toObject();
-            unread += Ledger::text(message.value(QStringLiteral("userId"))) == userId &&
-                      message.value(QStringLiteral("isRead")).toInt() == 0;
-        }
-        return Reply::ok(QJsonObject{{QStringLiteral("unReadCount"), unread}});
-    });
-
-    server.api(QStringLiteral("user/easemob/account"), [&server](const Request &request) {
-        const QString userId = Ledger::of(server).sessionUser(request);
-        if (userId.isEmpty())
-            return sessionExpired();
-        QJsonObject accounts = server.state().value(QStringLiteral("easemobAccounts")).toObject();
-        if (!accounts.contains(userId)) {
-            accounts.insert(userId, QJsonObject{{QStringLiteral("userName"), QStringLiteral("u") + userId},
-                                                {QStringLiteral("password"),
-                                                 QUuid::createUuid().toString(QUuid::Id128)}});
-            server.state().insert(QStringLiteral("easemobAccounts"), accounts);
-        }
-        return Reply::ok(accounts.value(userId));
-    });
-
     server.routePrefix(kWebPrefix, [](const Request &request) { return servePage(request.path); });
     server.route(QStringLiteral("/__control/web"), [&server](const Request &) {
         return Reply::ok(QJsonObject{{QStringLiteral("https"), httpsBase(server)},

@@ -105,6 +105,7 @@ const QStringList &HomeCtrl::openableClassNames()
         QStringLiteral("MyCoinCtrl"),   QStringLiteral("ChangeCoinsCtrl"),      QStringLiteral("MyScoreCtrl"),
         QStringLiteral("MyDollCtrl"),   QStringLiteral("GameRecordCtrl"),       QStringLiteral("MessageCtrl"),
         QStringLiteral("FeedBackCtrl"), QStringLiteral("MyInvigationCodeCtrl"),
+        QStringLiteral("PersonalSetCtrl"), // the settings page by its class, as the sign-in screens open it
     };
     return names;
 }

@@ -211,7 +211,7 @@ private Q_SLOTS:
         DataUtil::setUuid(QStringLiteral("not-a-session"));
         DataUtil::setAutoLoginType(QStringLiteral("0"));
         DataUtil::setAutoLoginMsg(QStringLiteral(R"({"loginName":"demo01"})"));
-        LoginManager::shareInstance()->gotoHomeCtrl2SecondCtrl(QStringLiteral("PersonalContainerCtrl"));
+        LoginManager::shareInstance()->gotoHomeCtrl2SecondCtrl(QStringLiteral("PersonalSetCtrl"));
         QTRY_VERIFY(m_harness.top<PersonalSetCtrl>());
         auto *settings = m_harness.top<PersonalSetCtrl>();
         QTRY_VERIFY(settings->logoutButton());

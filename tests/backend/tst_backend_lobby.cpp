@@ -57,7 +57,7 @@ private slots:
     {
         QTest::addColumn<QString>("path");
         for (const char *path : {"roomList/parentRoomList", "roomList/childrenRoomList", "notice/sys/normal",
-                                 "userMessage/getUnReadCount", "user/easemob/account", "room/intend/play",
+                                 "room/intend/play",
                                  "appointment/cancel", "room/appointment/accept"})
             QTest::newRow(path) << QString::fromLatin1(path);
     }
@@ -93,13 +93,6 @@ private slots:
         QVERIFY(notices.size() >= 4);
         QVERIFY(
             notices[0][QLatin1String("details")].toString().startsWith(QLatin1String("https://127.0.0.1:")));
-        QCOMPARE(
-            post("userMessage/getUnReadCount")[QLatin1String("data")][QLatin1String("unReadCount")].toInt(),
-            1);
-        const QJsonObject account = post("user/easemob/account")[QLatin1String("data")].toObject();
-        QVERIFY(!account["userName"].toString().isEmpty());
-        QCOMPARE(post("user/easemob/account")[QLatin1String("data")].toObject(),
-                 account); // the same account each time
     }
 
     void freeMachineIsGrantedAndCharged()

@@ -67,7 +67,7 @@ private Q_SLOTS:
 
         // Sign-out from the settings page: the choice screen, nothing stored, the session ended.
         auto *settings = qobject_cast<PersonalSetCtrl *>(
-            m_harness.top<HomeCtrl>()->gotoCtrByName(QStringLiteral("PersonalContainerCtrl")));
+            m_harness.top<HomeCtrl>()->gotoCtrByName(QStringLiteral("PersonalSetCtrl")));
         QVERIFY(settings);
         QTRY_VERIFY(m_harness.top<PersonalSetCtrl>());
         QTRY_VERIFY(settings->logoutButton());

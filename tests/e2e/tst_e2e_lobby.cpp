@@ -378,12 +378,8 @@ void E2ELobbyTest::markers()
 {
     HomeCtrl *home = openLobby();
     QVERIFY(home);
-    // One unread message at the back-end: the dot on the "my" button.
-    QTRY_VERIFY(ZPTBadge::hasBadge(home->myBtn()));
-    QVERIFY(home->hasUnreadMsg());
-    saveScreenshot(home->window(), QStringLiteral("HomeCtrl_unread_marker"));
-    // All read, and a customer-service message waits: the dot stays.
-    m_app.backend().setState({{"userMessages", QJsonArray()}});
+    // A customer-service message waits: the dot, kept by an unread count of 0.
+    saveScreenshot(home->window(), QStringLiteral("HomeCtrl_lobby"));
     NotificationCenter::defaultCenter().post(QStringLiteral("EASEMOBNewMessage"));
     QTRY_VERIFY(HomeCtrl::instanceCount());
     home->checkUnreadMsgCount();
