@@ -26,5 +26,5 @@ function(clawplay_test name)
   set_tests_properties(${name} PROPERTIES
     LABELS "${T_LABELS}"
     TIMEOUT ${T_TIMEOUT}
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;CLAWPLAY_SCREENSHOT_DIR=${PROJECT_BINARY_DIR}/screenshots;CLAWPLAY_TEST_HOME=${PROJECT_BINARY_DIR}/test-home/${name};ASAN_OPTIONS=detect_leaks=0:new_delete_type_mismatch=0;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QTWEBENGINE_CHROMIUM_FLAGS=--disable-gpu --disable-dev-shm-usage;CLAWPLAY_SCREENSHOT_DIR=${PROJECT_BINARY_DIR}/screenshots;CLAWPLAY_TEST_HOME=${PROJECT_BINARY_DIR}/test-home/${name};ASAN_OPTIONS=detect_leaks=0:new_delete_type_mismatch=0;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
 endfunction()

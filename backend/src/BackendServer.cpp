@@ -514,16 +514,22 @@ Reply BackendServer::servePicture(const Request &request) const
         return Reply::notFound();
     const QStringList roots{QStringLiteral(CLAWPLAY_BACKEND_SEED_DIR "/images/"),
                             QStringLiteral(CLAWPLAY_RESOURCES_DIR "/images/")};
+    // A picture named "x.png" may be kept as its drawing, "x.svg".
+    QStringList names{name};
+    if (name.endsWith(QLatin1String(".png")))
+        names.append(name.chopped(4) + QStringLiteral(".svg"));
     for (const QString &root : roots) {
-        QFile file(root + name);
-        if (!QFileInfo(file).isFile() || !file.open(QIODevice::ReadOnly))
-            continue;
-        const QString suffix = QFileInfo(name).suffix().toLower();
-        const QByteArray type = suffix == QLatin1String("png")   ? "image/png"
-                                : suffix == QLatin1String("svg") ? "image/svg+xml"
-                                : suffix == QLatin1String("gif") ? "image/gif"
-                                                                 : "image/jpeg";
-        return Reply::text(file.readAll(), 200, type);
+        for (const QString &candidate : names) {
+            QFile file(root + candidate);
+            if (!QFileInfo(file).isFile() || !file.open(QIODevice::ReadOnly))
+                continue;
+            const QString suffix = QFileInfo(candidate).suffix().toLower();
+            const QByteArray type = suffix == QLatin1String("png")   ? "image/png"
+                                    : suffix == QLatin1String("svg") ? "image/svg+xml"
+                                    : suffix == QLatin1String("gif") ? "image/gif"
+                                                                     : "image/jpeg";
+            return Reply::text(file.readAll(), 200, type);
+        }
     }
     return Reply::notFound();
 }

@@ -5,6 +5,8 @@
 #include "PersonalApi.h"
 #include "DollsApi.h"
 #include "SignInApi.h"
+#include "GameServer.h"
+#include "LobbyApi.h"
 #include "RoomApi.h"
 #include "RoomSocketServer.h"
 #include "ServicesApi.h"
@@ -21,6 +23,8 @@ void registerModules(BackendServer &server)
     registerRoomSocket(server);
     registerServicesApi(server);
     registerVideo(server);
+    registerGameServer(server);
+    registerLobbyApi(server);
     registerPersonalApi(server);
     registerCustomerService(server);
     registerWalletApi(server);

@@ -72,6 +72,8 @@ public:
     bool updateMachine(const QString &roomId, const QJsonObject &changes);
     QJsonObject machine(const QString &roomId) const;
     QJsonObject group(const QString &groupId) const;
+    // A group row with its figures from its machines, as "PARENT_LIST_UPDATE" carries it.
+    QJsonObject groupFigures(const QJsonObject &group) const;
 
     // Connections currently open: {"id", "userId", "roomId", "path", "paused"}.
     QJsonArray openConnections() const;
@@ -113,7 +115,6 @@ private:
     void setPaused(Connection &connection, bool paused);
     void sendUnaskedPongs();
     QString nickName(const QString &userId) const;
-    QJsonObject groupFigures(const QJsonObject &group) const;
     void installControls();
     void reset();
 

@@ -1,5 +1,7 @@
 #include "SignInApi.h"
 
+#include "LobbyApi.h"
+
 #include "BackendServer.h"
 
 #include <QFile>
@@ -323,7 +325,7 @@ void registerSignIn(BackendServer &server)
 
     server.api(QStringLiteral("misc/home/ad/get"), [&server](const Request &) {
         const QJsonValue ad = server.state().value(key("ad"));
-        return Reply::ok(ad.isUndefined() ? QJsonValue(QJsonValue::Null) : ad);
+        return Reply::ok(ad.isUndefined() ? QJsonValue(QJsonValue::Null) : expandWebBase(server, ad));
     });
 
     server.api(QStringLiteral("user/login"), [accounts, privateKey](const Request &request) {

@@ -120,8 +120,8 @@ private Q_SLOTS:
             choice->navigationController()->pushViewController(web, false);
         }
         QTRY_COMPARE(m_harness.topScreen(), web);
-        QCOMPARE(web->contentLabel()->text(),
-                 QStringLiteral("https://web.invalid/activity/wawa_userAgreement.html"));
+        QVERIFY(web->webview());
+        QCOMPARE(web->url(), QStringLiteral("https://web.invalid/activity/wawa_userAgreement.html"));
         web->backAction();
         QTRY_COMPARE(m_harness.topScreen(), choice);
     }

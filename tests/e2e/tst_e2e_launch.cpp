@@ -55,7 +55,7 @@ private Q_SLOTS:
         form->passwordField()->getTextFiledView()->setText(QStringLiteral("demo1234"));
         QTest::mouseClick(form->loginButton(), Qt::LeftButton);
         QTRY_VERIFY(m_harness.top<HomeCtrl>());
-        QCOMPARE(m_harness.top<HomeCtrl>()->nickNameLabel()->text(), QStringLiteral("测试玩家"));
+        QTRY_VERIFY_WITH_TIMEOUT(!m_harness.top<HomeCtrl>()->visibleCells().isEmpty(), 10000);
         saveScreenshot(m_harness.delegate()->window(), QStringLiteral("HomeCtrl_root"));
         QCOMPARE(m_harness.requestCount(kLogin), 1);
 

@@ -107,9 +107,9 @@ private Q_SLOTS:
         QCOMPARE(PushClient::instance().alias(), QStringLiteral("20001"));
         QCOMPARE(PushClient::instance().aliasSequence(), QStringLiteral("seq-1"));
         QTRY_COMPARE(aliasInfo.value("name").toString(), QStringLiteral("20001"));
-        // The lobby showed the sign-in reward once and marked it shown.
-        QCOMPARE(DataUtil::userRewardInfo(), QStringLiteral("0"));
-        QVERIFY(!Window::current()->findChildren<Toast *>().isEmpty());
+        // The lobby showed the sign-in reward once (with its notices) and marked it shown.
+        QTRY_COMPARE(DataUtil::userRewardInfo(), QStringLiteral("0"));
+        QTRY_VERIFY(!Window::current()->findChildren<Toast *>().isEmpty());
         saveScreenshot(m_harness.delegate()->window(), QStringLiteral("HomeCtrl_minimal"));
     }
 

@@ -1,0 +1,69 @@
+#include "lobby/AspectImageView.h"
+
+#include "platform/net/ImageLoader.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+using namespace clawplay;
+
+AspectImageView::AspectImageView(QWidget *parent, Mode mode) : QWidget(parent), m_mode(mode) {}
+
+AspectImageView::~AspectImageView() = default;
+
+void AspectImageView::setPicture(const QPixmap &picture)
+{
+    m_picture = picture;
+    m_loaded = false;
+    m_url = QUrl();
+    update();
+}
+
+void AspectImageView::setImageUrl(const QUrl &url, const QPixmap &placeholder)
+{
+    m_picture = placeholder;
+    m_url = url;
+    m_loaded = false;
+    update();
+    if (!url.isValid() || url.isEmpty())
+        return;
+    ImageLoader::instance()->load(url, this, [this, url](const QImage &image) {
+        if (url != m_url || image.isNull())
+            return;
+        m_picture = QPixmap::fromImage(image);
+        m_loaded = true;
+        update();
+    });
+}
+
+void AspectImageView::setOpacity(qreal opacity)
+{
+    m_opacity = opacity;
+    update();
+}
+
+void AspectImageView::paintEvent(QPaintEvent *)
+{
+    if (m_picture.isNull())
+        return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.setOpacity(m_opacity);
+    const QSize size = m_picture.size().scaled(
+        this->size(), m_mode == Mode::Fit ? Qt::KeepAspectRatio : Qt::KeepAspectRatioByExpanding);
+    const QRect target(QPoint((width() - size.width()) / 2, (height() - size.height()) / 2), size);
+    painter.setClipRect(rect());
+    painter.drawPixmap(target, m_picture);
+}
+
+void AspectImageView::mousePressEvent(QMouseEvent *event)
+{
+    event->accept();
+}
+
+void AspectImageView::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (rect().contains(event->position().toPoint()))
+        emit tapped();
+    QWidget::mouseReleaseEvent(event);
+}

@@ -1,0 +1,82 @@
+#include "lobby/JSApi.h"
+
+#include "lobby/LobbyValues.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/ScreenRegistry.h"
+#include "services/DataUtil.h"
+#include "services/RavaveTools.h"
+
+#include <QJsonObject>
+
+using namespace clawplay;
+
+namespace {
+
+QString pushOnTop(const QString &name)
+{
+    ViewController *top = RavaveTools::theTopviewControler();
+    NavigationController *navigation = top ? top->navigationController() : nullptr;
+    if (!navigation)
+        return {};
+    if (ViewController *screen = ScreenRegistry::instance().create(name))
+        navigation->pushViewController(screen, true);
+    return {};
+}
+
+} // namespace
+
+const QStringList &JSApi::pageNames()
+{
+    static const QStringList names{
+        QStringLiteral("MyCoinCtrl"),   QStringLiteral("ChangeCoinsCtrl"),      QStringLiteral("MyScoreCtrl"),
+        QStringLiteral("MyDollCtrl"),   QStringLiteral("GameRecordCtrl"),       QStringLiteral("MessageCtrl"),
+        QStringLiteral("FeedBackCtrl"), QStringLiteral("MyInvigationCodeCtrl"),
+    };
+    return names;
+}
+
+QString JSApi::getUserData(const QJsonValue &)
+{
+    const QJsonObject data{{QStringLiteral("userId"), DataUtil::userID()},
+                           {QStringLiteral("uuid"), DataUtil::uuid()},
+                           {QStringLiteral("channel"), QStringLiteral("appstore")},
+                           {QStringLiteral("deviceId"), RavaveTools::getUdid()},
+                           {QStringLiteral("version"), RavaveTools::getAppVersion()},
+                           {QStringLiteral("versionCode"), RavaveTools::getBundleVersion()},
+                           {QStringLiteral("osName"), QStringLiteral("iOS")},
+                           {QStringLiteral("model"), RavaveTools::getPlatForm()}};
+    return RavaveTools::jsonStringFromDictionary(data);
+}
+
+QString JSApi::callPage(const QJsonValue &argument)
+{
+    const QString page = lobby::shownText(argument.toObject().value(QStringLiteral("page")));
+    if (pageNames().contains(page))
+        pushOnTop(page);
+    return {};
+}
+
+QString JSApi::gotoMyInvitationCode(const QJsonValue &)
+{
+    return pushOnTop(QStringLiteral("MyInvigationCodeCtrl"));
+}
+
+QString JSApi::callWeb(const QJsonValue &)
+{
+    return {};
+}
+
+QHash<QString, WebView::Operation> JSApi::operations()
+{
+    return {{QStringLiteral("getUserData"), &JSApi::getUserData},
+            {QStringLiteral("callPage"), &JSApi::callPage},
+            {QStringLiteral("gotoMyInvitationCode"), &JSApi::gotoMyInvitationCode},
+            {QStringLiteral("callWeb"), &JSApi::callWeb}};
+}
+
+bool JSApi::isTrustedPage(const QUrl &url)
+{
+    if (url.scheme() == QLatin1String("qrc"))
+        return true;
+    return url.scheme() == QLatin1String("https") && lobby::isOperatorHost(url.host());
+}

@@ -1,0 +1,79 @@
+#include "lobby/VertifyPwdView.h"
+
+#include "lobby/AspectImageView.h"
+#include "platform/ui/Fonts.h"
+#include "platform/ui/LocalizedStrings.h"
+#include "platform/ui/NamedImage.h"
+#include "platform/ui/ScreenMetrics.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+
+using namespace clawplay;
+
+VertifyPwdView::VertifyPwdView(const QRect &frame, const QString &imgUrl, const QString &anchorName,
+                               QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("VertifyPwdView"));
+    setGeometry(frame);
+    initViews(imgUrl, anchorName);
+}
+
+VertifyPwdView::~VertifyPwdView() = default;
+
+void VertifyPwdView::initViews(const QString &imgUrl, const QString &anchorName)
+{
+    m_avatar = new AspectImageView(this, AspectImageView::Mode::Fill);
+    m_avatar->setGeometry(32, 23, 34, 34);
+    m_avatar->setImageUrl(QUrl(imgUrl),
+                          NamedImage::pixmap(QStringLiteral("defaul_avatar_icon.png"), QSize(34, 34)));
+
+    // The owner's name in bold 16 and the words in bold 12; the name is escaped, never read as markup.
+    m_title = new QLabel(this);
+    m_title->setTextFormat(Qt::RichText);
+    m_title->setText(
+        QStringLiteral("<span style=\"font-size:16px; font-weight:bold; color:#4c5256\">%1</span>"
+                       "<span style=\"font-size:12px; font-weight:bold; color:#4c5256\">的私密房间</span>")
+            .arg(anchorName.toHtmlEscaped()));
+    m_title->setGeometry(m_avatar->geometry().right() + 1 + 5, 33, ScreenMetrics::current().width - 103, 17);
+
+    auto *input = new QLabel(this);
+    input->setPixmap(NamedImage::pixmap(QStringLiteral("input_text_bg.png"), QSize(215, 44)));
+    input->setGeometry(32, m_avatar->geometry().bottom() + 1 + 20, 215, 44);
+    m_field = new QLineEdit(this);
+    m_field->setObjectName(QStringLiteral("passwordField"));
+    m_field->setFont(boldSystemFont(12));
+    m_field->setStyleSheet(QStringLiteral("color: #bac4ce; background: transparent; border: none;"));
+    m_field->setPlaceholderText(QStringLiteral("请输入房间密码"));
+    m_field->setEchoMode(QLineEdit::Password);
+    m_field->setGeometry(input->x() + 12, input->y() + 15, 191, 13);
+
+    m_enter = new QPushButton(localizedString(QStringLiteral("进入房间")), this);
+    m_enter->setObjectName(QStringLiteral("enterRoomButton"));
+    m_enter->setFont(boldSystemFont(16));
+    m_enter->setGeometry(32, input->geometry().bottom() + 1 + 20, 215, 44);
+    m_enter->setStyleSheet(
+        QStringLiteral("QPushButton { color: #ffffff; border: none; border-radius: 22px;"
+                       " background: #ff7c64; } QPushButton:pressed { background: #e8644d; }"));
+    m_enter->setIcon(QIcon());
+    connect(m_enter, &QPushButton::clicked, this, &VertifyPwdView::gotoRoomAction);
+}
+
+void VertifyPwdView::gotoRoomAction()
+{
+    if (m_vertifyPassEventBlock)
+        m_vertifyPassEventBlock(m_field->text());
+}
+
+void VertifyPwdView::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath path;
+    path.addRoundedRect(QRectF(rect()), 10, 10);
+    painter.fillPath(path, Qt::white);
+}

@@ -1,1 +1,0 @@
-namespace clawplay { int webAnchor() { return 0; } }
