@@ -195,9 +195,10 @@ MyCtrl *E2EPersonalTest::openPersonalPage()
     if (!QTest::qWaitFor(
             [this] {
                 return m_app.top<MyCtrl>() &&
-                       m_app.top<MyCtrl>()->mapTo(window(), QPoint(0, 0)) == QPoint(0, 0);
+                       m_app.top<MyCtrl>()->mapTo(window(), QPoint(0, 0)) == QPoint(0, 0) &&
+                       !LoadViewAccess::shareInstance()->loadingView(); // the lobby's own loading is over
             },
-            5000))
+            10000))
         return nullptr;
     return m_app.top<MyCtrl>();
 }
