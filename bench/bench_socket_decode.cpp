@@ -2,8 +2,9 @@
 // RGB32 picture ready for the surface) against a reference that decodes and converts every picture of the
 // same Annex-B units to the same RGB32 format on one thread, with the same decoder settings (one decoder
 // thread, low delay). Both sides are timed from the first unit in to the last picture converted, the
-// decoder's opening and the final flush included on both, thread start-up on neither. Sides alternate, seven
-// runs each; medians of wall and process CPU time (all threads). Target: CPU ratio at most 1.10.
+// decoder's opening and the final flush included on both, thread start-up on neither. Sides alternate, 15
+// runs each; medians of wall and process CPU time (all threads), and the ratio of the fastest runs beside
+// them (on a shared machine other work only ever adds time). Target: CPU ratio of the medians at most 1.10.
 #include "platform/media/FrameConverter.h"
 #include "room/SocketController.h"
 
@@ -12,6 +13,7 @@
 
 #include <QApplication>
 
+#include <algorithm>
 #include <cstdio>
 
 extern "C" {
@@ -21,7 +23,7 @@ extern "C" {
 namespace {
 
 constexpr int kFrames = 300;
-constexpr int kRuns = 7;
+constexpr int kRuns = 15;
 constexpr double kTarget = 1.10;
 
 struct Run
@@ -68,13 +70,17 @@ Run reference(const QList<QByteArray> &units)
 Run socketPath(const QList<QByteArray> &units)
 {
     clawplay::SocketController controller; // its threads start here, before the clock
+    // The server's framing: 16 KB binary frames, only the first one beginning a unit, as the socket hands
+    // them over (the reference's units are ready before its clock starts too).
+    QList<QByteArray> frames;
+    for (const QByteArray &unit : units) {
+        for (qsizetype at = 0; at < unit.size(); at += 16 * 1024)
+            frames.append(unit.mid(at, 16 * 1024));
+    }
     Run run;
     const bench::Stopwatch watch;
-    for (const QByteArray &unit : units) {
-        // The server's framing: 16 KB binary frames, only the first one beginning a unit.
-        for (qsizetype at = 0; at < unit.size(); at += 16 * 1024)
-            controller.receiveFrame(unit.mid(at, 16 * 1024));
-    }
+    for (const QByteArray &frame : std::as_const(frames))
+        controller.receiveFrame(frame);
     controller.finishStream();
     controller.waitForDecoder();
     run.clocks = watch.elapsed();
@@ -118,6 +124,8 @@ int main(int argc, char *argv[])
             ourDecoded = qMin(ourDecoded, ours.decoded);
         }
         const double cpuRatio = bench::median(ourCpu) / bench::median(refCpu);
+        const double fastestRatio =
+            *std::min_element(ourCpu.begin(), ourCpu.end()) / *std::min_element(refCpu.begin(), refCpu.end());
         const double wallRatio = bench::median(ourWall) / bench::median(refWall);
         const QString sizeText = QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
         // A picture still waiting for conversion when the next one is decoded is replaced (the newest picture
@@ -128,10 +136,11 @@ int main(int argc, char *argv[])
                       .arg(ourConverted)
                       .arg(ourDecoded)
                 : QStringLiteral("(all %1 pictures converted on both sides)").arg(ourConverted);
+        const QString fastest = QStringLiteral(" (fastest runs: %1)").arg(fastestRatio, 0, 'f', 3);
         met = bench::report(QStringLiteral("socket decode %1 CPU").arg(sizeText),
                             QStringLiteral("%1 ms").arg(bench::median(ourCpu), 0, 'f', 1),
                             QStringLiteral("%1 ms").arg(bench::median(refCpu), 0, 'f', 1), cpuRatio, kTarget,
-                            note) &&
+                            note + fastest) &&
               met;
         bench::report(QStringLiteral("socket decode %1 wall").arg(sizeText),
                       QStringLiteral("%1 ms").arg(bench::median(ourWall), 0, 'f', 1),

@@ -4,6 +4,8 @@
 // drawing layer, at 30 and 60 pictures a second. The back-end writes each frame's number into the picture
 // and reports when it sent each frame (steady clock, shared by both processes on one machine).
 // Targets: median at most the decode time of one unit + 5 ms; p99 at most one frame interval.
+// The gain of ending a unit at a quiet gap: the same stream sent a NAL unit per frame, where a unit cannot be
+// told complete before the next one begins (every unit waited so before the quiet-gap end), at 30 fps.
 // Context: the extra delay of a stream with B-frames, which the decoder holds back for reordering.
 #include "room/SocketController.h"
 
@@ -72,7 +74,8 @@ int unitsBeforeFirstPicture(const media_fixture::StreamSpec &spec)
     return -1;
 }
 
-bool measure(BackendProcess &backend, const QString &url, int fps, double decode)
+// Latencies (ms) of the frames shown after the first second, and the number of frames sent.
+std::vector<double> latencies(BackendProcess &backend, const QString &url, int fps, int *sentFrames)
 {
     clawplay::SocketController controller;
     QWidget view;
@@ -99,17 +102,24 @@ bool measure(BackendProcess &backend, const QString &url, int fps, double decode
     backend.reset();
     backend.setState({{QStringLiteral("videoOpenAccess"), true}});
     const QJsonArray pairs = QJsonDocument::fromJson(answer.body).array();
-    std::vector<double> latencies;
-    int sentFrames = 0;
+    std::vector<double> result;
+    *sentFrames = 0;
     for (const QJsonValue &pair : pairs) {
         const quint64 frame = quint64(pair.toArray().at(0).toDouble());
         const qint64 sentNs = pair.toArray().at(1).toString().toLongLong();
-        ++sentFrames;
+        ++*sentFrames;
         // The first second is the warm-up of both ends.
         if (frame < quint64(fps) || !shownAt.contains(frame))
             continue;
-        latencies.push_back((shownAt.value(frame) - sentNs) / 1e6);
+        result.push_back((shownAt.value(frame) - sentNs) / 1e6);
     }
+    return result;
+}
+
+bool measure(BackendProcess &backend, const QString &url, int fps, double decode)
+{
+    int sentFrames = 0;
+    const std::vector<double> latencies = ::latencies(backend, url, fps, &sentFrames);
     const double interval = 1000.0 / fps;
     const double med = bench::median(latencies);
     const double p99 = bench::percentile(latencies, 0.99);
@@ -152,6 +162,20 @@ int main(int argc, char *argv[])
         met = measure(backend, urls.at(0).toString() + QStringLiteral("?fps=%1&marker=0").arg(fps), fps,
                       decode) &&
               met;
+
+    // The same 30 fps stream a NAL unit per frame: each unit waits for the next one to begin.
+    {
+        const QString base = urls.at(0).toString() + QStringLiteral("?fps=30&marker=0");
+        int sent = 0;
+        const double early = bench::median(latencies(backend, base, 30, &sent));
+        const double waiting =
+            bench::median(latencies(backend, base + QStringLiteral("&split=nal"), 30, &sent));
+        bench::report(QStringLiteral("socket latency 30 fps: quiet-gap end vs next-unit end"),
+                      QStringLiteral("%1 ms").arg(early, 0, 'f', 2),
+                      QStringLiteral("%1 ms").arg(waiting, 0, 'f', 2), early / waiting, 0,
+                      QStringLiteral("(medians; gain %1 ms, the frame interval is 33.3 ms)")
+                          .arg(waiting - early, 0, 'f', 1));
+    }
 
     media_fixture::StreamSpec spec;
     spec.size = QSize(640, 360);

@@ -8,6 +8,16 @@ function(clawplay_warnings target)
   endif()
 endfunction()
 
+# Leak checks of the test suites in sanitizer builds. The suppressions list only what Qt and the system
+# libraries leave at exit on purpose (caches, process-wide state); the product's own leaks are fixed instead.
+option(CLAWPLAY_LEAK_CHECKS "Check the test suites for leaks in sanitizer builds" OFF)
+set(CLAWPLAY_LSAN_SUPPRESSIONS ${CMAKE_CURRENT_LIST_DIR}/lsan.supp)
+if(CLAWPLAY_LEAK_CHECKS)
+  set(CLAWPLAY_DETECT_LEAKS 1)
+else()
+  set(CLAWPLAY_DETECT_LEAKS 0)
+endif()
+
 # clawplay_test(<name> SOURCES ... LIBS ... [LABELS unit|e2e] [TIMEOUT s])
 # One QtTest executable per unit under test, run offscreen by CTest.
 function(clawplay_test name)
@@ -26,5 +36,5 @@ function(clawplay_test name)
   set_tests_properties(${name} PROPERTIES
     LABELS "${T_LABELS}"
     TIMEOUT ${T_TIMEOUT}
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QTWEBENGINE_CHROMIUM_FLAGS=--disable-gpu --disable-dev-shm-usage;CLAWPLAY_SCREENSHOT_DIR=${PROJECT_BINARY_DIR}/screenshots;CLAWPLAY_TEST_HOME=${PROJECT_BINARY_DIR}/test-home/${name};ASAN_OPTIONS=detect_leaks=0:new_delete_type_mismatch=0;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QTWEBENGINE_CHROMIUM_FLAGS=--disable-gpu --disable-dev-shm-usage;CLAWPLAY_SCREENSHOT_DIR=${PROJECT_BINARY_DIR}/screenshots;CLAWPLAY_TEST_HOME=${PROJECT_BINARY_DIR}/test-home/${name};ASAN_OPTIONS=detect_leaks=${CLAWPLAY_DETECT_LEAKS}:new_delete_type_mismatch=0;LSAN_OPTIONS=suppressions=${CLAWPLAY_LSAN_SUPPRESSIONS}:print_suppressions=0;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
 endfunction()

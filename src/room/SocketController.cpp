@@ -4,7 +4,6 @@
 #include "platform/core/NotificationCenter.h"
 #include "platform/media/FrameSlot.h"
 #include "platform/media/H264Decoder.h"
-#include "platform/media/PictureConverter.h"
 #include "platform/media/VideoSurface.h"
 #include "platform/net/WebSocketClient.h"
 #include "services/DataUtil.h"
@@ -53,9 +52,6 @@ SocketController::SocketController(QObject *parent)
     m_decodeContext = new QObject;
     m_decodeContext->moveToThread(m_decodeThread.get());
     m_decodeThread->start();
-    m_converter = std::make_unique<PictureConverter>(*m_slot, [this] {
-        QMetaObject::invokeMethod(this, &SocketController::deliverPicture, Qt::QueuedConnection);
-    });
     m_quietTimer.setSingleShot(true);
     m_quietTimer.setTimerType(Qt::PreciseTimer);
     QObject::connect(&m_quietTimer, &QTimer::timeout, this, &SocketController::endUnitAfterQuietGap);
@@ -71,7 +67,6 @@ SocketController::~SocketController()
     }
     m_decodeThread.reset(); // waits for the unit being decoded; later queued units are dropped
     delete m_decodeContext;
-    m_converter.reset();
 }
 
 void SocketController::setUrl(const QString &url, const QString &gameId_, const QJsonValue &wawajiId,
@@ -374,12 +369,6 @@ void SocketController::waitForDecoder()
 {
     QMetaObject::invokeMethod(
         m_decodeContext, [] {}, Qt::BlockingQueuedConnection);
-    m_converter->waitIdle();
-}
-
-quint64 SocketController::convertedPictures() const
-{
-    return m_converter->converted();
 }
 
 const uint8_t *SocketController::findNalStartCode(const uint8_t *p, const uint8_t *end)
@@ -500,22 +489,28 @@ void SocketController::flushDecoder(quint64 generation)
 {
     if (!_deocderSession)
         return;
-    _deocderSession->flush([this, generation](const AVFrame *frame) {
-        ++m_decodedPictures;
-        m_converter->submit(frame, generation);
-    });
+    _deocderSession->flush([this, generation](const AVFrame *frame) { showPicture(frame, generation); });
+}
+
+void SocketController::showPicture(const AVFrame *frame, quint64 generation)
+{
+    ++m_decodedPictures;
+    // Converted at once, on this thread, while its pixels are still in the cache; the decoder's buffer is
+    // free again for the next unit.
+    QImage picture = m_frameConverter.convert(frame);
+    if (picture.isNull())
+        return;
+    ++m_convertedPictures;
+    if (m_slot->put(std::move(picture), generation))
+        QMetaObject::invokeMethod(this, &SocketController::deliverPicture, Qt::QueuedConnection);
 }
 
 int SocketController::decode(const uint8_t *buffer, std::size_t size, quint64 generation)
 {
     if (!buffer || size == 0 || !_deocderSession)
         return H264Decoder::kStatusOk;
-    // Each decoded frame goes to the converter by reference; it is made displayable there while this
-    // thread decodes the next unit.
-    const int status = _deocderSession->decodeFrames(buffer, size, [this, generation](const AVFrame *frame) {
-        ++m_decodedPictures;
-        m_converter->submit(frame, generation);
-    });
+    const int status = _deocderSession->decodeFrames(
+        buffer, size, [this, generation](const AVFrame *frame) { showPicture(frame, generation); });
     if (status == H264Decoder::kStatusOk)
         return status;
     if (status == H264Decoder::kStatusBadData || status == H264Decoder::kStatusInvalidSession) {

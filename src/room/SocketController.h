@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/media/AccessUnitAssembler.h"
+#include "platform/media/FrameConverter.h"
 #include "platform/media/VideoSurface.h"
 
 #include <QByteArray>
@@ -19,10 +20,11 @@
 #include <memory>
 #include <optional>
 
+struct AVFrame;
+
 namespace clawplay {
 
 class FrameSlot;
-class PictureConverter;
 class H264Decoder;
 class WebSocketClient;
 
@@ -37,9 +39,11 @@ class WebSocketClient;
 // the next key picture.
 //
 // Threads: the socket, its callbacks, the accumulation and the drawing layers belong to the main thread.
-// Conversion and decoding run on the decoding thread, which alone owns the parameter sets, the decoder
-// session and the decoder-error allowance; units go there and pictures come back by queued calls, so no
-// session is ever released while it decodes and nothing on the main thread waits for a decode.
+// Unit conversion, decoding and picture conversion run on the decoding thread, which alone owns the parameter
+// sets, the decoder session and the decoder-error allowance; units go there and pictures come back by queued
+// calls, so no session is ever released while it decodes and nothing on the main thread waits for a decode.
+// Every decoded picture is converted for the screen right away, on the decoding thread; only the hand-off to
+// the main thread keeps just the newest picture, so a slow main thread never builds a backlog.
 class SocketController final : public QObject
 {
     Q_OBJECT
@@ -118,7 +122,7 @@ public:
     int decodeFailAllowance() const { return decodeFailTimes.load(); }
     bool hasDecoderSession() const { return m_hasSession.load(); }
     quint64 decodedPictures() const { return m_decodedPictures.load(); }
-    quint64 convertedPictures() const;
+    quint64 convertedPictures() const { return m_convertedPictures.load(); }
     quint64 unitsDecoded() const { return m_unitsDecoded.load(); }
     // Units passed over undecoded: before the first key picture, behind a slow decoder, or between new
     // parameter sets and their key picture.
@@ -156,6 +160,7 @@ private:
     void decodeFile(const QByteArray &unit, quint64 generation);
     int decode(const uint8_t *buffer, std::size_t size, quint64 generation);
     void flushDecoder(quint64 generation);
+    void showPicture(const AVFrame *frame, quint64 generation);
     bool initH264Decoder();
     void clearDecoder();
 
@@ -198,11 +203,12 @@ private:
     std::atomic<quint64> m_decodedPictures{0};
     std::atomic<quint64> m_unitsDecoded{0};
     std::atomic<quint64> m_unitsSkipped{0};
+    std::atomic<quint64> m_convertedPictures{0};
     std::atomic<qsizetype> m_queuedBytes{0}; // units handed over by the main thread, not yet taken
     bool m_catchingUp = false;               // passing units over until the next key picture
 
-    std::unique_ptr<FrameSlot> m_slot;             // converter thread -> main thread, newest picture wins
-    std::unique_ptr<PictureConverter> m_converter; // decoding thread -> converter thread
+    FrameConverter m_frameConverter;
+    std::unique_ptr<FrameSlot> m_slot; // decoding thread -> main thread, newest picture wins
     struct ThreadStopper
     {
         void operator()(QThread *thread) const;

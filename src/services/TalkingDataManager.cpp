@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QJsonArray>
+#include <QList>
 #include <QSet>
 #include <QThread>
 
@@ -83,8 +84,11 @@ std::shared_ptr<AnalyticsSdk> TalkingDataManager::sdk()
         const QUrl collector(AppConfig::instance().value(QStringLiteral("analytics/url"), QString()));
         auto *sink = new HttpAnalyticsSdk(collector);
         // The sink posts from the main thread and lives as long as the program: it is never deleted, so
-        // that no late event meets a destroyed network manager.
+        // that no late event meets a destroyed network manager. The list keeps every sink made here known
+        // (one in a run of the program; a test that replaces the sink makes more) until the very end.
+        static auto *const sinks = new QList<HttpAnalyticsSdk *>;
         sink->moveToThread(QCoreApplication::instance()->thread());
+        sinks->append(sink);
         m_sdk = std::shared_ptr<AnalyticsSdk>(sink, [](AnalyticsSdk *) {});
     }
     return m_sdk;

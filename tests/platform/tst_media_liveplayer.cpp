@@ -1,3 +1,4 @@
+#include "platform/media/H264Decoder.h"
 #include "platform/media/LivePlayer.h"
 
 #include "BackendProcess.h"
@@ -254,21 +255,29 @@ private Q_SLOTS:
         QTest::addColumn<QSize>("size");
         QTest::addColumn<bool>("hardwareOption");
         QTest::addColumn<bool>("expected");
-        QTest::newRow("960 wide") << QSize(960, 540) << true << true;
-        QTest::newRow("962 wide") << QSize(962, 540) << true << false;
-        QTest::newRow("1280 wide") << QSize(1280, 720) << true << false;
-        QTest::newRow("hardware decoding off") << QSize(640, 360) << false << false;
+        QTest::addColumn<bool>("avcC"); // the FLV reader's form of the configuration, else Annex-B
+        for (const bool avcC : {false, true}) {
+            const char *form = avcC ? "avcC" : "Annex-B";
+            QTest::addRow("960 wide, %s", form) << QSize(960, 540) << true << true << avcC;
+            QTest::addRow("962 wide, %s", form) << QSize(962, 540) << true << false << avcC;
+            QTest::addRow("1280 wide, %s", form) << QSize(1280, 720) << true << false << avcC;
+            QTest::addRow("hardware decoding off, %s", form) << QSize(640, 360) << false << false << avcC;
+        }
     }
     void hardwareWidthLimitReadsTheParameterSets()
     {
         QFETCH(QSize, size);
         QFETCH(bool, hardwareOption);
         QFETCH(bool, expected);
+        QFETCH(bool, avcC);
         media_fixture::StreamSpec spec;
         spec.size = size;
         spec.frames = 1;
-        const QByteArray annexB = media_fixture::encode(spec);
+        QByteArray annexB = media_fixture::encode(spec);
         QVERIFY(!annexB.isEmpty());
+        if (avcC)
+            annexB = H264Decoder::avcConfiguration(media_fixture::firstNalOfType(annexB, 7),
+                                                   media_fixture::firstNalOfType(annexB, 8));
         LivePlayerOptions options;
         options.hardwareDecoding = hardwareOption;
         // As the reader hands them over: no width (the stream is not probed), the configuration only.

@@ -29,8 +29,11 @@ private:
 
     static QProcess *helperProcess()
     {
+        // Held for the whole run, past the exit of main (deleting one would stop its program).
+        static auto *helpers = new QList<QProcess *>;
         auto *process = new QProcess;
         process->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+        helpers->append(process);
         return process;
     }
 

@@ -180,7 +180,8 @@ private slots:
         g_log.clear();
         QCOMPARE(m_nav->popToRootViewControllerAnimated(false), QList<ViewController *>{b});
         QCOMPARE(m_nav->topViewController(), m_root);
-        QVERIFY(m_nav->popToViewController(new Screen(QStringLiteral("stranger")), false).isEmpty());
+        Screen stranger(QStringLiteral("stranger"));
+        QVERIFY(m_nav->popToViewController(&stranger, false).isEmpty());
     }
 
     void setViewControllersReplacesStack()
@@ -248,7 +249,8 @@ private slots:
         m_root->presentViewController(second, false, [&]() { called = true; });
         QVERIFY(!called);
         QCOMPARE(m_root->presentedViewController(), b);
-        delete second;
+        QPointer<ViewController> refused(second); // owned by nobody: it goes, as the phone releases it
+        QTRY_VERIFY(refused.isNull());
 
         // Presented over a presented one, then the root dismisses both at once.
         auto *c = new Screen(QStringLiteral("C"));

@@ -104,6 +104,8 @@ void registerVideo(BackendServer &server)
             auto *session = new VideoSocketSession(
                 server, socket, machine, camera, sizeFrom(request.query), fpsFrom(request.query),
                 chunk > 0 ? chunk : 16 * 1024, request.query.queryItemValue(QStringLiteral("marker")) != "0");
+            // "split=nal": a NAL unit per frame (without an end marker only).
+            session->setNalUnitPerFrame(request.query.queryItemValue(QStringLiteral("split")) == "nal");
             session->onUnitSent = [hub](quint64 frame, qint64 ns) {
                 hub->sent.emplace_back(frame, ns);
                 if (hub->sent.size() > 4096)

@@ -67,9 +67,18 @@ void VideoSocketSession::sendUnit(const QByteArray &unit, quint64 frame)
         sendJunk();
         return;
     }
-    if (!m_endMarker) {
+    if (!m_endMarker && m_nalUnitPerFrame) {
+        // Each unit opens with a delimiter, as encoders write it for such relays.
+        const QList<QByteArray> nals = annexb::splitNalUnits(unit);
+        if (nals.isEmpty() || nals.first().isEmpty() || (nals.first().at(0) & 0x1F) != 9)
+            m_socket->sendBinaryMessage(kDelimiter);
+        for (const QByteArray &nal : nals)
+            m_socket->sendBinaryMessage(QByteArray::fromHex("00000001") + nal);
+    } else if (!m_endMarker) {
         for (qsizetype at = 0; at < unit.size(); at += m_chunkBytes)
             m_socket->sendBinaryMessage(unit.mid(at, m_chunkBytes));
+    }
+    if (!m_endMarker) {
         if (onUnitSent)
             onUnitSent(frame, steadyNs());
         return;

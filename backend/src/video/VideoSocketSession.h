@@ -43,6 +43,8 @@ public:
     void sendGarbage(int frames);
     void sendOversized(qint64 bytes); // one binary frame of that many bytes
     void setMode(Mode mode);
+    // Without an end marker: every NAL unit in a frame of its own (start code first), as some relays send.
+    void setNalUnitPerFrame(bool perNalUnit) { m_nalUnitPerFrame = perNalUnit; }
 
     // Called with (frame number, steady-clock nanoseconds) whenever a unit has been handed to the socket.
     std::function<void(quint64, qint64)> onUnitSent;
@@ -64,6 +66,7 @@ private:
     Mode m_mode = Mode::Normal;
     bool m_delimiterSent = false;
     bool m_endMarker = true;
+    bool m_nalUnitPerFrame = false;
     quint32 m_noise = 0x2545F491;
 };
 

@@ -89,8 +89,12 @@ void AccessUnitAssembler::append(const QByteArray &bytes, const UnitHandler &com
             m_endedEarly = false;
             m_slices = 0;
         } else if (m_slices > 0 && *begins) {
-            // The bytes before this start code are the whole pending unit.
-            QByteArray unit = std::exchange(m_pending, m_pending.mid(start));
+            // The bytes before this start code are the whole pending unit. The next one gets room for a
+            // unit of this size at once, so that its frames are copied in once, without regrowing.
+            QByteArray next;
+            next.reserve(std::max(start + start / 4, m_pending.size() - start));
+            next.append(m_pending.constData() + start, m_pending.size() - start);
+            QByteArray unit = std::exchange(m_pending, std::move(next));
             unit.truncate(start);
             header -= start;
             m_lastUnitSlices = std::exchange(m_slices, 0);

@@ -141,7 +141,8 @@ private:
 } // namespace
 
 // One opening of the stream: its threads and what they share. Main thread: creates it, sets `abort` and joins
-// the reader. Reader thread: owns the input and the decoder thread. Decoder thread: owns the codec context.
+// the reader. Reader thread: owns the input and the decoder thread (started with it, so that it is up by the
+// time the first picture arrives). Decoder thread: owns the codec context.
 struct LivePlayer::Session
 {
     quint64 id = 0;
@@ -158,6 +159,9 @@ struct LivePlayer::Session
     PacketQueue queue;
     FrameSlot slot;
     std::thread reader;
+    // Written by the reader before it queues the first video packet, read by the decoder after it took it.
+    AVCodecParameters *parameters = nullptr;
+    AVRational timeBase{1, 1000};
 
     void stopAndJoin()
     {
@@ -173,7 +177,7 @@ struct LivePlayer::Session
             target, [target, work = std::move(work)] { work(target); }, Qt::QueuedConnection);
     }
     void runReader();
-    void runDecoder(const AVCodecParameters *parameters, AVRational timeBase);
+    void runDecoder();
     void armDeadline() { deadlineMs = nowMs() + options.timeoutUs / 1000; }
 };
 
@@ -202,6 +206,14 @@ void LivePlayer::Session::runReader()
         return;
     }
     format->interrupt_callback = {interruptCallback, this};
+    parameters = avcodec_parameters_alloc();
+    // The decoder thread starts while the input opens, so it already waits when the first picture arrives.
+    std::thread decoder([this] { runDecoder(); });
+    auto endDecoder = [&] {
+        queue.finish();
+        decoder.join();
+        avcodec_parameters_free(&parameters);
+    };
     AVDictionary *dict = inputOptions(options);
     armDeadline();
     int result =
@@ -214,6 +226,7 @@ void LivePlayer::Session::runReader()
         post([id = id, code](LivePlayer *p) { p->fail(id, code); });
     };
     if (result < 0) {
+        endDecoder();
         failWith(result);
         return;
     }
@@ -222,8 +235,6 @@ void LivePlayer::Session::runReader()
     // probing with buffering off would throw the first key frame away (the picture would wait a whole
     // key interval). The video stream is the first one a video packet arrives on.
     int video = -1;
-    AVCodecParameters *parameters = avcodec_parameters_alloc();
-    std::thread decoder;
 
     // Latency rule: a key frame read while 2 s or more are queued starts dropping non-key video packets;
     // a key frame read with less queued, or any packet read with under 1 s queued, stops it.
@@ -242,10 +253,9 @@ void LivePlayer::Session::runReader()
         if (video < 0 && stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO && parameters &&
             avcodec_parameters_copy(parameters, stream->codecpar) >= 0) {
             video = packet->stream_index;
+            timeBase = stream->time_base;
             queue.setTimeBase(stream->time_base);
             post([id = id](LivePlayer *p) { p->opened(id); });
-            decoder = std::thread(
-                [this, parameters, timeBase = stream->time_base] { runDecoder(parameters, timeBase); });
         }
         if (packet->stream_index != video) {
             av_packet_unref(packet);
@@ -272,24 +282,26 @@ void LivePlayer::Session::runReader()
             break;
     }
     av_packet_free(&packet);
-    queue.finish();
     // The decoder shows what it still holds before an end or a failure is reported, so the last pictures
     // are seen.
-    if (decoder.joinable())
-        decoder.join();
-    avcodec_parameters_free(&parameters);
+    endDecoder();
     avformat_close_input(&format);
     // A live stream has no end: one that ends is a failure the room must hear of.
     if (readError)
         failWith(readError);
 }
 
-void LivePlayer::Session::runDecoder(const AVCodecParameters *parameters, AVRational timeBase)
+void LivePlayer::Session::runDecoder()
 {
     pthread_setname_np(pthread_self(), "LiveDecoder");
+    // The first video packet; the stream's parameters were set before it was queued.
+    AVPacket *first = queue.pop();
+    if (!first)
+        return;
     const AVCodec *codec = avcodec_find_decoder(parameters->codec_id);
     AVCodecContext *context = codec ? avcodec_alloc_context3(codec) : nullptr;
     if (!context || avcodec_parameters_to_context(context, parameters) < 0) {
+        av_packet_free(&first);
         avcodec_free_context(&context);
         post([id = id](LivePlayer *p) { p->fail(id, ErrorUnknown); });
         return;
@@ -304,6 +316,7 @@ void LivePlayer::Session::runDecoder(const AVCodecParameters *parameters, AVRati
         context->get_format = pickHardwareFormat;
     }
     if (avcodec_open2(context, codec, nullptr) < 0) {
+        av_packet_free(&first);
         avcodec_free_context(&context);
         post([id = id](LivePlayer *p) { p->fail(id, ErrorUnknown); });
         return;
@@ -373,7 +386,7 @@ void LivePlayer::Session::runDecoder(const AVCodecParameters *parameters, AVRati
         return true;
     };
     bool running = true;
-    while (AVPacket *packet = queue.pop()) {
+    for (AVPacket *packet = first; packet; packet = queue.pop()) {
         const int sent = avcodec_send_packet(context, packet);
         av_packet_free(&packet);
         if (sent < 0 && sent != AVERROR(EAGAIN))

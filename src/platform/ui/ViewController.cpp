@@ -160,6 +160,10 @@ void ViewController::presentViewController(ViewController *viewController, bool 
                  presenter->metaObject()->className(),
                  presenter->m_presentedViewController->metaObject()->className(),
                  viewController->metaObject()->className());
+        // A screen made for this presentation and owned by nobody goes, as the phone releases it; the
+        // caller may still touch it until control returns to the event loop.
+        if (!viewController->parent())
+            viewController->deleteLater();
         return;
     }
     presenter->finishTransition();
