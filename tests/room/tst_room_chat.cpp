@@ -201,6 +201,11 @@ private Q_SLOTS:
         QVERIFY(other);
         QVERIFY(ChatViewController::of(other) != overlay());
         QVERIFY(ChatViewController::of(other)->messageArr().isEmpty());
+        // Back in the first room, its own lines are still there over its video.
+        m_room.navigation->popViewControllerAnimated(false);
+        QVERIFY(overlay());
+        QVERIFY(RoomScreenHarness::onScreen(overlay()->chatTable()));
+        QCOMPARE(lines(), QStringList{"抓娃娃小能手: 留言"});
         // Asked to refill, a room shows its own stored lines.
         RoomDetailCtrl *again = m_room.openRoom(1011, RoomEnterOptions{false, true, {}});
         QVERIFY(again);
