@@ -16,6 +16,8 @@
 namespace clawplay {
 
 constexpr int kBottomInset = 16;
+constexpr qsizetype kMaxNameShown = 32;
+constexpr qsizetype kMaxContentShown = 120;
 
 // The overlay's table: its lines stacked from the bottom edge up (the newest lowest); a tap on it hides
 // the lines.
@@ -160,8 +162,9 @@ void ChatViewController::addChatMessage(const QJsonValue &message)
     if (!message.isObject() || !m_chatTable)
         return;
     const QJsonObject data = message.toObject();
-    const QString name = lineText(data.value(QStringLiteral("fromNickName")));
-    const QString content = lineText(data.value(QStringLiteral("content")));
+    // A line is a few words; whatever the server sends, a line never holds more than fits the table.
+    const QString name = lineText(data.value(QStringLiteral("fromNickName"))).left(kMaxNameShown);
+    const QString content = lineText(data.value(QStringLiteral("content"))).left(kMaxContentShown);
     if (name.isEmpty() && content.isEmpty())
         return;
     m_name = name;

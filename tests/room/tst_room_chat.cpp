@@ -335,6 +335,22 @@ private Q_SLOTS:
         m_room.backend.control("roomsocket/refuse", {{"ms", 0}});
     }
 
+    void hostileLinesNeverShowNullOrGrow()
+    {
+        const QList<QJsonValue> data{
+            QJsonObject{{"fromNickName", QJsonValue()}, {"content", 5}}, QJsonValue("not an object"),
+            QJsonObject{{"fromNickName", QJsonArray{1}}, {"content", QJsonObject{}}},
+            QJsonObject{{"fromNickName", "长"}, {"content", QString(100000, QChar('x'))}}};
+        for (const QJsonValue &value : data)
+            m_room.send({{"userId", "10001"}, {"op", "CHAT"}, {"data", value}});
+        QTRY_COMPARE(lines().size(), 2);
+        QCOMPARE(lines().first(), QStringLiteral("5"));
+        QVERIFY(lines().last().startsWith(QStringLiteral("长: xxx")));
+        QVERIFY(lines().last().size() < 200);
+        for (const QString &line : lines())
+            QVERIFY(!line.contains(QStringLiteral("null")));
+    }
+
     void serverRefusalIsShown()
     {
         // A line the server will not relay comes back as a refusal the player reads.
