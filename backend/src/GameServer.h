@@ -9,6 +9,8 @@
 #include <QStringList>
 #include <QTimer>
 
+class QTimer;
+
 namespace backend {
 
 class BackendServer;
@@ -87,6 +89,14 @@ public:
     // drop to one of them to catch it.
     static const QList<QPointF> &dollPositions();
     static constexpr double kCatchRadius = 0.08;
+    // Offers a free machine to the first player in its queue: "USER_APPOINTMENT_NOTICE" {"roomId"} goes to
+    // every connection of that player, wherever they are (lobby, a list, another room). An offer left
+    // unanswered for offerTimeoutMs() passes to the next in line. Call it whenever a machine frees up.
+    void offerTurn(const QString &roomId);
+    // The player a machine is offered to, or empty.
+    QString offeredTo(const QString &roomId) const { return m_offers.value(roomId); }
+    int offerTimeoutMs() const { return m_offerTimeoutMs; }
+    static constexpr int kDefaultOfferTimeoutMs = 15000;
 
     // A machine row as one user sees it: "userRoomStatus" 4 and "myQueuingNumber" (place in line) when
     // queued there; on a busy machine a non-zero "myQueuingNumber" means it can be booked.
@@ -111,7 +121,11 @@ private:
     void moveClaw(const QString &roomId, double seconds);
     QString machineIdOf(const QString &roomId) const;
     void placeClawHome(const QString &roomId);
+    // Takes a player out of one machine's queue; an offer made to them passes to the next in line.
+    void leaveQueue(const QString &roomId, const QString &userId);
     void leaveQueues(const QString &userId);
+    void endOffer(const QString &roomId);
+    void offerLapsed(const QString &roomId, const QString &userId);
     void pushQueue(const QString &roomId);
     void reset();
 
@@ -124,6 +138,9 @@ private:
     QTimer *m_clock = nullptr; // runs while a game exists: claw motion, drops and time-outs
     qint64 m_lastTickMs = 0;
     qint64 m_nextGameId = 1;
+    QHash<QString, QString> m_offers;       // machine room id -> the player offered its turn
+    QHash<QString, QTimer *> m_offerTimers; // machine room id -> the offer's time limit
+    int m_offerTimeoutMs = kDefaultOfferTimeoutMs;
 };
 
 void registerGameServer(BackendServer &server);

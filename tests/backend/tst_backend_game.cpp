@@ -277,7 +277,7 @@ private Q_SLOTS:
             QCOMPARE(game("1011")["phase"].toString(), QStringLiteral("playing"));
             QTest::qWait(1500); // longer than the lapse: a taken offer does not lapse
             QCOMPARE(game("1011")["userId"].toString(), QStringLiteral("10001"));
-            QVERIFY(next->withOp("APPOINTMENT_NOTICE").isEmpty());
+            QVERIFY(next->withOp("USER_APPOINTMENT_NOTICE").isEmpty());
             return;
         }
         if (answer == "decline") {
@@ -295,7 +295,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!game("1011").contains("userId"), 10000);
         QTRY_VERIFY(!me->withOp("ROOM_INFO_UPDATE").isEmpty());
         QCOMPARE(me->withOp("ROOM_INFO_UPDATE").last()["data"][u"userRoomStatus"].toInt(), 1);
-        QTRY_COMPARE(next->withOp("APPOINTMENT_NOTICE").size(), 1);
+        QTRY_COMPARE(next->withOp("USER_APPOINTMENT_NOTICE").size(), 1);
         QCOMPARE(
             post(*me, "room/keep/on/playing", {{"roomId", 1011}, {"respond", true}})["status"].toString(),
             QStringLiteral("FAIL"));

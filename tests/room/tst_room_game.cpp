@@ -204,12 +204,12 @@ private Q_SLOTS:
         // 10002's game ends and the offer lapses: the turn is offered to this player, who takes it the way
         // the booking notice does (the entry check asking the new room to start).
         QList<QJsonObject> notices;
-        NotificationCenter::defaultCenter().addObserver(ChatSocketController::RecieveMsgFromServer, this,
-                                                        [&notices](const Notification &n) {
-                                                            const QJsonObject m = n.userInfoJson();
-                                                            if (m[u"op"].toString() == "APPOINTMENT_NOTICE")
-                                                                notices.append(m);
-                                                        });
+        NotificationCenter::defaultCenter().addObserver(
+            ChatSocketController::RecieveMsgFromServer, this, [&notices](const Notification &n) {
+                const QJsonObject m = n.userInfoJson();
+                if (m[u"op"].toString() == "USER_APPOINTMENT_NOTICE")
+                    notices.append(m);
+            });
         QCOMPARE(h.postAs("10002", "room/keep/on/playing", {{"roomId", 1011}, {"respond", false}})["status"]
                      .toString(),
                  QStringLiteral("FAIL")); // no result yet: nothing to decline
