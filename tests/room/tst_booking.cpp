@@ -153,8 +153,6 @@ private Q_SLOTS:
         const QRect card(alert->mapTo(m_room.window.get(), QPoint(0, 0)), alert->size());
         QCOMPARE(card, QRect((375 - 285) / 2, (667 - 242) / 2, 285, 242));
         QCOMPARE(WebSocketManager::shareInstance()->roomId(), QStringLiteral("1012"));
-        if (where == "lobby")
-            saveScreenshot(m_room.window.get(), QStringLiteral("booking_offer_lobby"));
         if (where == "room")
             saveScreenshot(m_room.window.get(), QStringLiteral("booking_offer_in_room"));
     }
@@ -299,6 +297,7 @@ private Q_SLOTS:
     {
         DataUtil::setRemainCoins(QStringLiteral("5"));
         DataUtil::setCurAppointmentCost(QStringLiteral("10"));
+        QVERIFY(m_room.openRoom(1013)); // watching another machine when the turn comes
         bookAndFree("1012");
         QTRY_VERIFY_WITH_TIMEOUT(offer(), 10000);
         QVERIFY(tap(offer()->okButton()));
@@ -318,7 +317,7 @@ private Q_SLOTS:
         QVERIFY(coins->closeButton());
         coins->closeButton()->click();
         QTRY_COMPARE(answers(), QStringList{"1012:no"});
-        QCOMPARE(m_room.navigation->viewControllers().size(), 1);
+        QCOMPARE(m_room.navigation->viewControllers().size(), 2);
     }
 };
 
