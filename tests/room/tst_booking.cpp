@@ -243,9 +243,10 @@ private Q_SLOTS:
     {
         bookAndFree("1012");
         QTRY_VERIFY_WITH_TIMEOUT(offer(), 10000);
-        CustomAlert *alert = offer();
+        QPointer<CustomAlert> alert = offer();
         alert->setTickInterval(10);
-        QTRY_VERIFY(!RoomScreenHarness::onScreen(alert));
+        // The alert takes itself away (and is deleted) when the countdown runs out.
+        QTRY_VERIFY(!alert || !RoomScreenHarness::onScreen(alert));
         QTest::qWait(300); // nothing may follow the countdown
         QVERIFY(answers().isEmpty());
         QCOMPARE(m_room.navigation->viewControllers().size(), 1);
