@@ -189,6 +189,24 @@ private Q_SLOTS:
         QCOMPARE(WebSocketManager::shareInstance()->roomId(), QStringLiteral("1013"));
     }
 
+    void aFloodOfNoticesKeepsFewOffers()
+    {
+        QCOMPARE(m_room
+                     .send({{"userId", "10001"},
+                            {"op", "USER_APPOINTMENT_NOTICE"},
+                            {"data", QJsonObject{{"roomId", 1013}}},
+                            {"repeat", 200}})[u"data"][u"sent"]
+                     .toInt(),
+                 1);
+        // A last notice for another room: once it is handled, so are the ones before it.
+        m_room.send({{"userId", "10001"},
+                     {"op", "USER_APPOINTMENT_NOTICE"},
+                     {"data", QJsonObject{{"roomId", 1012}}}});
+        QTRY_COMPARE_WITH_TIMEOUT(WebSocketManager::shareInstance()->roomId(), QStringLiteral("1012"), 10000);
+        QCOMPARE(alerts(QStringLiteral("appointmentAlert")).size(), WebSocketManager::kMaxOpenOffers);
+        QVERIFY(answers().isEmpty());
+    }
+
     void acceptingEntersTheBookedRoomAndStarts_data()
     {
         QTest::addColumn<bool>("fromRoom");
