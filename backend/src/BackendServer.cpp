@@ -218,7 +218,7 @@ BackendServer::BackendServer(QObject *parent) : QAbstractHttpServer(parent)
 
 BackendServer::~BackendServer() = default;
 
-quint16 BackendServer::start(quint16 port)
+quint16 BackendServer::start(quint16 port, quint16 webSocketPort)
 {
     m_port = listen(QHostAddress::LocalHost, port);
     if (!m_port)
@@ -231,7 +231,7 @@ quint16 BackendServer::start(quint16 port)
         while (QTcpSocket *socket = m_wsListener->nextPendingConnection())
             verifyUpgrade(socket);
     });
-    if (!m_wsListener->listen(QHostAddress::LocalHost, 0))
+    if (!m_wsListener->listen(QHostAddress::LocalHost, webSocketPort))
         return 0;
     return m_port;
 }

@@ -91,8 +91,10 @@ public:
     explicit BackendServer(QObject *parent = nullptr);
     ~BackendServer() override;
 
-    // Listens on 127.0.0.1; 0 picks free ports. Returns the HTTP port, 0 on failure.
-    quint16 start(quint16 port = 0);
+    // Listens on 127.0.0.1 (HTTP on `port`, the WebSockets on `webSocketPort`); 0 picks a free port.
+    // Returns the HTTP port, 0 on failure. A back-end started again on the ports of one that died is the
+    // same address to its clients.
+    quint16 start(quint16 port = 0, quint16 webSocketPort = 0);
     quint16 port() const { return m_port; }
     quint16 webSocketPort() const;
     QString httpBase() const;      // "http://127.0.0.1:<port>"

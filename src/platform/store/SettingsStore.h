@@ -6,6 +6,7 @@
 #include <QVariant>
 
 #include <memory>
+#include <optional>
 
 namespace clawplay {
 
@@ -35,7 +36,9 @@ public:
     bool remove(const QString &key);
 
 private:
-    bool syncLocked();
+    std::optional<QVariant> currentLocked(const QString &key) const;
+    // Writes the file; when that fails, puts `key` back to `before` (nothing: absent) and returns false.
+    bool syncOrRestoreLocked(const QString &key, const std::optional<QVariant> &before);
 
     mutable QMutex m_mutex; // guards m_settings
     std::unique_ptr<QSettings> m_settings;
