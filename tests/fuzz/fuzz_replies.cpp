@@ -20,6 +20,7 @@
 #include "services/FirstModel.h"
 #include "services/MyDataService.h"
 #include "services/RavaveTools.h"
+#include "services/ReplyEnvelope.h"
 #include "services/StreamLogInfoModel.h"
 #include "services/TextForm.h"
 #include "signin/GetGlobalConfig.h"
@@ -86,20 +87,12 @@ void envelope(const QJsonValue &reply)
 {
     const QJsonObject object = reply.toObject();
     MyDataService::firstErrorMessage(object);
-    DollsReply::status(object);
-    DollsReply::isOk(object);
-    DollsReply::isFail(object);
-    DollsReply::errorCode(object);
-    DollsReply::errorMessage(object);
-    wallet::statusOf(object);
-    wallet::isOk(object);
-    wallet::isFail(object);
-    wallet::firstErrorCode(object);
-    wallet::firstErrorMessage(object);
-    lobby::firstErrorMessage(reply);
-    lobby::firstErrorCode(reply);
-    lobby::isOk(reply);
-    lobby::isFail(reply);
+    reply::status(reply);
+    reply::isOk(reply);
+    reply::isFail(reply);
+    reply::firstErrorCode(reply);
+    reply::firstErrorMessage(reply);
+    reply::isSessionExpired(reply);
     PersonalKit::status(reply);
     LoginManager::carriesSession(object);
     const QJsonValue data = object.value(QStringLiteral("data"));

@@ -1,6 +1,6 @@
-// The room socket's server messages, in sequence, through the screens that take them: a room screen made
-// from an entry reply (its UpdateRoomData), and the lobby's and machine list's merges (patches from each
-// message applied to the rows, and the rows drawn by the lists' own cells).
+// The room socket's server messages, in sequence, through what takes them: a room screen made from an
+// entry reply (its UpdateRoomData), the app-wide booking handler, and the lobby's and machine list's merges
+// (patches from each message applied to the rows, and the rows drawn by the lists' own cells).
 // Input (pieces split by "\n--\n"): the room-entry reply, the lobby's rows, then one message per piece.
 
 #include "FuzzApp.h"
@@ -17,6 +17,7 @@
 #include "platform/ui/Window.h"
 #include "room/ChatSocketController.h"
 #include "room/RoomDetailCtrl.h"
+#include "room/WebSocketManager.h"
 #include "services/DataUtil.h"
 
 #include <QJsonArray>
@@ -85,6 +86,8 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
     DataUtil::setUserID(QStringLiteral("10001"));
     DataUtil::setIsNeedShowGuidePage(QStringLiteral("0"));
     DataUtil::setIsNeedShowChatGuidePage(QStringLiteral("1"));
+    // The app-wide booking handler hears every message, as from the launch on.
+    WebSocketManager::shareInstance()->addNotificaton();
     return 0;
 }
 
