@@ -6,6 +6,9 @@
 #include "RoomSocketServer.h"
 
 #include <QJsonArray>
+#include <QTimer>
+
+#include <algorithm>
 
 namespace backend {
 
@@ -21,6 +24,16 @@ const QString kNotQueued = QStringLiteral("01-162-001");
 Reply sessionExpired()
 {
     return Reply::fail(QStringLiteral("登录已失效，请重新登录"), kInvalidSession);
+}
+
+// The refusal for a player whose game still runs on another machine; "data" names that machine.
+Reply gameRunningOn(const QString &roomId)
+{
+    return Reply::json(
+        QJsonObject{{QStringLiteral("status"), QStringLiteral("FAIL")},
+                    {QStringLiteral("error"),
+                     RoomSocketServer::errorArray(QStringLiteral("上局游戏进行中"), kGameRunning)},
+                    {QStringLiteral("data"), QJsonObject{{QStringLiteral("roomId"), roomId}}}});
 }
 
 int statusOf(const QJsonObject &row)
@@ -43,6 +56,33 @@ GameServer::GameServer(BackendServer &server) : QObject(&server), m_server(serve
         endGame(Ledger::text(request.json().value(QStringLiteral("roomId"))));
         return Reply::ok();
     });
+    // Test and demo controls of bookings: {"roomId", "userId"} puts a player in a machine's queue as a
+    // booking would; {"roomId"} offers a free machine to its first in line now; {"ms"} sets how long an
+    // offer waits for its answer.
+    server.route(QStringLiteral("/__control/game/book"), [this](const Request &request) {
+        const QJsonObject body = request.json();
+        const QString roomId = Ledger::text(body.value(QStringLiteral("roomId")));
+        const QString userId = Ledger::text(body.value(QStringLiteral("userId")));
+        RoomSocketServer *socket = RoomSocketServer::of(m_server);
+        if (userId.isEmpty() || !socket || socket->machine(roomId).isEmpty())
+            return Reply::fail(QStringLiteral("no such machine or player"));
+        if (!m_queues.value(roomId).contains(userId)) {
+            leaveQueues(userId);
+            m_queues[roomId].append(userId);
+            pushQueue(roomId);
+        }
+        return Reply::ok(QJsonObject{{QStringLiteral("place"), placeInQueue(roomId, userId)}});
+    });
+    server.route(QStringLiteral("/__control/game/offer"), [this](const Request &request) {
+        const QString roomId = Ledger::text(request.json().value(QStringLiteral("roomId")));
+        offerTurn(roomId);
+        return Reply::ok(QJsonObject{{QStringLiteral("offeredTo"), offeredTo(roomId)}});
+    });
+    server.route(QStringLiteral("/__control/game/offerTimeout"), [this](const Request &request) {
+        const qint64 ms = request.json().value(QStringLiteral("ms")).toInteger();
+        m_offerTimeoutMs = int(std::clamp<qint64>(ms, 1, 600000));
+        return Reply::ok();
+    });
     server.onReset([this] { reset(); });
     reset();
 }
@@ -58,6 +98,9 @@ void GameServer::reset()
 {
     m_games.clear();
     m_queues.clear();
+    for (const QString &roomId : m_offerTimers.keys())
+        endOffer(roomId);
+    m_offerTimeoutMs = kDefaultOfferTimeoutMs;
     // Rows as the room socket pushes them to everybody: a busy machine offers its booking.
     QJsonArray rows = m_server.state().value(QStringLiteral("rooms")).toArray();
     for (qsizetype i = 0; i < rows.size(); ++i) {
@@ -171,11 +214,7 @@ Reply GameServer::intendPlay(const Request &request)
         return Reply::fail(QStringLiteral("房间不存在"));
     const QString playing = roomPlayedBy(userId);
     if (!playing.isEmpty() && playing != roomId) {
-        return Reply::json(
-            QJsonObject{{QStringLiteral("status"), QStringLiteral("FAIL")},
-                        {QStringLiteral("error"),
-                         RoomSocketServer::errorArray(QStringLiteral("上局游戏进行中"), kGameRunning)},
-                        {QStringLiteral("data"), QJsonObject{{QStringLiteral("roomId"), playing}}}});
+        return gameRunningOn(playing);
     }
     const int status = statusOf(row);
     if (status == 3 || status == 5)
@@ -210,8 +249,7 @@ Reply GameServer::cancelAppointment(const Request &request)
     const QString roomId = Ledger::text(request.json().value(QStringLiteral("roomId")));
     if (placeInQueue(roomId, userId) <= 0)
         return Reply::fail(QStringLiteral("您没有预约该房间"), kNotQueued);
-    m_queues[roomId].removeAll(userId);
-    pushQueue(roomId);
+    leaveQueue(roomId, userId);
     return Reply::ok();
 }
 
@@ -226,9 +264,13 @@ Reply GameServer::acceptAppointment(const Request &request)
     if (place <= 0)
         return Reply::fail(QStringLiteral("您没有预约该房间"), kNotQueued);
     if (!body.value(QStringLiteral("respond")).toBool()) {
-        m_queues[roomId].removeAll(userId);
-        pushQueue(roomId);
+        leaveQueue(roomId, userId);
         return Reply::ok(QJsonObject{{QStringLiteral("playing"), false}});
+    }
+    // One game at a time: a player whose game still runs on another machine keeps the booking.
+    const QString playing = roomPlayedBy(userId);
+    if (!playing.isEmpty() && playing != roomId) {
+        return gameRunningOn(playing);
     }
     RoomSocketServer *socket = RoomSocketServer::of(m_server);
     const bool free =
@@ -239,6 +281,7 @@ Reply GameServer::acceptAppointment(const Request &request)
     const QString refusal = grant(roomId, userId, &data);
     if (!refusal.isEmpty())
         return Reply::fail(refusal, kNotEnoughCoins);
+    endOffer(roomId);
     return Reply::ok(data);
 }
 
@@ -255,12 +298,57 @@ void GameServer::endGame(const QString &roomId)
                                    {QStringLiteral("myQueuingNumber"), 0}});
     if (RoomApi *room = RoomApi::of(m_server))
         room->announceRoomInfo(roomId);
+    offerTurn(roomId);
+}
+
+void GameServer::offerTurn(const QString &roomId)
+{
+    RoomSocketServer *socket = RoomSocketServer::of(m_server);
+    const QJsonObject row = socket ? socket->machine(roomId) : QJsonObject();
     const QStringList waiting = m_queues.value(roomId);
-    if (!waiting.isEmpty()) {
-        socket->sendToUser(waiting.first(),
-                           RoomSocketServer::message(QStringLiteral("APPOINTMENT_NOTICE"),
-                                                     QJsonObject{{QStringLiteral("roomId"), roomId}}));
-    }
+    endOffer(roomId);
+    if (row.isEmpty() || waiting.isEmpty() || statusOf(row) != 1 || !m_games.value(roomId).userId.isEmpty())
+        return;
+    const QString userId = waiting.first();
+    m_offers.insert(roomId, userId);
+    auto *timer = new QTimer(this);
+    timer->setSingleShot(true);
+    connect(timer, &QTimer::timeout, this, [this, roomId, userId] { offerLapsed(roomId, userId); });
+    m_offerTimers.insert(roomId, timer);
+    timer->start(m_offerTimeoutMs);
+    // The machine's own id value, as the lists carry it.
+    socket->sendToUser(userId, RoomSocketServer::message(QStringLiteral("USER_APPOINTMENT_NOTICE"),
+                                                         QJsonObject{{QStringLiteral("roomId"),
+                                                                      row.value(QStringLiteral("roomId"))}}));
+}
+
+void GameServer::endOffer(const QString &roomId)
+{
+    m_offers.remove(roomId);
+    if (QTimer *timer = m_offerTimers.take(roomId))
+        timer->deleteLater();
+}
+
+void GameServer::offerLapsed(const QString &roomId, const QString &userId)
+{
+    if (offeredTo(roomId) != userId)
+        return;
+    endOffer(roomId);
+    // Not answered in time: the booking lapses and the next in line is offered the machine.
+    if (m_queues[roomId].removeAll(userId) > 0)
+        pushQueue(roomId);
+    offerTurn(roomId);
+}
+
+void GameServer::leaveQueue(const QString &roomId, const QString &userId)
+{
+    m_queues[roomId].removeAll(userId);
+    const bool wasOffered = offeredTo(roomId) == userId;
+    if (wasOffered)
+        endOffer(roomId);
+    pushQueue(roomId);
+    if (wasOffered)
+        offerTurn(roomId); // the turn passes to the next in line
 }
 
 void GameServer::leaveQueues(const QString &userId)

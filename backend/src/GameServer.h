@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+class QTimer;
+
 namespace backend {
 
 class BackendServer;
@@ -52,6 +54,14 @@ public:
     QString grant(const QString &roomId, const QString &userId, QJsonObject *data);
     // Ends the game on a machine: the machine is free again and the first in line is offered it.
     void endGame(const QString &roomId);
+    // Offers a free machine to the first player in its queue: "USER_APPOINTMENT_NOTICE" {"roomId"} goes to
+    // every connection of that player, wherever they are (lobby, a list, another room). An offer left
+    // unanswered for offerTimeoutMs() passes to the next in line. Call it whenever a machine frees up.
+    void offerTurn(const QString &roomId);
+    // The player a machine is offered to, or empty.
+    QString offeredTo(const QString &roomId) const { return m_offers.value(roomId); }
+    int offerTimeoutMs() const { return m_offerTimeoutMs; }
+    static constexpr int kDefaultOfferTimeoutMs = 15000;
 
     // A machine row as one user sees it: "userRoomStatus" 4 and "myQueuingNumber" (place in line) when
     // queued there; on a busy machine a non-zero "myQueuingNumber" means it can be booked.
@@ -63,7 +73,11 @@ private:
     Reply intendPlay(const Request &request);
     Reply cancelAppointment(const Request &request);
     Reply acceptAppointment(const Request &request);
+    // Takes a player out of one machine's queue; an offer made to them passes to the next in line.
+    void leaveQueue(const QString &roomId, const QString &userId);
     void leaveQueues(const QString &userId);
+    void endOffer(const QString &roomId);
+    void offerLapsed(const QString &roomId, const QString &userId);
     void pushQueue(const QString &roomId);
     void reset();
 
@@ -71,6 +85,9 @@ private:
     QHash<QString, Game> m_games;         // machine room id -> its running game
     QHash<QString, QStringList> m_queues; // machine room id -> waiting user ids
     qint64 m_nextGameId = 1;
+    QHash<QString, QString> m_offers;       // machine room id -> the player offered its turn
+    QHash<QString, QTimer *> m_offerTimers; // machine room id -> the offer's time limit
+    int m_offerTimeoutMs = kDefaultOfferTimeoutMs;
 };
 
 void registerGameServer(BackendServer &server);

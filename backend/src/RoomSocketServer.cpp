@@ -13,6 +13,8 @@ namespace {
 const QString kGroups = QStringLiteral("roomGroups");
 const QString kMachines = QStringLiteral("rooms");
 const QString kControl = QStringLiteral("/__control/roomsocket/");
+const QString kChatRefused = QStringLiteral("01-170-001");
+constexpr int kChatMaxLength = 25;
 
 QString text(const QJsonValue &value)
 {
@@ -257,14 +259,7 @@ void RoomSocketServer::onText(int id, const QString &frame)
     }
     const QString roomId = connection.roomId;
     if (op == QLatin1String("CHAT")) {
-        const QString content = msg.value(QStringLiteral("content")).toString();
-        record(connection, msg, op, true);
-        sendToRoom(roomId,
-                   message(op, QJsonObject{{QStringLiteral("userId"), connection.userId},
-                                           {QStringLiteral("fromNickName"), nickName(connection.userId)},
-                                           {QStringLiteral("content"), content},
-                                           {QStringLiteral("roomId"), roomId}}));
-        Q_EMIT chatRelayed(connection.userId, roomId, content);
+        relayChat(connection, msg);
     } else if (op == QLatin1String("WAWAJI_OPERATION")) {
         const QString refusal = operationRefusal(connection, msg);
         record(connection, msg, op, refusal.isEmpty(), refusal);
@@ -275,6 +270,41 @@ void RoomSocketServer::onText(int id, const QString &frame)
     } else {
         record(connection, msg, op, false);
     }
+}
+
+QString RoomSocketServer::chatRefusal(const QJsonValue &content)
+{
+    // The client's chat bar limits: not blank and at most 25 UTF-16 units. Its third limit, ten emoticon
+    // tokens, needs at least 33 units (a token is a name between two colons), so the length covers it.
+    const QString line = content.toString();
+    if (!content.isString() || line.trimmed().isEmpty())
+        return QStringLiteral("发送内容不能为空");
+    if (line.size() > kChatMaxLength)
+        return QStringLiteral("发送文字不能超过25个！");
+    return {};
+}
+
+void RoomSocketServer::relayChat(const Connection &connection, const QJsonObject &msg)
+{
+    // A line goes to the room its connection is in, whatever room the message names; the lobby and a
+    // connection that has not announced a room have nobody to talk to.
+    const QString roomId = connection.roomId;
+    const QJsonValue content = msg.value(QStringLiteral("content"));
+    QString refusal = chatRefusal(content);
+    if (refusal.isEmpty() && (roomId.isEmpty() || roomId == lobbyRoomId()))
+        refusal = QStringLiteral("请先进入房间");
+    record(connection, msg, QStringLiteral("CHAT"), refusal.isEmpty(), refusal);
+    if (!refusal.isEmpty()) {
+        send(connection, failMessage(QStringLiteral("CHAT"), errorArray(refusal, kChatRefused)));
+        return;
+    }
+    const QString line = content.toString();
+    sendToRoom(roomId, message(QStringLiteral("CHAT"),
+                               QJsonObject{{QStringLiteral("userId"), connection.userId},
+                                           {QStringLiteral("fromNickName"), nickName(connection.userId)},
+                                           {QStringLiteral("content"), line},
+                                           {QStringLiteral("roomId"), roomId}}));
+    Q_EMIT chatRelayed(connection.userId, roomId, line);
 }
 
 void RoomSocketServer::announcePage(const Connection &connection)
@@ -340,7 +370,9 @@ int RoomSocketServer::sendToAll(const QJsonObject &msg)
 int RoomSocketServer::sendToUserInRoom(const QString &userId, const QString &roomId, const QJsonObject &msg)
 {
     return sendWhere(
-        [&](const Connection &connection) { return connection.userId == userId && connection.roomId == roomId; },
+        [&](const Connection &connection) {
+            return connection.userId == userId && connection.roomId == roomId;
+        },
         msg);
 }
 

@@ -48,8 +48,8 @@ public:
     // The usual error array: [{"errorMessage", "errorCode"}].
     static QJsonArray errorArray(const QString &message, const QString &code);
 
-    // Sends to every connection of a user / every connection whose current room is `roomId` / everybody.
-    // Each returns how many connections it reached.
+    // Sends to every connection of a user (wherever each one is: lobby, list or room) / every connection
+    // whose current room is `roomId` / everybody. Each returns how many connections it reached.
     int sendToUser(const QString &userId, const QJsonObject &message);
     int sendToRoom(const QString &roomId, const QJsonObject &message);
     int sendToAll(const QJsonObject &message);
@@ -110,6 +110,10 @@ private:
     void record(const Connection &connection, const QJsonValue &received, const QString &op, bool accepted,
                 const QString &refusal = {});
     QString operationRefusal(const Connection &connection, const QJsonObject &msg) const;
+    // Why a chat line is refused (blank or too long), or empty when it may go out.
+    static QString chatRefusal(const QJsonValue &content);
+    // Relays a chat line with the sender's nickname to the sender's room, or answers a "FAIL" to the sender.
+    void relayChat(const Connection &connection, const QJsonObject &msg);
     void announcePage(const Connection &connection);
     bool send(const Connection &connection, const QJsonObject &message);
     int sendWhere(const std::function<bool(const Connection &)> &wanted, const QJsonObject &message);

@@ -23,6 +23,7 @@
 #include "platform/ui/ScreenRegistry.h"
 #include "platform/ui/Window.h"
 #include "room/ChatSocketController.h"
+#include "room/WebSocketManager.h"
 #include "services/DataUtil.h"
 #include "services/MyDataService.h"
 #include "services/RavaveTools.h"
@@ -109,6 +110,8 @@ bool AppDelegate::didFinishLaunching()
 
     setWindow(std::make_unique<Window>());
     m_window->makeKeyAndVisible();
+    // Booked turns are offered from the first room-socket message on, whatever screen is shown.
+    WebSocketManager::shareInstance()->addNotificaton();
 
     // Music and sound are on at every launch, whatever the player chose last time.
     DataUtil::setCurUserBgmSwitch(QStringLiteral("1"));

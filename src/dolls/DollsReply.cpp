@@ -25,45 +25,6 @@ using namespace clawplay;
 
 namespace DollsReply {
 
-namespace {
-
-QJsonObject firstError(const QJsonObject &reply)
-{
-    return reply.value(QStringLiteral("error")).toArray().at(0).toObject();
-}
-
-QString scalarText(const QJsonValue &value)
-{
-    return value.isString() || value.isDouble() ? textForm(value) : QString();
-}
-
-} // namespace
-
-QString status(const QJsonObject &reply)
-{
-    return reply.value(QStringLiteral("status")).toString();
-}
-
-bool isOk(const QJsonObject &reply)
-{
-    return status(reply) == QLatin1String("OK");
-}
-
-bool isFail(const QJsonObject &reply)
-{
-    return status(reply) == QLatin1String("FAIL");
-}
-
-QString errorCode(const QJsonObject &reply)
-{
-    return scalarText(firstError(reply).value(QStringLiteral("errorCode")));
-}
-
-QString errorMessage(const QJsonObject &reply)
-{
-    return scalarText(firstError(reply).value(QStringLiteral("errorMessage")));
-}
-
 qint64 wholeNumber(const QJsonValue &value)
 {
     double number = 0;

@@ -3,6 +3,8 @@
 #include <QJsonObject>
 #include <QString>
 
+#include "services/ReplyEnvelope.h"
+
 #include <functional>
 
 namespace clawplay {
@@ -13,14 +15,18 @@ class ViewController;
 namespace DollsReply {
 
 // The sign-in is no longer valid.
-inline const QString kInvalidSession = QStringLiteral("01-006-002");
+inline const QString &kInvalidSession = clawplay::reply::kSessionExpired;
 
-QString status(const QJsonObject &reply);
-bool isOk(const QJsonObject &reply);
-bool isFail(const QJsonObject &reply);
-// "errorCode" and "errorMessage" of the first element of "error" as text ("" when missing).
-QString errorCode(const QJsonObject &reply);
-QString errorMessage(const QJsonObject &reply);
+using clawplay::reply::isFail;
+using clawplay::reply::isOk;
+inline QString errorCode(const QJsonValue &reply)
+{
+    return clawplay::reply::firstErrorCode(reply);
+}
+inline QString errorMessage(const QJsonValue &reply)
+{
+    return clawplay::reply::firstErrorMessage(reply);
+}
 // A whole, non-negative number of a value given as a number or a decimal text (0 otherwise).
 qint64 wholeNumber(const QJsonValue &value);
 // The number of pages of `total` rows at `pageSize` a page (rounded up).

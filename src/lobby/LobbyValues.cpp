@@ -49,34 +49,6 @@ qint64 numberOr0(const QJsonValue &value)
     return wholeNumber(value).value_or(0);
 }
 
-static QJsonObject firstError(const QJsonValue &reply)
-{
-    const QJsonValue errors = reply.toObject().value(QStringLiteral("error"));
-    if (errors.isArray() && !errors.toArray().isEmpty())
-        return errors.toArray().first().toObject();
-    return {};
-}
-
-QString firstErrorMessage(const QJsonValue &reply)
-{
-    return shownText(firstError(reply).value(QStringLiteral("errorMessage")));
-}
-
-QString firstErrorCode(const QJsonValue &reply)
-{
-    return shownText(firstError(reply).value(QStringLiteral("errorCode")));
-}
-
-bool isOk(const QJsonValue &reply)
-{
-    return reply.toObject().value(QStringLiteral("status")).toString() == QLatin1String("OK");
-}
-
-bool isFail(const QJsonValue &reply)
-{
-    return reply.toObject().value(QStringLiteral("status")).toString() == QLatin1String("FAIL");
-}
-
 void postApi(const QString &path, const QJsonObject &params, const QObject *context,
              std::function<void(const QJsonValue &reply)> onReply, std::function<void()> onFailure)
 {
@@ -95,7 +67,7 @@ void postApi(const QString &path, const QJsonObject &params, const QObject *cont
 
 bool goToSignInWhenExpired(const QJsonValue &reply, ViewController *screen)
 {
-    if (!isFail(reply) || firstErrorCode(reply) != QLatin1String("01-006-002"))
+    if (!reply::isSessionExpired(reply))
         return false;
     RavaveTools::goToSelectLoginCtrl(screen ? screen : RavaveTools::theTopviewControler(),
                                      firstErrorMessage(reply), false);

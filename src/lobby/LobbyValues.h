@@ -5,6 +5,8 @@
 #include <QPair>
 #include <QString>
 
+#include "services/ReplyEnvelope.h"
+
 #include <functional>
 #include <optional>
 
@@ -24,13 +26,10 @@ QString shownText(const QJsonValue &value);
 std::optional<qint64> wholeNumber(const QJsonValue &value);
 // A value as a whole number, 0 when it is none.
 qint64 numberOr0(const QJsonValue &value);
-// The text of the first error of a "FAIL" reply, or the empty text.
-QString firstErrorMessage(const QJsonValue &reply);
-// The first error's code as text (a number or a text), or the empty text.
-QString firstErrorCode(const QJsonValue &reply);
-// True when the reply's status is "OK" / "FAIL".
-bool isOk(const QJsonValue &reply);
-bool isFail(const QJsonValue &reply);
+using clawplay::reply::firstErrorCode;
+using clawplay::reply::firstErrorMessage;
+using clawplay::reply::isFail;
+using clawplay::reply::isOk;
 
 // POSTs `params` (the caller's own; the common parameters are added) to the API base plus `path`. The
 // callbacks run on the main thread, only while `context` is alive.

@@ -349,10 +349,11 @@ void RoomDetailCtrl::roomInfoUpdate(const QJsonObject &data)
 
 void RoomDetailCtrl::exitRoom()
 {
-    // Chat overlay: the chat work removes its table here.
     if (m_exited)
         return;
     m_exited = true;
+    if (_chatView)
+        _chatView->deleteLater(); // the chat bar, with its text kept as it was
     // The music stops whatever the switch says now: it may have been switched off while it played.
     if (QObject *music = findChild<QObject *>(QStringLiteral("roomMusic")))
         QMetaObject::invokeMethod(music, "stop");

@@ -6,20 +6,26 @@
 #include "platform/ui/NamedImage.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ScreenMetrics.h"
+#include "room/ChatViewController.h"
 #include "room/FirstPageView.h"
+#include "room/QVChatView.h"
 #include "room/RoomButton.h"
 #include "room/RoomImageView.h"
 #include "services/DataUtil.h"
 #include "services/RavaveTools.h"
 #include "services/TextForm.h"
 
+#include <QJsonArray>
 #include <QPainter>
+#include <QTimer>
 
 namespace clawplay {
 
 namespace {
 
 constexpr int kStoredChatLines = 5;
+// The stored lines come back a moment after the overlay is made.
+constexpr int kRefillDelayMs = 500;
 
 QRect frame(qreal x, qreal y, qreal w, qreal h)
 {
@@ -105,7 +111,11 @@ void RoomDetailCtrl::creatChatGuideView()
     guide->setObjectName(QStringLiteral("chatGuide"));
     guide->setGeometry(metrics.bounds());
     _guideBgView = guide;
-    // The chat overlay's guide placement (its table and companion button) comes with the chat work.
+    // The chat lines and their arrow, placed for the guide.
+    ChatViewController *chat =
+        ChatViewController::of(this) ? ChatViewController::of(this) : new ChatViewController(this);
+    chat->createTableview(true, guide);
+    chat->createHiddenBtn(true, guide);
     const qreal contentW = 860.0 / 1080 * W;
     const qreal contentH = 58.0 / 1920 * H;
     (new RoomImageView(guide, QStringLiteral("ChatGuideContent.png")))
@@ -136,29 +146,53 @@ void RoomDetailCtrl::knowChatBtnAction()
 
 void RoomDetailCtrl::initChatView()
 {
-    // The chat input bar comes with the chat work; it is built here when the chat button asks for it.
+    if (_chatView || m_exited)
+        return;
+    const ScreenMetrics &metrics = ScreenMetrics::current();
+    _chatView = new QVChatView(
+        QRect(0, metrics.height - QVChatView::kHeight, metrics.width, QVChatView::kHeight), this, true);
 }
 
 void RoomDetailCtrl::initChatShowView()
 {
+    QPointer<RoomDetailCtrl> weak(this);
+    _firstPageView->chatBtnBlock = [weak] {
+        if (weak)
+            weak->initChatView();
+    };
     if (RavaveTools::isBlankString(DataUtil::isNeedShowChatGuidePage()) && _roomStatus != StatusPlaying)
         return; // the chat guide places the overlay
-    // The chat overlay (its table over the video) comes with the chat work; the stored lines of this room
-    // are what it is refilled with.
+    // This room's own overlay: the lines of another room never reach it.
+    ChatViewController *chat =
+        ChatViewController::of(this) ? ChatViewController::of(this) : new ChatViewController(this);
+    chat->createTableview(false, _firstPageView->videoControlView());
+    chat->createHiddenBtn(false, _firstPageView->videoControlView());
     if (m_isNeedReloadChatMsg)
-        refillChatMessages();
+        QTimer::singleShot(kRefillDelayMs, chat, [weak] {
+            if (weak)
+                weak->refillChatMessages();
+        });
 }
 
 void RoomDetailCtrl::refillChatMessages()
 {
     const QJsonValue stored = RavaveTools::dicFromjsonStr(DataUtil::curFiveMessages());
     _chatDic = stored.isObject() ? stored.toObject() : QJsonObject();
+    // The stored last lines of this room, oldest first.
+    ChatViewController *chat = ChatViewController::of(this);
+    const QJsonArray lines = _chatDic.value(textForm(m_roomId)).toArray();
+    for (const QJsonValue &line : lines) {
+        if (chat)
+            chat->addChatMessage(line);
+    }
 }
 
 void RoomDetailCtrl::storeChatMessage(const QJsonObject &data)
 {
-    // The overlay line itself is the chat work's; the store keeps the last five lines of this room under
-    // this room's own id (a message need not name its room).
+    if (ChatViewController *chat = ChatViewController::of(this))
+        chat->addChatMessage(data);
+    // The store keeps the last five lines of this room under this room's own id (a message need not name
+    // its room).
     while (_chatMsgArr.size() >= kStoredChatLines)
         _chatMsgArr.removeFirst();
     _chatMsgArr.append(data);
@@ -189,7 +223,9 @@ void RoomDetailCtrl::appInForeground()
 
 void RoomDetailCtrl::keyboardDown()
 {
-    delete _chatView.data();
+    // Later, not now: the keyboard may be hiding because the bar itself is closing.
+    if (_chatView)
+        _chatView->deleteLater();
     _chatView.clear();
 }
 

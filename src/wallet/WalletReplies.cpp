@@ -11,44 +11,9 @@ using namespace clawplay;
 
 namespace wallet {
 
-namespace {
-
-QJsonObject firstError(const QJsonObject &reply)
-{
-    const QJsonArray errors = reply.value(QStringLiteral("error")).toArray();
-    return errors.isEmpty() ? QJsonObject() : errors.at(0).toObject();
-}
-
-} // namespace
-
 QString displayText(const QJsonValue &value)
 {
     return RavaveTools::isBlankString(value) ? QString() : textForm(value);
-}
-
-QString statusOf(const QJsonObject &reply)
-{
-    return displayText(reply.value(QStringLiteral("status")));
-}
-
-bool isOk(const QJsonObject &reply)
-{
-    return statusOf(reply) == QLatin1String("OK");
-}
-
-bool isFail(const QJsonObject &reply)
-{
-    return statusOf(reply) == QLatin1String("FAIL");
-}
-
-QString firstErrorCode(const QJsonObject &reply)
-{
-    return displayText(firstError(reply).value(QStringLiteral("errorCode")));
-}
-
-QString firstErrorMessage(const QJsonObject &reply)
-{
-    return displayText(firstError(reply).value(QStringLiteral("errorMessage")));
 }
 
 qint64 leadingInteger(const QString &text)

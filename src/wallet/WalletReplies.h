@@ -3,6 +3,8 @@
 #include <QJsonObject>
 #include <QString>
 
+#include "services/ReplyEnvelope.h"
+
 class QWidget;
 
 // How the wallet's screens read the reply envelope and show its common outcomes. Every reply value may be
@@ -10,15 +12,12 @@ class QWidget;
 namespace wallet {
 
 // The error code that means the session is no longer valid: the player signs in again.
-inline const QString kSessionErrorCode = QStringLiteral("01-006-002");
+inline const QString &kSessionErrorCode = clawplay::reply::kSessionExpired;
 
-// The text form of "status" ("" when missing).
-QString statusOf(const QJsonObject &reply);
-bool isOk(const QJsonObject &reply);
-bool isFail(const QJsonObject &reply);
-// The first entry of "error": its "errorCode" as text and its "errorMessage" ("" when missing).
-QString firstErrorCode(const QJsonObject &reply);
-QString firstErrorMessage(const QJsonObject &reply);
+using clawplay::reply::firstErrorCode;
+using clawplay::reply::firstErrorMessage;
+using clawplay::reply::isFail;
+using clawplay::reply::isOk;
 // The text form of a value for display: "" for missing, null or "(null)"-like values.
 QString displayText(const QJsonValue &value);
 // The integer a text starts with, as a phone reads "integerValue": leading blanks, an optional sign, then

@@ -19,6 +19,8 @@
 #include "signin/AdCtrlViewController.h"
 #include "signin/SelectLoginCtrl.h"
 #include "wallet/MyCoinCtrl.h"
+#include "widgets/CustomAlert.h"
+#include "widgets/MaskView.h"
 #include "widgets/ScreenRotationViewController.h"
 
 #include <QApplication>
@@ -86,6 +88,20 @@ private Q_SLOTS:
         QCOMPARE(DataUtil::curUserVoiceSwitch(), QStringLiteral("1"));
         QCOMPARE(DataUtil::isAdTurnBack(), QString());
         m_harness.backend().clearFaults();
+    }
+
+    void bookedTurnsAreOfferedFromLaunchOn()
+    {
+        m_harness.launch();
+        NotificationCenter::defaultCenter().post(ChatSocketController::RecieveMsgFromServer, nullptr,
+                                                 QJsonObject{{"op", "USER_APPOINTMENT_NOTICE"},
+                                                             {"status", "OK"},
+                                                             {"data", QJsonObject{{"roomId", 1012}}}});
+        CustomAlert *offer = nullptr;
+        QTRY_VERIFY(
+            (offer = Window::current()->findChild<CustomAlert *>(QStringLiteral("appointmentAlert"))));
+        QVERIFY(offer->isVisible());
+        offer->hideCustomAlert();
     }
 
     void outsideLibrariesRegistered()
