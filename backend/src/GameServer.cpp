@@ -1,14 +1,19 @@
 #include "GameServer.h"
 
 #include "BackendServer.h"
+#include "DollsApi.h"
 #include "Ledger.h"
 #include "RoomApi.h"
 #include "RoomSocketServer.h"
+#include "video/MachineScene.h"
 
+#include <QDateTime>
 #include <QJsonArray>
 #include <QTimer>
 
 #include <algorithm>
+#include <chrono>
+#include <cmath>
 
 namespace backend {
 
@@ -20,6 +25,18 @@ const QString kGameRunning = QStringLiteral("01-161-001");
 const QString kNotEnoughCoins = QStringLiteral("01-160-002");
 const QString kMachineClosed = QStringLiteral("01-160-003");
 const QString kNotQueued = QStringLiteral("01-162-001");
+const QString kNoOffer = QStringLiteral("01-163-001");
+
+// Direction buttons as bits of Game::held.
+enum Direction { Up = 1, Down = 2, Left = 4, Right = 8 };
+
+constexpr int kTickMs = 20;
+const QPointF kClawHome(0.5, 0.2);
+
+qint64 nowMs()
+{
+    return QDateTime::currentMSecsSinceEpoch();
+}
 
 Reply sessionExpired()
 {
@@ -56,6 +73,16 @@ GameServer::GameServer(BackendServer &server) : QObject(&server), m_server(serve
         endGame(Ledger::text(request.json().value(QStringLiteral("roomId"))));
         return Reply::ok();
     });
+    server.api(QStringLiteral("room/keep/on/playing"), [this](const Request &r) { return keepOnPlaying(r); });
+    server.api(QStringLiteral("room/playing/game/info"),
+               [this](const Request &r) { return playingGameInfo(r); });
+    m_clock = new QTimer(this);
+    m_clock->setInterval(kTickMs);
+    m_clock->setTimerType(Qt::PreciseTimer);
+    connect(m_clock, &QTimer::timeout, this, &GameServer::tick);
+    if (RoomSocketServer *socket = RoomSocketServer::of(server))
+        connect(socket, &RoomSocketServer::operationReceived, this, &GameServer::onOperation);
+    installControls();
     // Test and demo controls of bookings: {"roomId", "userId"} puts a player in a machine's queue as a
     // booking would; {"roomId"} offers a free machine to its first in line now; {"ms"} sets how long an
     // offer waits for its answer.
@@ -98,6 +125,10 @@ void GameServer::reset()
 {
     m_games.clear();
     m_queues.clear();
+    m_forcedResults.clear();
+    m_operations = {};
+    m_config = Config();
+    m_clock->stop();
     for (const QString &roomId : m_offerTimers.keys())
         endOffer(roomId);
     m_offerTimeoutMs = kDefaultOfferTimeoutMs;
@@ -110,6 +141,8 @@ void GameServer::reset()
         rows.replace(i, row);
     }
     m_server.state().insert(QStringLiteral("rooms"), rows);
+    for (const QJsonValue &row : rows)
+        placeClawHome(Ledger::text(row.toObject().value(QStringLiteral("roomId"))));
 }
 
 QString GameServer::roomPlayedBy(const QString &userId) const
@@ -181,8 +214,8 @@ QString GameServer::grant(const QString &roomId, const QString &userId, QJsonObj
     if (!ledger.addCoins(userId, -cost, QStringLiteral("游戏消耗")))
         return QStringLiteral("娃娃币不足");
     leaveQueues(userId);
-    const QString gameId = QString::number(m_nextGameId++);
-    m_games.insert(roomId, {userId, gameId});
+    startGame(roomId, userId);
+    const QString gameId = m_games.value(roomId).gameId;
     socket->updateMachine(roomId,
                           {{QStringLiteral("userRoomStatus"), 2},
                            {QStringLiteral("inUsingUserId"), userId},
@@ -194,12 +227,335 @@ QString GameServer::grant(const QString &roomId, const QString &userId, QJsonObj
     if (RoomApi *room = RoomApi::of(m_server))
         room->announceRoomInfo(roomId);
     if (data) {
-        *data = {{QStringLiteral("playing"), true},
-                 {QStringLiteral("roomId"), roomId},
-                 {QStringLiteral("gameId"), gameId},
-                 {QStringLiteral("coins"), ledger.coins(userId)}};
+        *data = gameFields(roomId);
+        data->insert(QStringLiteral("playing"), true);
+        data->insert(QStringLiteral("roomId"), roomId);
+        data->insert(QStringLiteral("coins"), ledger.coins(userId));
+        data->insert(QStringLiteral("rewardScore"), m_config.rewardScore);
     }
     return {};
+}
+
+void GameServer::startGame(const QString &roomId, const QString &userId)
+{
+    Game game;
+    game.userId = userId;
+    game.gameId = QString::number(m_nextGameId++);
+    game.startMs = nowMs();
+    game.deadlineMs = game.startMs + qint64(m_config.gameTimeout) * 1000;
+    m_games.insert(roomId, game);
+    if (m_config.rewardScore > 0)
+        Ledger::of(m_server).addPoints(userId, m_config.rewardScore, QStringLiteral("游戏奖励"));
+    placeClawHome(roomId);
+    if (!m_clock->isActive()) {
+        m_lastTickMs = nowMs();
+        m_clock->start();
+    }
+}
+
+QJsonObject GameServer::gameFields(const QString &roomId) const
+{
+    const Game game = m_games.value(roomId);
+    return {{QStringLiteral("gameId"), game.gameId.toLongLong()},
+            {QStringLiteral("gameTimeout"), m_config.gameTimeout},
+            {QStringLiteral("waitingForUserTimeout"), m_config.waitingForUserTimeout},
+            {QStringLiteral("gameStartTimestamp"), double(game.startMs)},
+            {QStringLiteral("serverNowTimestamp"), double(nowMs())}};
+}
+
+const QList<QPointF> &GameServer::dollPositions()
+{
+    // Away from the claw's home position, so a drop without steering catches nothing.
+    static const QList<QPointF> dolls{{0.15, 0.55}, {0.35, 0.85}, {0.55, 0.5}, {0.8, 0.7}, {0.9, 0.25}};
+    return dolls;
+}
+
+QString GameServer::machineIdOf(const QString &roomId) const
+{
+    const RoomSocketServer *socket = RoomSocketServer::of(m_server);
+    const QString machineId =
+        socket ? socket->machine(roomId).value(QStringLiteral("machineId")).toString() : QString();
+    return machineId.isEmpty() ? roomId : machineId;
+}
+
+void GameServer::placeClawHome(const QString &roomId)
+{
+    MachineScene &scene = MachineScene::of(m_server);
+    const QString machineId = machineIdOf(roomId);
+    MachineState state = scene.state(machineId);
+    state.claw = kClawHome;
+    state.drop = 0.0;
+    state.closed = false;
+    state.dolls = dollPositions();
+    scene.setState(machineId, state);
+}
+
+void GameServer::onOperation(const QString &userId, const QString &roomId, const QString &gameId,
+                             const QString &controlMsg)
+{
+    // The room socket has checked the holder, the game id and the code; a game between its drop and the
+    // player's answer to the offer takes no steering.
+    // When each control arrived (steady clock, as the video module stamps its pictures), for benchmarks.
+    m_operations.append(
+        QJsonArray{controlMsg, QString::number(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                                   std::chrono::steady_clock::now().time_since_epoch())
+                                                   .count())});
+    while (m_operations.size() > 1024)
+        m_operations.removeFirst();
+    const auto it = m_games.find(roomId);
+    if (it == m_games.end() || it->userId != userId || it->gameId != gameId || it->phase != Phase::Playing)
+        return;
+    static const QHash<QString, int> directions{{QStringLiteral("UP"), Up},
+                                                {QStringLiteral("DOWN"), Down},
+                                                {QStringLiteral("LEFT"), Left},
+                                                {QStringLiteral("RIGHT"), Right}};
+    if (controlMsg == QLatin1String("CLAW_KEYDOWN")) {
+        drop(roomId);
+        return;
+    }
+    const qsizetype cut = controlMsg.indexOf(QLatin1Char('_'));
+    const int bit = directions.value(controlMsg.left(cut));
+    if (!bit)
+        return;
+    if (controlMsg.endsWith(QLatin1String("_KEYDOWN"))) {
+        it->held |= bit;
+        // The first step at once: the next picture the cameras draw shows the claw moving.
+        moveClaw(roomId, kTickMs / 1000.0);
+    } else {
+        it->held &= ~bit;
+    }
+}
+
+void GameServer::moveClaw(const QString &roomId, double seconds)
+{
+    const Game game = m_games.value(roomId);
+    if (!game.held)
+        return;
+    const double step = m_config.clawSpeed * seconds;
+    double dx = 0, dy = 0;
+    dx += (game.held & Right) ? step : 0;
+    dx -= (game.held & Left) ? step : 0;
+    dy += (game.held & Up) ? step : 0; // up on the pad pushes the claw towards the back
+    dy -= (game.held & Down) ? step : 0;
+    MachineScene &scene = MachineScene::of(m_server);
+    const QString machineId = machineIdOf(roomId);
+    MachineState state = scene.state(machineId);
+    state.claw =
+        QPointF(std::clamp(state.claw.x() + dx, 0.0, 1.0), std::clamp(state.claw.y() + dy, 0.0, 1.0));
+    scene.setState(machineId, state);
+}
+
+void GameServer::drop(const QString &roomId)
+{
+    const auto it = m_games.find(roomId);
+    if (it == m_games.end() || it->phase != Phase::Playing)
+        return;
+    it->phase = Phase::Dropping;
+    it->held = 0;
+    it->deadlineMs = nowMs() + m_config.dropMs;
+    // Where the claw goes down decides the catch, unless a test fixed the result.
+    const QPointF claw = MachineScene::of(m_server).state(machineIdOf(roomId)).claw;
+    bool won = std::any_of(dollPositions().begin(), dollPositions().end(), [&claw](const QPointF &doll) {
+        return std::hypot(doll.x() - claw.x(), doll.y() - claw.y()) <= kCatchRadius;
+    });
+    QString forced = m_forcedResults.take(roomId);
+    if (forced.isEmpty())
+        forced = m_forcedResults.take(QString());
+    if (!forced.isEmpty())
+        won = forced == QLatin1String("win");
+    it->won = won;
+}
+
+void GameServer::finishDrop(const QString &roomId)
+{
+    const auto it = m_games.find(roomId);
+    if (it == m_games.end())
+        return;
+    it->phase = Phase::Offer;
+    it->deadlineMs = nowMs() + qint64(m_config.waitingForUserTimeout) * 1000 + m_config.offerGraceMs;
+    const Game game = *it;
+    const QJsonObject user = Ledger::of(m_server).user(game.userId);
+    QJsonObject data{
+        {QStringLiteral("userId"), game.userId},
+        {QStringLiteral("nickName"), user.value(QStringLiteral("nickName")).toString(game.userId)},
+        {QStringLiteral("gameId"), game.gameId.toLongLong()},
+        {QStringLiteral("roomId"), roomId}};
+    RoomSocketServer *socket = RoomSocketServer::of(m_server);
+    const QJsonObject row = socket ? socket->machine(roomId) : QJsonObject();
+    const QJsonObject doll = m_server.state()
+                                 .value(QStringLiteral("roomDolls"))
+                                 .toObject()
+                                 .value(Ledger::text(row.value(QStringLiteral("parentRoomId"))))
+                                 .toObject();
+    const QString dollName = doll.value(QStringLiteral("dollName")).toString(QStringLiteral("娃娃"));
+    const QString pic = doll.value(QStringLiteral("pictures")).toArray().at(0).toString();
+    if (game.won) {
+        Ledger::of(m_server).addWonDoll(game.userId,
+                                        {{QStringLiteral("dollName"), dollName},
+                                         {QStringLiteral("pic"), pic},
+                                         {QStringLiteral("roomId"), row.value(QStringLiteral("roomId"))},
+                                         {QStringLiteral("gameId"), game.gameId}});
+        data.insert(QStringLiteral("dollName"), dollName);
+    }
+    recordGame(m_server, game.userId,
+               {{QStringLiteral("dollName"), dollName},
+                {QStringLiteral("dollPic"), pic},
+                {QStringLiteral("catchStatus"), game.won ? QStringLiteral("2") : QStringLiteral("0")}});
+    if (socket) {
+        socket->sendToRoom(roomId, RoomSocketServer::message(game.won ? QStringLiteral("USER_CLAW_SUCCESS")
+                                                                      : QStringLiteral("USER_CLAW_FAILURE"),
+                                                             data));
+    }
+}
+
+void GameServer::tick()
+{
+    const qint64 now = nowMs();
+    const double seconds = std::clamp((now - m_lastTickMs) / 1000.0, 0.0, 0.2);
+    m_lastTickMs = now;
+    MachineScene &scene = MachineScene::of(m_server);
+    // Work on a copy of the keys: a result or a lapse edits the table.
+    const QStringList rooms = m_games.keys();
+    for (const QString &roomId : rooms) {
+        if (!m_games.contains(roomId))
+            continue;
+        const Game game = m_games.value(roomId);
+        switch (game.phase) {
+        case Phase::Playing:
+            if (now >= game.deadlineMs)
+                drop(roomId);
+            else
+                moveClaw(roomId, seconds);
+            break;
+        case Phase::Dropping: {
+            // Down for the first half, closed from the middle, back up for the second half.
+            const QString machineId = machineIdOf(roomId);
+            MachineState state = scene.state(machineId);
+            const double left = double(game.deadlineMs - now) / std::max(1, m_config.dropMs);
+            const double done = std::clamp(1.0 - left, 0.0, 1.0);
+            state.drop = done < 0.5 ? done * 2 : (1.0 - done) * 2;
+            state.closed = done >= 0.5;
+            scene.setState(machineId, state);
+            if (now >= game.deadlineMs)
+                finishDrop(roomId);
+            break;
+        }
+        case Phase::Offer:
+            if (now >= game.deadlineMs)
+                endGame(roomId);
+            break;
+        }
+    }
+    if (m_games.isEmpty())
+        m_clock->stop();
+}
+
+Reply GameServer::keepOnPlaying(const Request &request)
+{
+    const QString userId = Ledger::of(m_server).sessionUser(request);
+    if (userId.isEmpty())
+        return sessionExpired();
+    const QJsonObject body = request.json();
+    const QString roomId = Ledger::text(body.value(QStringLiteral("roomId")));
+    const auto it = m_games.constFind(roomId);
+    if (it == m_games.cend() || it->userId != userId || it->phase != Phase::Offer)
+        return Reply::fail(QStringLiteral("没有等待您的下一局"), kNoOffer);
+    const QJsonValue respond = body.value(QStringLiteral("respond"));
+    const bool again = respond.isBool() ? respond.toBool()
+                                        : Ledger::text(respond) == QLatin1String("1") ||
+                                              respond.toString() == QLatin1String("true");
+    if (again) {
+        RoomSocketServer *socket = RoomSocketServer::of(m_server);
+        const int cost = socket ? socket->machine(roomId).value(QStringLiteral("roomCost")).toInt() : 0;
+        if (!Ledger::of(m_server).addCoins(userId, -cost, QStringLiteral("游戏消耗"))) {
+            endGame(roomId);
+            return Reply::fail(QStringLiteral("娃娃币不足"), kNotEnoughCoins);
+        }
+        startGame(roomId, userId);
+        if (socket)
+            socket->setMachineHolder(roomId, userId, m_games.value(roomId).gameId);
+        QJsonObject data = gameFields(roomId);
+        data.insert(QStringLiteral("playing"), true);
+        data.insert(QStringLiteral("roomId"), roomId);
+        data.insert(QStringLiteral("rewardScore"), m_config.rewardScore);
+        return Reply::ok(data);
+    }
+    endGame(roomId);
+    RoomApi *room = RoomApi::of(m_server);
+    RoomSocketServer *socket = RoomSocketServer::of(m_server);
+    if (!room || !socket)
+        return Reply::ok(QJsonObject{{QStringLiteral("userRoomStatus"), 1}});
+    return Reply::ok(room->roomInfoFor(socket->machine(roomId), userId));
+}
+
+Reply GameServer::playingGameInfo(const Request &request)
+{
+    const QString userId = Ledger::of(m_server).sessionUser(request);
+    if (userId.isEmpty())
+        return sessionExpired();
+    const QString roomId = Ledger::text(request.json().value(QStringLiteral("roomId")));
+    const auto it = m_games.constFind(roomId);
+    // Only a game still steered is resumed; a dropped claw's result is on its way to the room.
+    if (it == m_games.cend() || it->userId != userId || it->phase != Phase::Playing)
+        return Reply::ok(QJsonValue::Null);
+    return Reply::ok(gameFields(roomId));
+}
+
+void GameServer::installControls()
+{
+    // The result of the next drop on a machine: {"roomId" (missing: any machine), "result": "win"|"lose"};
+    // "auto" (or anything else) lets the claw's position decide again.
+    m_server.route(QStringLiteral("/__control/game/result"), [this](const Request &request) {
+        const QJsonObject body = request.json();
+        const QString roomId = Ledger::text(body.value(QStringLiteral("roomId")));
+        const QString result = body.value(QStringLiteral("result")).toString();
+        if (result == QLatin1String("win") || result == QLatin1String("lose"))
+            m_forcedResults.insert(roomId, result);
+        else
+            m_forcedResults.remove(roomId);
+        return Reply::ok();
+    });
+    // Timing and rewards: {"gameTimeout", "waitingForUserTimeout", "offerGraceMs", "dropMs", "rewardScore",
+    // "clawSpeed"}; each only when given. Back to the defaults at the next reset.
+    m_server.route(QStringLiteral("/__control/game/config"), [this](const Request &request) {
+        const QJsonObject body = request.json();
+        auto take = [&body](const char *key, auto &field, auto low, auto high) {
+            const QJsonValue value = body.value(QLatin1String(key));
+            if (value.isDouble())
+                field = std::clamp(static_cast<std::decay_t<decltype(field)>>(value.toDouble()), low, high);
+        };
+        take("gameTimeout", m_config.gameTimeout, 1, 600);
+        take("waitingForUserTimeout", m_config.waitingForUserTimeout, 0, 600);
+        take("offerGraceMs", m_config.offerGraceMs, 0, 60000);
+        take("dropMs", m_config.dropMs, 0, 10000);
+        take("rewardScore", m_config.rewardScore, 0, 100000);
+        take("clawSpeed", m_config.clawSpeed, 0.0, 10.0);
+        return Reply::ok();
+    });
+    // The controls taken since the last ask: [[code, steady-clock ns as text], ...].
+    m_server.route(QStringLiteral("/__control/game/operations"), [this](const Request &) {
+        const QJsonArray out = m_operations;
+        m_operations = {};
+        return Reply::json(out);
+    });
+    // What a machine's game looks like now: {"roomId"} -> the game fields, "phase", "userId", the claw.
+    m_server.route(QStringLiteral("/__control/game/state"), [this](const Request &request) {
+        const QString roomId = Ledger::text(request.json().value(QStringLiteral("roomId")));
+        const MachineState state = MachineScene::of(m_server).state(machineIdOf(roomId));
+        QJsonObject out{{QStringLiteral("clawX"), state.claw.x()},
+                        {QStringLiteral("clawY"), state.claw.y()},
+                        {QStringLiteral("drop"), state.drop},
+                        {QStringLiteral("queue"), QJsonArray::fromStringList(m_queues.value(roomId))}};
+        const auto it = m_games.constFind(roomId);
+        if (it != m_games.cend()) {
+            out.insert(QStringLiteral("game"), gameFields(roomId));
+            out.insert(QStringLiteral("userId"), it->userId);
+            static const char *const phases[] = {"playing", "dropping", "offer"};
+            out.insert(QStringLiteral("phase"), QLatin1String(phases[int(it->phase)]));
+            out.insert(QStringLiteral("held"), it->held);
+        }
+        return Reply::ok(out);
+    });
 }
 
 Reply GameServer::intendPlay(const Request &request)
@@ -228,8 +584,13 @@ Reply GameServer::intendPlay(const Request &request)
             return Reply::fail(refusal, kNotEnoughCoins);
         return Reply::ok(data);
     }
-    if (playing == roomId)
-        return Reply::ok(QJsonObject{{QStringLiteral("playing"), true}, {QStringLiteral("roomId"), roomId}});
+    if (playing == roomId) {
+        QJsonObject data = gameFields(roomId);
+        data.insert(QStringLiteral("playing"), true);
+        data.insert(QStringLiteral("roomId"), roomId);
+        data.insert(QStringLiteral("rewardScore"), 0);
+        return Reply::ok(data);
+    }
     if (!waiting.contains(userId)) {
         leaveQueues(userId);
         m_queues[roomId].append(userId);
@@ -291,6 +652,7 @@ void GameServer::endGame(const QString &roomId)
     if (!socket || socket->machine(roomId).isEmpty())
         return;
     m_games.remove(roomId);
+    placeClawHome(roomId);
     socket->setMachineHolder(roomId, {});
     socket->updateMachine(roomId, {{QStringLiteral("userRoomStatus"), 1},
                                    {QStringLiteral("inUsingUserId"), QJsonValue()},

@@ -2,6 +2,7 @@
 
 #include "platform/ui/NamedImage.h"
 
+#include <QEvent>
 #include <QPainter>
 
 namespace clawplay {
@@ -10,6 +11,9 @@ RoomButton::RoomButton(QWidget *parent) : QAbstractButton(parent)
 {
     setFocusPolicy(Qt::NoFocus);
     setCursor(Qt::PointingHandCursor);
+    // Before anybody else's connection: the flag is right whenever a listener looks.
+    connect(this, &QAbstractButton::pressed, this, [this] { m_held = true; });
+    connect(this, &QAbstractButton::released, this, [this] { m_held = false; });
 }
 
 RoomButton::~RoomButton() = default;
@@ -39,6 +43,27 @@ void RoomButton::setTitleInsets(qreal top, qreal left, qreal bottom, qreal right
 {
     m_insets = QMarginsF(left, top, right, bottom);
     update();
+}
+
+bool RoomButton::event(QEvent *event)
+{
+    const bool handled = QAbstractButton::event(event);
+    switch (event->type()) {
+    case QEvent::MouseButtonRelease: // also a release away from the button, which the base keeps quiet
+    case QEvent::TouchCancel:
+    case QEvent::WindowDeactivate:
+    case QEvent::Hide:
+    case QEvent::FocusOut:
+    case QEvent::UngrabMouse:
+        if (m_held) {
+            setDown(false);
+            Q_EMIT released();
+        }
+        break;
+    default:
+        break;
+    }
+    return handled;
 }
 
 void RoomButton::setSelected(bool selected)

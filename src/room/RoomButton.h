@@ -40,6 +40,10 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    // A press that the system takes away (the touch is cancelled, the window loses focus, the button
+    // hides or loses its mouse grab) ends as a release, so whoever listens to released() hears the end
+    // of every press.
+    bool event(QEvent *event) override;
 
 private:
     State current() const;
@@ -50,6 +54,7 @@ private:
     bool m_background = true;
     bool m_selected = false;
     bool m_shadow = false;
+    bool m_held = false; // between a pressed() and its released()
     QMarginsF m_insets;
 };
 

@@ -15,6 +15,7 @@
 #include "room/RoomdetailModel.h"
 #include "room/SecondPageView.h"
 #include "room/SocketController.h"
+#include "room/SuccessAlert.h"
 #include "services/DataUtil.h"
 #include "services/MyDataService.h"
 #include "services/RavaveTools.h"
@@ -61,6 +62,7 @@ RoomDetailCtrl::RoomDetailCtrl(QWidget *parent) : ViewController(parent)
 
 RoomDetailCtrl::~RoomDetailCtrl()
 {
+    qApp->removeEventFilter(this);
     NotificationCenter::defaultCenter().removeObservers(this);
     qDeleteAll(_curDragedArr);
     qDeleteAll(_dragPersonArr);
@@ -84,6 +86,7 @@ void RoomDetailCtrl::initRoomData()
     ChatSocketController *socket = ChatSocketController::share();
     socket->setRoomId(idText(m_roomId));
     _roomStatus = int(integer(roomInfo.value(QStringLiteral("userRoomStatus"))));
+    m_entryStatus = _roomStatus;
     _usingUserId = roomInfo.value(QStringLiteral("inUsingUserId"));
     const QJsonValue sharePic = roomInfo.value(QStringLiteral("sharePic"));
     _successSharePic = sharePic.isString() ? sharePic.toString() : QString();
@@ -151,7 +154,9 @@ void RoomDetailCtrl::observeNotifications()
 void RoomDetailCtrl::viewWillAppear(bool animated)
 {
     Q_UNUSED(animated);
-    // The result banner of the game flow is dropped here when the room comes back on screen.
+    // The result banner is dropped when the room comes back on screen.
+    if (_successAlert)
+        _successAlert->hideSuccessAlert();
 }
 
 void RoomDetailCtrl::viewDidAppear(bool animated)
@@ -165,6 +170,15 @@ void RoomDetailCtrl::viewDidAppear(bool animated)
         _firstPageView->setCurUserInfo(QJsonObject{{QStringLiteral("coins"), DataUtil::remainCoins()},
                                                    {QStringLiteral("scores"), DataUtil::scores()}});
     }
+    // The keyboard steers and a tap closes the share panel while the room is on top.
+    if (!m_exited)
+        qApp->installEventFilter(this);
+}
+
+void RoomDetailCtrl::viewWillDisappear(bool animated)
+{
+    Q_UNUSED(animated);
+    qApp->removeEventFilter(this);
 }
 
 void RoomDetailCtrl::viewDidDisappear(bool animated)
@@ -352,6 +366,7 @@ void RoomDetailCtrl::exitRoom()
     if (m_exited)
         return;
     m_exited = true;
+    qApp->removeEventFilter(this);
     if (_chatView)
         _chatView->deleteLater(); // the chat bar, with its text kept as it was
     // The music stops whatever the switch says now: it may have been switched off while it played.

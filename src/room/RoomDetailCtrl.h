@@ -1,10 +1,15 @@
 #pragma once
 
+#include "lobby/SharePanelView.h"
+#include "platform/media/AudioPlayer.h"
 #include "platform/media/LivePlayer.h"
 #include "platform/ui/ViewController.h"
 #include "room/ChatSocketProtocol.h"
+#include "room/FailView.h"
+#include "room/SuccessAlert.h"
 
 #include <QHash>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QJsonValue>
@@ -12,10 +17,15 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <functional>
+
 namespace clawplay {
 
+class CustomAlert;
 class FirstPageView;
+class RoomButton;
 class RoomPager;
+
 class RoomdetailModel;
 class SecondPageView;
 
@@ -112,16 +122,60 @@ public:
     // Forgets which player-error alerts this run has shown (tests).
     static void resetShownPlayerErrorsForTesting();
 
-    // --- Game flow (filled in by the game-flow work) ---------------------------------------------------
+    // --- Game flow -------------------------------------------------------------------------------------
+    // The coin check before a game is asked for; shows the not-enough-coins alert when it answers false.
+    bool enoughGold();
+    void showAlertTip(const QJsonObject &content);
+    // "room/intend/play": a game granted at once, or the player queued.
     void startReq();
     bool isStartRequested() const { return m_startRequested; }
+    // The alert that the player's previous game still runs in another room, and the entry check that
+    // opens that room; this room is left only once the other room's entry check has succeeded.
+    void goToRoomAlert(const QString &roomName);
+    void getenterRoomCheckReq(const QString &roomId);
+    void cancelAppointmentReq();
+    // "room/keep/on/playing": another game (respond true) or the machine released (false).
+    void continueClawReq(bool respond, bool isShowLoading, std::function<void()> callback);
+    // "room/playing/game/info": the player's game still running in this room, resumed.
     void getPlayingDataReq();
+    void initThirtyTimer();
+    void thirtySecTimerAction();
+    // Whole seconds left of the game, rounded up (0 or less when the time is up).
+    int caculateTime() const;
+    void initTenTimer(const QString &kind);
+    void tenSecTimerAction();
+    QString tenSecKind() const { return m_tenSecKind; }
+    // Stops a timer. Stopping the game countdown (or nothing) also empties and hides its label; stopping
+    // the play-again countdown leaves the label of a game that is already running again alone.
     void removeTimer(QTimer *timer);
     void handleClawResult(const QJsonObject &message);
+    void creatFailTipView();
+    int thirtySec() const { return _thirtySec; }
+    double endTimestamp() const { return _endTimestamp; }
+    FailView *failView() const { return _failView; }
+    QWidget *maskView() const { return _maskView; }
+    SuccessAlert *successAlert() const { return _successAlert; }
 
     // --- Page actions ----------------------------------------------------------------------------------
     void initFirstPageViews();
     void initAudio();
+    void audioPlayerBeginInterruption();
+    void audioPlayerEndInterruption();
+    // One sound effect from the resources ("button", "claw", "success", "failure"; type "mp3"), stopped
+    // 3 s ("success", "failure", "claw") or 0.5 s later; nothing when the sound switch is "0".
+    void playSoundEffect(const QString &name, const QString &type);
+    AudioPlayer *musicPlayer() const { return _avAudioPlayer; }
+    // The control pad: a press (key-down, or the claw) and a release (key-up) of a pad button.
+    void controlBtnIn(QWidget *button);
+    void controlBtnOut(QWidget *button);
+    // The share panel after a win, and a share to one of its targets (30000 .. 30004).
+    void initShareCtrlView();
+    void showShareCtrlView();
+    void shareBtnAction(int tag);
+    void dissMissChatUi();
+    void snapshotScreenInView(QWidget *view);
+    QImage snapImg() const { return _snapImg; }
+    SharePanelView *shareCtrlView() const { return _shareCtrlView; }
     // The back button: leaves the room and pops back to the list, the lobby or the screen below.
     void backAction();
     // A player's won dolls (another player's, or this player's own), pushed over the room.
@@ -144,7 +198,10 @@ protected:
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
     void viewDidAppear(bool animated) override;
+    void viewWillDisappear(bool animated) override;
     void viewDidDisappear(bool animated) override;
+    // Arrow keys and space steer and drop while a game runs (the desktop's stand-in for the pad).
+    bool eventFilter(QObject *watched, QEvent *event) override;
     StatusBarStyle preferredStatusBarStyle() const override { return StatusBarStyle::LightContent; }
 
 private:
@@ -159,6 +216,15 @@ private:
     void observePlayerErrors(LivePlayer *player);
     // Stops, shuts down and deletes a player with its view; nothing when it is gone already.
     static void releasePlayer(QPointer<LivePlayer> &player);
+    // A game reply's fields into the game's state; resume keeps the room status as it is.
+    void setUpGame(const QJsonObject &data, bool resume);
+    void showReward(const QJsonObject &data);
+    // A refused game request: sign-in for a lapsed session, else the server's message.
+    void showRequestFailure(const QJsonObject &reply);
+    // Back to watching the machine with its camera streams after a game could not be resumed.
+    void watchAfterFailedResume();
+    void declineAgain(const QString &kind);
+    RoomButton *padButton(int tag) const;
 
     // Entry and state.
     QJsonObject m_curRoomDataDicInfo;
@@ -177,6 +243,25 @@ private:
     QString _wawajiId;
     bool m_exited = false;
     bool m_startRequested = false;
+
+    // Game.
+    int _thirtySec = 0;
+    double _startTimestamp = 0;
+    double _endTimestamp = 0;
+    QJsonValue _playingRoomId;
+    int m_entryStatus = 0; // the room status the entry reply gave, before mapping this player's game to 5
+    QString m_tenSecKind;
+    QPointer<QWidget> _maskView;
+    QPointer<FailView> _failView;
+    QPointer<SuccessAlert> _successAlert;
+    QPointer<CustomAlert> m_alert;
+    bool m_goingToOtherRoom = false;
+
+    // Page actions.
+    QPointer<SharePanelView> _shareCtrlView;
+    QImage _snapImg;
+    QPointer<AudioPlayer> _avAudioPlayer;
+    QHash<int, bool> m_keysDown; // pad tags held through the keyboard
 
     // Video.
     int _currentWSUrlIndex = 0;

@@ -1,20 +1,97 @@
-// The upper page's actions: the page itself and its blocks, and leaving the room. Starting, booking,
-// recharging, the control pad, sharing and the sounds are the page-action work's; their blocks are
-// wired to the named operations they will fill.
+// The upper page's actions: the page itself and its blocks, leaving the room, booking, recharging, the
+// control pad (and the keyboard that stands in for it on a desktop), the share panel after a win, the
+// background music and the sound effects.
 #include "room/RoomDetailCtrl.h"
 
 #include "dolls/MyDollCtrl.h"
+#include "lobby/SharePanelView.h"
 #include "platform/core/Dispatch.h"
+#include "platform/media/AudioPlayer.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ScreenMetrics.h"
+#include "room/ChatSocketController.h"
+#include "room/ControlCode.h"
 #include "room/FirstPageView.h"
+#include "room/RoomButton.h"
 #include "room/RoomPager.h"
+#include "room/SocketController.h"
 #include "services/DataUtil.h"
+#include "services/RavaveTools.h"
+#include "services/ShareInstance.h"
 #include "services/TalkingDataManager.h"
+#include "services/TextForm.h"
+#include "wallet/MyCoinCtrl.h"
+#include "widgets/CustomAlert.h"
+#include "widgets/MaskView.h"
 
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QPointer>
+#include <QTextEdit>
 
 namespace clawplay {
+
+namespace {
+
+// The stream-source value of the analytics: the camera streams show the machine.
+const QString kStreamSource = QStringLiteral("cdn");
+
+struct PadKey
+{
+    int tag;
+    const QString *down;
+    const QString *up; // null: the claw, which has no release
+    const char *sound;
+    const char *event;
+};
+
+const PadKey kPadKeys[] = {
+    {FirstPageView::kUpTag, &ControlCode::UpKeyDown, &ControlCode::UpKeyUp, "button", "opUpDown"},
+    {FirstPageView::kDownTag, &ControlCode::DownKeyDown, &ControlCode::DownKeyUp, "button", "opDownDown"},
+    {FirstPageView::kLeftTag, &ControlCode::LeftKeyDown, &ControlCode::LeftKeyUp, "button", "opLeftDown"},
+    {FirstPageView::kRightTag, &ControlCode::RightKeyDown, &ControlCode::RightKeyUp, "button", "opRightDown"},
+    {FirstPageView::kClawTag, &ControlCode::ClawKeyDown, nullptr, "claw", "opClawDown"},
+};
+
+const PadKey *padKey(int tag)
+{
+    for (const PadKey &key : kPadKeys) {
+        if (key.tag == tag)
+            return &key;
+    }
+    return nullptr;
+}
+
+// The pad button a key of the keyboard stands for; 0 for other keys.
+int padTagOfKey(int key)
+{
+    switch (key) {
+    case Qt::Key_Up:
+        return FirstPageView::kUpTag;
+    case Qt::Key_Down:
+        return FirstPageView::kDownTag;
+    case Qt::Key_Left:
+        return FirstPageView::kLeftTag;
+    case Qt::Key_Right:
+        return FirstPageView::kRightTag;
+    case Qt::Key_Space:
+        return FirstPageView::kClawTag;
+    default:
+        return 0;
+    }
+}
+
+std::optional<qint64> gameNumber(const QJsonValue &gameId)
+{
+    if (gameId.isDouble())
+        return gameId.toInteger();
+    bool ok = false;
+    const qint64 value = gameId.toString().trimmed().toLongLong(&ok);
+    return ok ? std::optional<qint64>(value) : std::nullopt;
+}
+
+} // namespace
 
 void RoomDetailCtrl::initFirstPageViews()
 {
@@ -36,20 +113,318 @@ void RoomDetailCtrl::initFirstPageViews()
         weak->changeVideo();
     };
     _firstPageView->beginDragBlock = [weak] {
-        if (weak)
-            weak->startReq();
+        if (!weak || !weak->enoughGold())
+            return;
+        TalkingDataManager::shareInstance().sendBaseMessage(QStringLiteral("房间内_开始抓娃娃"));
+        weak->startReq();
+        TalkingDataManager::shareInstance().sendOPMessage(
+            QStringLiteral("startGame"), DataUtil::userID(),
+            QJsonObject{{QStringLiteral("videoState"), kStreamSource}});
     };
     _firstPageView->avatarTapBtnBlock = [weak](const QString &userId) {
         if (weak)
             weak->openDollList(userId);
     };
+    _firstPageView->appoinmentBlock = [weak] {
+        if (!weak)
+            return;
+        const QString tip = DataUtil::isNeedShowAppointmentTip();
+        if (tip == QLatin1String("1") || RavaveTools::isBlankString(tip)) {
+            const ScreenMetrics &m = ScreenMetrics::current();
+            auto *alert = new CustomAlert(
+                QRect((m.width - 285) / 2, (m.height - 196) / 2, 285, 196),
+                QJsonObject{{QStringLiteral("title"), QStringLiteral("预约提示")},
+                            {QStringLiteral("content"),
+                             QStringLiteral("每个用户预约房间只有一个\r每次预约新房间,将取消上个房间的预约\r"
+                                            "为便于您接收预约通知,请开启通知权限")},
+                            {QStringLiteral("cancel_btn_name"), QString()},
+                            {QStringLiteral("ok_btn_name"), QStringLiteral("确定")}},
+                QStringLiteral("OneBtnType"));
+            alert->setObjectName(QStringLiteral("appointmentTipAlert"));
+            if (alert->msgLabel())
+                alert->msgLabel()->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+            QPointer<CustomAlert> alertGuard(alert);
+            alert->setNormalOkBlock([weak, alertGuard] {
+                DataUtil::setIsNeedShowAppointmentTip(QStringLiteral("0"));
+                if (weak)
+                    weak->startReq();
+                if (alertGuard)
+                    alertGuard->hideCustomAlert();
+            });
+            alert->showCustomAlert();
+            return;
+        }
+        weak->startReq();
+        TalkingDataManager::shareInstance().sendOPMessage(
+            QStringLiteral("appointment"), DataUtil::userID(),
+            QJsonObject{{QStringLiteral("videoState"), QStringLiteral("notOpen")}});
+    };
+    _firstPageView->cancelAppoinmentBlock = [weak] {
+        if (!weak)
+            return;
+        TalkingDataManager::shareInstance().sendBaseMessage(QStringLiteral("房间内_取消预约"));
+        weak->cancelAppointmentReq();
+        TalkingDataManager::shareInstance().sendOPMessage(
+            QStringLiteral("disAppointment"), DataUtil::userID(),
+            QJsonObject{{QStringLiteral("videoState"), kStreamSource}});
+    };
+    _firstPageView->payBtnBlock = [weak] {
+        if (!weak || !weak->navigationController())
+            return;
+        TalkingDataManager::shareInstance().sendBaseMessage(QStringLiteral("房间内_去充值"));
+        auto *coins = new MyCoinCtrl;
+        coins->setIsVRJump(false);
+        weak->navigationController()->pushViewController(coins, true);
+    };
+    _firstPageView->chatBtnBlock = [weak] {
+        if (!weak)
+            return;
+        TalkingDataManager::shareInstance().sendBaseMessage(QStringLiteral("房间内_点击聊天"));
+        weak->initChatView();
+    };
+    _firstPageView->againBtnBlock = [weak] {
+        if (!weak || !weak->_firstPageView)
+            return;
+        auto *again = qobject_cast<RoomButton *>(
+            FirstPageView::viewWithTag(weak->_firstPageView->againView(), FirstPageView::kAgainButtonTag));
+        QPointer<RoomDetailCtrl> room = weak;
+        auto stopCountdown = [room] {
+            if (room)
+                room->removeTimer(room->m_tenSecTimer);
+        };
+        if (again && again->isSelected()) {
+            // The offer has lapsed: the button now reads "取消" and declines once more.
+            TalkingDataManager::shareInstance().sendBaseMessage(
+                QStringLiteral("房间内_(成功之后)取消再来一局"));
+            weak->_firstPageView->hideSuccessView();
+            weak->continueClawReq(false, true, stopCountdown);
+            return;
+        }
+        weak->_firstPageView->hideSuccessView();
+        TalkingDataManager::shareInstance().sendBaseMessage(QStringLiteral("房间内_(成功之后)再来一局"));
+        if (!weak->enoughGold())
+            return;
+        weak->playSoundEffect(QStringLiteral("button"), QStringLiteral("mp3"));
+        weak->continueClawReq(true, true, stopCountdown);
+    };
+    _firstPageView->shareBtnBlock = [weak] {
+        if (!weak)
+            return;
+        after(300, weak, [weak] {
+            if (!weak)
+                return;
+            weak->initShareCtrlView();
+            weak->showShareCtrlView();
+            weak->playSoundEffect(QStringLiteral("button"), QStringLiteral("mp3"));
+            QPointer<RoomDetailCtrl> room = weak;
+            weak->continueClawReq(false, true, [room] {
+                if (room)
+                    room->removeTimer(room->m_tenSecTimer);
+            });
+        });
+    };
+    _firstPageView->controlBtnInBlock = [weak](QWidget *button) {
+        if (weak)
+            weak->controlBtnIn(button);
+    };
+    _firstPageView->controlBtnOutBlock = [weak](QWidget *button) {
+        if (weak)
+            weak->controlBtnOut(button);
+    };
     _firstPageView->show();
 }
 
+// --- The control pad -----------------------------------------------------------------------------------
+
+void RoomDetailCtrl::controlBtnIn(QWidget *button)
+{
+    const std::optional<qint64> game = gameNumber(m_gameId);
+    if (!game || *game == 0 || !button)
+        return;
+    const PadKey *key = padKey(FirstPageView::tagOf(button));
+    if (!key)
+        return;
+    playSoundEffect(QString::fromLatin1(key->sound), QStringLiteral("mp3"));
+    ChatSocketController::share()->sendControlMsg(*key->down, *game);
+    TalkingDataManager::shareInstance().sendOPMessage(
+        QString::fromLatin1(key->event), DataUtil::userID(),
+        QJsonObject{{QStringLiteral("gameId"), textForm(m_gameId)},
+                    {QStringLiteral("videoState"), SocketController::share().getConnectStatus()}});
+    if (!key->up && caculateTime() != 0)
+        removeTimer(m_thirtySecTimer);
+}
+
+void RoomDetailCtrl::controlBtnOut(QWidget *button)
+{
+    const std::optional<qint64> game = gameNumber(m_gameId);
+    if (!game || *game == 0 || !button)
+        return;
+    const PadKey *key = padKey(FirstPageView::tagOf(button));
+    if (key && key->up)
+        ChatSocketController::share()->sendControlMsg(*key->up, *game);
+}
+
+RoomButton *RoomDetailCtrl::padButton(int tag) const
+{
+    if (!_firstPageView || !_firstPageView->controlView())
+        return nullptr;
+    return qobject_cast<RoomButton *>(FirstPageView::viewWithTag(_firstPageView->controlView(), tag));
+}
+
+bool RoomDetailCtrl::eventFilter(QObject *watched, QEvent *event)
+{
+    const QEvent::Type type = event->type();
+    if (type == QEvent::MouseButtonPress && _shareCtrlView && watched->isWidgetType()) {
+        // A tap anywhere on the room but the panel closes the share panel without sharing.
+        auto *widget = static_cast<QWidget *>(watched);
+        if (isAncestorOf(widget) && widget != _shareCtrlView.data() && !_shareCtrlView->isAncestorOf(widget))
+            dissMissChatUi();
+        return false;
+    }
+    if (type != QEvent::KeyPress && type != QEvent::KeyRelease)
+        return false;
+    auto *keyEvent = static_cast<QKeyEvent *>(event);
+    const int tag = padTagOfKey(keyEvent->key());
+    // Keys steer only the room on top, while its pad is up, and never while text is typed.
+    if (!tag || m_exited || !isVisible() || !padButton(tag) || !watched->isWidgetType())
+        return false;
+    QWidget *focus = QApplication::focusWidget();
+    if (qobject_cast<QLineEdit *>(focus) || qobject_cast<QTextEdit *>(focus))
+        return false;
+    if (!isAncestorOf(static_cast<QWidget *>(watched)) && static_cast<QWidget *>(watched) != window())
+        return false;
+    if (keyEvent->isAutoRepeat())
+        return true; // holding a key is one press, as holding a button is
+    RoomButton *button = padButton(tag);
+    if (type == QEvent::KeyPress && !m_keysDown.value(tag)) {
+        m_keysDown.insert(tag, true);
+        button->setDown(true);
+        controlBtnIn(button);
+    } else if (type == QEvent::KeyRelease && m_keysDown.value(tag)) {
+        m_keysDown.remove(tag);
+        button->setDown(false);
+        controlBtnOut(button);
+    }
+    return true;
+}
+
+// --- Share ---------------------------------------------------------------------------------------------
+
+void RoomDetailCtrl::initShareCtrlView()
+{
+    delete _shareCtrlView;
+    // The panel shares the snapshot of the win; one is taken now when the delayed one has not run yet, so
+    // a share never goes out without the picture.
+    if (_snapImg.isNull())
+        snapshotScreenInView(this);
+    QList<SharePanelView::Target> targets = SharePanelView::availableTargets();
+    _shareCtrlView = new SharePanelView(true, targets, ScreenMetrics::current().width, this);
+    connect(_shareCtrlView, &SharePanelView::shareTapped, this, &RoomDetailCtrl::shareBtnAction);
+    connect(_shareCtrlView, &SharePanelView::cancelTapped, this, [this] { shareBtnAction(0); });
+}
+
+void RoomDetailCtrl::showShareCtrlView()
+{
+    if (_shareCtrlView)
+        _shareCtrlView->slideIn(ScreenMetrics::current().height);
+}
+
+void RoomDetailCtrl::shareBtnAction(int tag)
+{
+    static const QHash<int, QString> events{{SharePanelView::WeChatTag, QStringLiteral("房间内_微信分享")},
+                                            {SharePanelView::MomentsTag, QStringLiteral("房间内_朋友圈分享")},
+                                            {SharePanelView::WeiboTag, QStringLiteral("房间内_微博分享")},
+                                            {SharePanelView::QQTag, QStringLiteral("房间内_QQ分享")},
+                                            {SharePanelView::QZoneTag, QStringLiteral("房间内_QQ空间分享")}};
+    if (events.contains(tag) && !_snapImg.isNull()) {
+        TalkingDataManager::shareInstance().sendBaseMessage(events.value(tag));
+        ShareInstance &share = ShareInstance::shareInstance();
+        const QVariant img = QVariant::fromValue(_snapImg);
+        const auto ignore = [](ShareInstance::State) {};
+        switch (tag) {
+        case SharePanelView::WeChatTag:
+            share.shareWxFriend(std::nullopt, img, std::nullopt, std::nullopt, ignore);
+            break;
+        case SharePanelView::MomentsTag:
+            share.shareWxMoment(std::nullopt, img, std::nullopt, std::nullopt, ignore);
+            break;
+        case SharePanelView::WeiboTag:
+            share.shareSinaWeibo(std::nullopt, img, std::nullopt, std::nullopt, ignore);
+            break;
+        case SharePanelView::QQTag:
+            share.shareQQFirend(std::nullopt, img, std::nullopt, std::nullopt, ignore);
+            break;
+        default:
+            share.shareQQZone(RavaveTools::getBundleDisplayName(), img, std::nullopt, std::nullopt, false,
+                              ignore);
+            break;
+        }
+    }
+    delete _shareCtrlView;
+    if (_firstPageView)
+        _firstPageView->hideSuccessView();
+}
+
+void RoomDetailCtrl::dissMissChatUi()
+{
+    delete _chatView.data();
+    _chatView.clear();
+    delete _shareCtrlView;
+}
+
+void RoomDetailCtrl::snapshotScreenInView(QWidget *view)
+{
+    if (!view)
+        return;
+    // Drawn at once rather than queued: the caller (the share panel) may need it in the same turn.
+    _snapImg = view->grab(view->rect()).toImage();
+}
+
+// --- Music and sounds ----------------------------------------------------------------------------------
+
 void RoomDetailCtrl::initAudio()
 {
-    // The room's background music belongs to the page actions; exitRoom stops the player named
-    // "roomMusic" when there is one.
+    if (DataUtil::curUserBgmSwitch() == QLatin1String("0"))
+        return;
+    // Room ids are positive: room 1 plays file 2, room 4 file 1.
+    const qint64 room = gameNumber(m_roomId).value_or(0);
+    const int n = int(room % 4 + 1);
+    _avAudioPlayer = new AudioPlayer(QStringLiteral("room0%1").arg(n), QStringLiteral("mp3"), this);
+    _avAudioPlayer->setObjectName(QStringLiteral("roomMusic"));
+    _avAudioPlayer->setVolume(1.0f);
+    _avAudioPlayer->setNumberOfLoops(-1);
+    _avAudioPlayer->play();
+}
+
+void RoomDetailCtrl::audioPlayerBeginInterruption()
+{
+    if (DataUtil::curUserBgmSwitch() != QLatin1String("0") && _avAudioPlayer)
+        _avAudioPlayer->pause();
+}
+
+void RoomDetailCtrl::audioPlayerEndInterruption()
+{
+    if (DataUtil::curUserBgmSwitch() != QLatin1String("0") && _avAudioPlayer && !m_exited)
+        _avAudioPlayer->play();
+}
+
+void RoomDetailCtrl::playSoundEffect(const QString &name, const QString &type)
+{
+    if (DataUtil::curUserVoiceSwitch() == QLatin1String("0"))
+        return;
+    auto *effect = new AudioPlayer(name, type, this);
+    effect->setObjectName(QStringLiteral("soundEffect:") + name);
+    effect->setVolume(1.0f);
+    effect->play();
+    const bool long_ =
+        name == QLatin1String("success") || name == QLatin1String("failure") || name == QLatin1String("claw");
+    QPointer<AudioPlayer> guard(effect);
+    after(long_ ? 3000 : 500, effect, [guard] {
+        if (!guard)
+            return;
+        guard->stop();
+        guard->deleteLater();
+    });
 }
 
 void RoomDetailCtrl::openDollList(const QString &userId)

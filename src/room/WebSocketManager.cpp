@@ -19,8 +19,8 @@
 #include "services/MyDataService.h"
 #include "services/RavaveTools.h"
 #include "widgets/CustomAlert.h"
-#include "widgets/MaskView.h"
 #include "widgets/LoadViewAccess.h"
+#include "widgets/MaskView.h"
 
 #include <QJsonArray>
 #include <QThread>
@@ -140,6 +140,12 @@ void WebSocketManager::showAppointmentView(const QString &roomId)
                                   QStringLiteral("Appointment"));
     alert->setObjectName(QStringLiteral("appointmentAlert"));
     m_appointmentCustom = alert;
+    m_openOffers.removeAll(QPointer<CustomAlert>());
+    m_openOffers.append(alert);
+    while (m_openOffers.size() > kMaxOpenOffers) {
+        if (CustomAlert *oldest = m_openOffers.takeFirst())
+            oldest->hideCustomAlert();
+    }
     // Each offer answers for its own room, whatever notices came after it.
     QPointer<CustomAlert> guard(alert);
     alert->setNormalOkBlock([this, guard, roomId] {

@@ -34,6 +34,8 @@ public:
     static inline const QString kAcceptPath = QStringLiteral("room/appointment/accept");
     // The local notification's text.
     static inline const QString kBackgroundNotice = QStringLiteral("预约到了，抓紧回游戏吧！");
+    // Offers on screen at once; a flood of notices closes the oldest (unanswered, as a countdown would).
+    static constexpr int kMaxOpenOffers = 4;
 
     static WebSocketManager *shareInstance();
 
@@ -66,6 +68,7 @@ private:
     QThread *m_currentThread = nullptr; // the thread that started the manager; messages are handled there
     QString m_roomId;                   // the room of the latest notice
     QPointer<CustomAlert> m_appointmentCustom;
+    QList<QPointer<CustomAlert>> m_openOffers; // oldest first
     QPointer<CustomAlert> m_coinsAlert;
     bool m_isNeedReloadMsg = false;
 };

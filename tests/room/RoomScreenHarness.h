@@ -96,6 +96,21 @@ public:
         return opened;
     }
 
+    // A game of this player granted by the back-end, the way "room/intend/play" grants one.
+    bool grantGame(const QJsonValue &roomId)
+    {
+        const QJsonObject body{{"userId", "10001"}, {"uuid", uuid}, {"roomId", roomId}};
+        const auto answer =
+            BackendProcess::fetch("POST", backend.apiBase() + QStringLiteral("room/intend/play"),
+                                  QJsonDocument(body).toJson(QJsonDocument::Compact));
+        return QJsonDocument::fromJson(answer.body)
+            .object()
+            .value("data")
+            .toObject()
+            .value("playing")
+            .toBool();
+    }
+
     // Back-end controls of the room.
     QJsonObject roomControl(const QString &name, const QJsonObject &body)
     {

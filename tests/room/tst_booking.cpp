@@ -153,8 +153,6 @@ private Q_SLOTS:
         const QRect card(alert->mapTo(m_room.window.get(), QPoint(0, 0)), alert->size());
         QCOMPARE(card, QRect((375 - 285) / 2, (667 - 242) / 2, 285, 242));
         QCOMPARE(WebSocketManager::shareInstance()->roomId(), QStringLiteral("1012"));
-        if (where == "lobby")
-            saveScreenshot(m_room.window.get(), QStringLiteral("booking_offer_lobby"));
         if (where == "room")
             saveScreenshot(m_room.window.get(), QStringLiteral("booking_offer_in_room"));
     }
@@ -189,6 +187,24 @@ private Q_SLOTS:
         QTRY_VERIFY(offer());
         QCOMPARE(alerts(QStringLiteral("appointmentAlert")).size(), 1);
         QCOMPARE(WebSocketManager::shareInstance()->roomId(), QStringLiteral("1013"));
+    }
+
+    void aFloodOfNoticesKeepsFewOffers()
+    {
+        QCOMPARE(m_room
+                     .send({{"userId", "10001"},
+                            {"op", "USER_APPOINTMENT_NOTICE"},
+                            {"data", QJsonObject{{"roomId", 1013}}},
+                            {"repeat", 200}})[u"data"][u"sent"]
+                     .toInt(),
+                 1);
+        // A last notice for another room: once it is handled, so are the ones before it.
+        m_room.send({{"userId", "10001"},
+                     {"op", "USER_APPOINTMENT_NOTICE"},
+                     {"data", QJsonObject{{"roomId", 1012}}}});
+        QTRY_COMPARE_WITH_TIMEOUT(WebSocketManager::shareInstance()->roomId(), QStringLiteral("1012"), 10000);
+        QCOMPARE(alerts(QStringLiteral("appointmentAlert")).size(), WebSocketManager::kMaxOpenOffers);
+        QVERIFY(answers().isEmpty());
     }
 
     void acceptingEntersTheBookedRoomAndStarts_data()
@@ -245,9 +261,10 @@ private Q_SLOTS:
     {
         bookAndFree("1012");
         QTRY_VERIFY_WITH_TIMEOUT(offer(), 10000);
-        CustomAlert *alert = offer();
+        QPointer<CustomAlert> alert = offer();
         alert->setTickInterval(10);
-        QTRY_VERIFY(!RoomScreenHarness::onScreen(alert));
+        // The alert takes itself away (and is deleted) when the countdown runs out.
+        QTRY_VERIFY(!alert || !RoomScreenHarness::onScreen(alert));
         QTest::qWait(300); // nothing may follow the countdown
         QVERIFY(answers().isEmpty());
         QCOMPARE(m_room.navigation->viewControllers().size(), 1);
@@ -299,6 +316,7 @@ private Q_SLOTS:
     {
         DataUtil::setRemainCoins(QStringLiteral("5"));
         DataUtil::setCurAppointmentCost(QStringLiteral("10"));
+        QVERIFY(m_room.openRoom(1013)); // watching another machine when the turn comes
         bookAndFree("1012");
         QTRY_VERIFY_WITH_TIMEOUT(offer(), 10000);
         QVERIFY(tap(offer()->okButton()));
@@ -318,7 +336,7 @@ private Q_SLOTS:
         QVERIFY(coins->closeButton());
         coins->closeButton()->click();
         QTRY_COMPARE(answers(), QStringList{"1012:no"});
-        QCOMPARE(m_room.navigation->viewControllers().size(), 1);
+        QCOMPARE(m_room.navigation->viewControllers().size(), 2);
     }
 };
 

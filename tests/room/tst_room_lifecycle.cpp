@@ -168,10 +168,14 @@ private Q_SLOTS:
 
     void fallsBackToTheStreamsOncePerGame()
     {
-        m_room.roomControl("holder", {{"roomId", "1011"}, {"userId", "10001"}});
+        // A running game of this player: the room resumes it over the video socket, without stream players.
+        QVERIFY(m_room.grantGame(1011));
         RoomDetailCtrl *room = open(1011);
         QVERIFY(room && room->roomStatus() == 5);
+        QTRY_VERIFY(room->gameId().toInteger() > 0);
         QVERIFY(!room->player());
+        room->closeVideoSocket();
+        room->setGameId(QJsonValue());
         const QString switchCdn = QString::fromLatin1(SocketController::kSwitchCdnNotification);
         // Without a game nothing happens.
         NotificationCenter::defaultCenter().post(switchCdn);

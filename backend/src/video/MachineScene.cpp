@@ -45,12 +45,24 @@ void MachineScene::render(const QString &machineId, int camera, quint64 frame, Q
     static const QColor prizes[] = {QColor(0xF1, 0xC4, 0x0F), QColor(0x2E, 0xCC, 0x71),
                                     QColor(0xE7, 0x4C, 0x3C), QColor(0x1A, 0xBC, 0x9C),
                                     QColor(0xE6, 0x7E, 0x22), QColor(0xEC, 0xF0, 0xF1)};
-    for (int i = 0; i < 9; ++i) {
-        const qreal px = w * (0.08 + 0.1 * i) + (camera == 2 ? w * 0.03 * (i % 3) : 0);
-        const qreal r = h * (0.07 + 0.01 * (i % 3));
+    if (s.dolls.isEmpty()) {
+        for (int i = 0; i < 9; ++i) {
+            const qreal px = w * (0.08 + 0.1 * i) + (camera == 2 ? w * 0.03 * (i % 3) : 0);
+            const qreal r = h * (0.07 + 0.01 * (i % 3));
+            p.setBrush(prizes[i % 6]);
+            p.setPen(Qt::NoPen);
+            p.drawEllipse(QPointF(px, h * 0.78 + (i % 2) * h * 0.06), r, r * 0.9);
+        }
+    }
+    // The dolls of a machine that plays, where the claw sees them: camera 1 across x, camera 2 across y;
+    // the nearer a doll lies to the camera, the lower it sits on the floor.
+    for (qsizetype i = 0; i < s.dolls.size(); ++i) {
+        const QPointF doll = s.dolls.at(i);
+        const qreal px = w * (0.1 + 0.8 * (camera == 1 ? doll.x() : doll.y()));
+        const qreal depth = camera == 1 ? doll.y() : 1.0 - doll.x();
         p.setBrush(prizes[i % 6]);
         p.setPen(Qt::NoPen);
-        p.drawEllipse(QPointF(px, h * 0.78 + (i % 2) * h * 0.06), r, r * 0.9);
+        p.drawEllipse(QPointF(px, h * (0.86 - 0.1 * depth)), w * 0.045, h * 0.06);
     }
 
     // Claw: camera 1 sees x across, camera 2 sees y across.

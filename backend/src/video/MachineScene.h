@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QImage>
+#include <QList>
 #include <QObject>
 #include <QPointF>
 #include <QString>
@@ -17,7 +18,8 @@ struct MachineState
     QPointF claw{0.5, 0.2}; // 0..1 across the box (x) and front to back (y)
     double drop = 0.0;      // 0 up .. 1 down
     bool closed = false;
-    QString label; // shown in a corner, e.g. the machine's name
+    QString label;        // shown in a corner, e.g. the machine's name
+    QList<QPointF> dolls; // where the dolls lie (same units as the claw); none: a decorative heap
 };
 
 // The machine states of one back-end, keyed by machine id, and the camera pictures drawn from them.

@@ -1,0 +1,474 @@
+// Whole games in a room against the real back-end: start with enough coins, steer and see the claw move
+// in the decoded video, drop, win and lose, play again and decline, the countdowns running out, queueing
+// behind another player and getting the turn, cancelling, not enough coins, a game running in another
+// room, resuming after a restart of the client and a failed resume, and the game requests' failures.
+#include "GameHarness.h"
+
+#include "platform/ui/LocalizedStrings.h"
+#include "platform/ui/ScreenRegistry.h"
+#include "room/ChatSocketController.h"
+#include "signin/SignInScreens.h"
+
+#include <QLabel>
+
+using namespace clawplay;
+
+class TestRoomGame : public QObject
+{
+    Q_OBJECT
+private:
+    GameHarness h;
+
+    RoomDetailCtrl *openAndStart(const QString &roomId = QStringLiteral("1011"))
+    {
+        RoomDetailCtrl *r = h.room.openRoom(roomId);
+        if (!r)
+            return nullptr;
+        if (!QTest::qWaitFor([&] { return h.tap(GameHarness::stateButton(r)); }, 10000))
+            return nullptr;
+        if (!QTest::qWaitFor(
+                [&] {
+                    return r->gameId().toInteger() > 0 && GameHarness::padButton(r, FirstPageView::kClawTag);
+                },
+                10000))
+            return nullptr;
+        return r;
+    }
+    // Drops the claw through the pad and waits for this player's result to show.
+    void drop(RoomDetailCtrl *r, const QString &result)
+    {
+        h.forceResult(result);
+        QWidget *claw = h.press(r, FirstPageView::kClawTag);
+        QVERIFY(claw);
+        GameHarness::release(claw);
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(h.room.start());
+        registerSignInScreens(); // a lapsed session presents the sign-in choice
+    }
+    void init()
+    {
+        h.room.reset();
+        QTRY_VERIFY_WITH_TIMEOUT(h.room.socketOpen(), 10000);
+        h.config({{"dropMs", 300}});
+    }
+    void cleanup() { h.room.closeAlerts(); }
+
+    void startSteerAndSeeTheClawMove()
+    {
+        RoomDetailCtrl *r = openAndStart();
+        QVERIFY(r);
+        QCOMPARE(r->roomStatus(), int(RoomDetailCtrl::StatusPlaying));
+        QCOMPARE(h.coins(), 80);
+        // The balance the server pushed is what the player sees.
+        QTRY_COMPARE(DataUtil::remainCoins(), QStringLiteral("80"));
+        // The game countdown runs from the server's time-out.
+        QLabel *countdown = r->firstPageView()->thirtySecLabel();
+        QTRY_VERIFY(RoomScreenHarness::onScreen(countdown) && countdown->text().endsWith(QLatin1Char('s')));
+        const int left = countdown->text().chopped(1).toInt();
+        QVERIFY2(left >= 25 && left <= 30, qPrintable(countdown->text()));
+        // The game camera arrives over the video socket and shows the claw where the server has it.
+        QTRY_VERIFY_WITH_TIMEOUT(GameHarness::clawInPicture(GameHarness::gamePicture()) >= 0, 15000);
+        const double before = GameHarness::clawInPicture(GameHarness::gamePicture());
+        QVERIFY2(qAbs(before - 0.5) < 0.08, qPrintable(QString::number(before)));
+        QWidget *right = h.press(r, FirstPageView::kRightTag);
+        QVERIFY(right);
+        QTRY_VERIFY(h.game()["clawX"].toDouble() > 0.75);
+        GameHarness::release(right);
+        QTRY_COMPARE(h.game()["held"].toInt(), 0);
+        const double x = h.game()["clawX"].toDouble();
+        QTRY_VERIFY_WITH_TIMEOUT(qAbs(GameHarness::clawInPicture(GameHarness::gamePicture()) - x) < 0.06,
+                                 5000);
+        QCOMPARE(h.controlsReceived(), (QStringList{"RIGHT_KEYDOWN", "RIGHT_KEYUP"}));
+    }
+
+    void winThenPlayAgain()
+    {
+        RoomDetailCtrl *r = openAndStart();
+        QVERIFY(r);
+        const qint64 firstGame = r->gameId().toInteger();
+        drop(r, "win");
+        // The banner for everybody, the win overlay and the offer of another game for this player.
+        QTRY_VERIFY(r->successAlert() && RoomScreenHarness::onScreen(r->successAlert()));
+        QVERIFY(r->successAlert()->text().contains(QStringLiteral("测试玩家")));
+        QTRY_VERIFY(RoomScreenHarness::onScreen(r->firstPageView()->successBgView()));
+        RoomButton *again = GameHarness::againButton(r);
+        QVERIFY(RoomScreenHarness::onScreen(again));
+        QVERIFY(!RoomScreenHarness::onScreen(r->firstPageView()->thirtySecLabel()));
+        QTRY_COMPARE_WITH_TIMEOUT(again->title(RoomButton::State::Normal), QStringLiteral("再来一局(9)"),
+                                  5000);
+        QTRY_VERIFY(!r->firstPageView()->dollNameLabel()->text().isEmpty());
+        QCOMPARE(r->firstPageView()->dollNameLabel()->text(), QStringLiteral("皮卡丘公仔"));
+        // The banner slides in from the right, above the win overlay.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            r->successAlert()->x() < r->firstPageView()->videoControlView()->width() - 200, 10000);
+        const QObjectList stack = r->firstPageView()->videoControlView()->children();
+        QVERIFY(stack.indexOf(r->successAlert()) > stack.indexOf(r->firstPageView()->successBgView()));
+        QVERIFY(!saveScreenshot(window(), "room_game_win_banner").isEmpty());
+        QVERIFY(h.tap(again));
+        // A new game in the same room, its countdown on screen (stopping the offer's countdown leaves it).
+        QTRY_VERIFY(r->gameId().toInteger() > firstGame);
+        QTRY_VERIFY(GameHarness::padButton(r, FirstPageView::kClawTag));
+        QCOMPARE(h.coins(), 60);
+        QLabel *countdown = r->firstPageView()->thirtySecLabel();
+        QTRY_VERIFY_WITH_TIMEOUT(countdown->text().endsWith(QLatin1Char('s')), 5000);
+        QTest::qWait(1200);
+        QVERIFY(RoomScreenHarness::onScreen(countdown));
+        QVERIFY(!r->tenSecTimer() || !r->tenSecTimer()->isActive());
+    }
+
+    void lossThenDecline()
+    {
+        RoomDetailCtrl *r = openAndStart();
+        QVERIFY(r);
+        drop(r, "lose");
+        QTRY_VERIFY(RoomScreenHarness::onScreen(r->failView()));
+        QVERIFY(RoomScreenHarness::onScreen(r->maskView()));
+        // Centred on the screen, above the mask.
+        const QRect dialog(r->failView()->mapTo(window(), QPoint()), r->failView()->size());
+        QVERIFY((dialog.center() - window()->rect().center()).manhattanLength() <= 2);
+        QCOMPARE(window()->childAt(dialog.center() + QPoint(0, 60))->window(), window());
+        QVERIFY(r->failView()->isAncestorOf(window()->childAt(
+            r->failView()->againButton()->mapTo(window(), r->failView()->againButton()->rect().center()))));
+        QTRY_COMPARE_WITH_TIMEOUT(r->failView()->againButton()->text(), QStringLiteral("再来一局(9)"), 5000);
+        QVERIFY(r->successAlert() && r->successAlert()->text().contains(QStringLiteral("没有抓中娃娃")));
+        QVERIFY(!saveScreenshot(window(), "room_game_fail_dialog").isEmpty());
+        QVERIFY(h.tap(r->failView()->cancelButton()));
+        // The machine is released: the streams come back and the start button with them.
+        QTRY_VERIFY(!h.game().contains("userId"));
+        QTRY_VERIFY(RoomScreenHarness::onScreen(GameHarness::stateButton(r)));
+        QCOMPARE(r->roomStatus(), int(RoomDetailCtrl::StatusFree));
+        QTRY_VERIFY(!r->failView() && !r->maskView());
+        QTRY_VERIFY_WITH_TIMEOUT(r->player() && r->player()->view()->picturesShown() > 0, 15000);
+        QCOMPARE(h.coins(), 80);
+    }
+
+    void offerRunsOut_data()
+    {
+        QTest::addColumn<QString>("result");
+        QTest::newRow("after a win") << "win";
+        QTest::newRow("after a loss") << "lose";
+    }
+    void offerRunsOut()
+    {
+        QFETCH(QString, result);
+        h.config({{"dropMs", 300}, {"waitingForUserTimeout", 3}});
+        RoomDetailCtrl *r = openAndStart();
+        QVERIFY(r);
+        drop(r, result);
+        if (result == "win") {
+            QTRY_VERIFY(GameHarness::againButton(r));
+            QTRY_COMPARE_WITH_TIMEOUT(GameHarness::againButton(r)->title(RoomButton::State::Normal),
+                                      QStringLiteral("再来一局(2)"), 5000);
+            QVERIFY(!saveScreenshot(window(), "room_game_play_again_offer").isEmpty());
+        } else {
+            QTRY_VERIFY(r->failView());
+        }
+        // At 0 the offer is declined by itself: one answer, the machine free, the views gone.
+        QTRY_VERIFY_WITH_TIMEOUT(!h.game().contains("userId"), 10000);
+        QCOMPARE(h.requestsTo("room/keep/on/playing"), 1);
+        QTRY_VERIFY(!r->failView());
+        QTRY_VERIFY(!r->firstPageView()->successBgView());
+        QTRY_COMPARE(r->roomStatus(), int(RoomDetailCtrl::StatusFree));
+        if (result == "win") {
+            QTRY_VERIFY(GameHarness::againButton(r) == nullptr || GameHarness::againButton(r)->isSelected());
+        }
+    }
+
+    void gameTimeOutDropsTheClaw()
+    {
+        h.config({{"dropMs", 300}, {"gameTimeout", 3}});
+        RoomDetailCtrl *r = openAndStart();
+        QVERIFY(r);
+        // The countdown ends with the game: the label goes, then the result comes.
+        QTRY_VERIFY_WITH_TIMEOUT(RoomScreenHarness::onScreen(r->failView()), 10000);
+        QVERIFY(!RoomScreenHarness::onScreen(r->firstPageView()->thirtySecLabel()));
+        QVERIFY(h.controlsReceived().isEmpty());
+    }
+
+    void queueBehindAnotherPlayerAndGetTheTurn()
+    {
+        // 10002 plays on 1011; this player books it from the room.
+        QVERIFY(h.postAs("10002", "room/intend/play", {{"roomId", 1011}})["data"][u"playing"].toBool());
+        DataUtil::setIsNeedShowAppointmentTip(QStringLiteral("0"));
+        RoomDetailCtrl *r = h.room.openRoom(1011);
+        QVERIFY(r);
+        QCOMPARE(r->roomStatus(), int(RoomDetailCtrl::StatusOtherPlays));
+        QVERIFY(QTest::qWaitFor([&] { return h.tap(GameHarness::stateButton(r)); }, 5000));
+        QTRY_COMPARE(r->roomStatus(), int(RoomDetailCtrl::StatusQueued));
+        QCOMPARE(h.game()["queue"].toArray(), (QJsonArray{"10001"}));
+        QCOMPARE(DataUtil::curAppointmentCost(), QStringLiteral("20"));
+        // 10002's game ends and the offer lapses: the turn is offered to this player, who takes it the way
+        // the booking notice does (the entry check asking the new room to start).
+        QList<QJsonObject> notices;
+        NotificationCenter::defaultCenter().addObserver(
+            ChatSocketController::RecieveMsgFromServer, this, [&notices](const Notification &n) {
+                const QJsonObject m = n.userInfoJson();
+                if (m[u"op"].toString() == "USER_APPOINTMENT_NOTICE")
+                    notices.append(m);
+            });
+        QCOMPARE(h.postAs("10002", "room/keep/on/playing", {{"roomId", 1011}, {"respond", false}})["status"]
+                     .toString(),
+                 QStringLiteral("FAIL")); // no result yet: nothing to decline
+        h.room.backend.control("game/end", {{"roomId", "1011"}});
+        QTRY_COMPARE_WITH_TIMEOUT(notices.size(), 1, 10000);
+        NotificationCenter::defaultCenter().removeObservers(this);
+        RoomDetailCtrl *turn = h.room.openRoom(1011, RoomEnterOptions{true, false, {}});
+        QVERIFY(turn);
+        QTRY_VERIFY_WITH_TIMEOUT(GameHarness::padButton(turn, FirstPageView::kClawTag), 10000);
+        QCOMPARE(h.game()["userId"].toString(), QStringLiteral("10001"));
+        QCOMPARE(h.coins(), 80);
+    }
+
+    void cancelBooking()
+    {
+        QVERIFY(h.postAs("10002", "room/intend/play", {{"roomId", 1011}})["data"][u"playing"].toBool());
+        QVERIFY(h.postAs("10001", "room/intend/play", {{"roomId", 1011}})["status"].toString() == "OK");
+        RoomDetailCtrl *r = h.room.openRoom(1011);
+        QVERIFY(r);
+        QCOMPARE(r->roomStatus(), int(RoomDetailCtrl::StatusQueued));
+        QVERIFY(h.tap(GameHarness::stateButton(r)));
+        QTRY_VERIFY(h.game()["queue"].toArray().isEmpty());
+        // The room hears its own new state from the server.
+        QTRY_COMPARE(r->roomStatus(), int(RoomDetailCtrl::StatusOtherPlays));
+        QCOMPARE(h.requestsTo("appointment/cancel"), 1);
+    }
+
+    void notEnoughCoins()
+    {
+        DataUtil::setRemainCoins(QStringLiteral("19"));
+        RoomDetailCtrl *r = h.room.openRoom(1011);
+        QVERIFY(r);
+        QVERIFY(h.tap(GameHarness::stateButton(r)));
+        QTRY_VERIFY(h.customAlert());
+        QVERIFY(h.customAlert()->findChildren<QLabel *>().size() > 0);
+        bool titled = false;
+        for (QLabel *label : h.customAlert()->findChildren<QLabel *>())
+            titled |= label->text() == QStringLiteral("啊哦，娃娃币不够");
+        QVERIFY(titled);
+        QCOMPARE(h.requestsTo("room/intend/play"), 0);
+        // "去充值" opens the recharge screen.
+        QVERIFY(h.tap(h.customAlert()->okButton()));
+        QTRY_VERIFY(QByteArray(h.room.navigation->topViewController()->metaObject()->className())
+                        .endsWith("MyCoinCtrl"));
+        // The server refuses too when the stored balance was wrong: shown to the player.
+        h.room.navigation->popViewControllerAnimated(false);
+        h.room.navigation->finishTransition();
+        DataUtil::setRemainCoins(QStringLiteral("100"));
+        h.room.backend.setState({{"users", QJsonArray{QJsonObject{{"userId", "10001"}, {"coins", 5}}}}});
+        QVERIFY(QTest::qWaitFor([&] { return h.tap(GameHarness::stateButton(r)); }, 5000));
+        QTRY_COMPARE(RoomScreenHarness::alertTexts(), QStringList{QStringLiteral("提示|娃娃币不足")});
+        QCOMPARE(r->roomStatus(), int(RoomDetailCtrl::StatusFree));
+    }
+
+    void gameRunningInAnotherRoom_data()
+    {
+        QTest::addColumn<bool>("entryRefused");
+        QTest::newRow("the other room opens") << false;
+        QTest::newRow("its entry check is refused") << true;
+    }
+    void gameRunningInAnotherRoom()
+    {
+        QFETCH(bool, entryRefused);
+        QVERIFY(h.postAs("10001", "room/intend/play", {{"roomId", 1013}})["data"][u"playing"].toBool());
+        RoomDetailCtrl *r = h.room.openRoom(1011);
+        QVERIFY(r);
+        QVERIFY(h.tap(GameHarness::stateButton(r)));
+        QTRY_VERIFY(h.customAlert());
+        if (entryRefused) {
+            h.room.backend.setFault(
+                "/api/room/enter/check",
+                {{"body", R"({"status":"FAIL","error":[{"errorMessage":"维护中","errorCode":"1"}]})"}}, 1);
+        }
+        QVERIFY(h.tap(h.customAlert()->okButton()));
+        if (entryRefused) {
+            QTRY_COMPARE(RoomScreenHarness::alertTexts(), QStringList{QStringLiteral("提示|维护中")});
+            // Still in this room, which still works.
+            QVERIFY(!r->hasExited());
+            QCOMPARE(h.room.navigation->topViewController(), r);
+            return;
+        }
+        QTRY_VERIFY(h.room.navigation->topViewController() != r);
+        auto *other = qobject_cast<RoomDetailCtrl *>(h.room.navigation->topViewController());
+        QVERIFY(other);
+        QCOMPARE(other->roomId().toInt(), 1013);
+        QVERIFY(r->hasExited());
+        // The running game is resumed there.
+        h.room.navigation->finishTransition();
+        QTRY_VERIFY_WITH_TIMEOUT(GameHarness::padButton(other, FirstPageView::kClawTag), 10000);
+        QTRY_VERIFY(other->gameId().toInteger() > 0);
+    }
+
+    void resumeAfterRestart()
+    {
+        RoomDetailCtrl *r = openAndStart();
+        QVERIFY(r);
+        const qint64 game = r->gameId().toInteger();
+        // The client goes away mid-game and comes back into the room: the same game goes on.
+        h.restartClient();
+        QTRY_VERIFY_WITH_TIMEOUT(h.room.socketOpen(), 10000);
+        RoomDetailCtrl *back = h.room.openRoom(1011);
+        QVERIFY(back);
+        QCOMPARE(back->roomStatus(), int(RoomDetailCtrl::StatusPlaying));
+        QTRY_COMPARE(back->gameId().toInteger(), game);
+        QTRY_VERIFY(back->firstPageView()->thirtySecLabel()->text().endsWith(QLatin1Char('s')));
+        QVERIFY(GameHarness::padButton(back, FirstPageView::kClawTag));
+        QTRY_VERIFY_WITH_TIMEOUT(GameHarness::clawInPicture(GameHarness::gamePicture()) >= 0, 15000);
+        // And it plays on to its result.
+        drop(back, "lose");
+        QTRY_VERIFY(RoomScreenHarness::onScreen(back->failView()));
+    }
+
+    void failedResume_data()
+    {
+        QTest::addColumn<QJsonObject>("fault");
+        QTest::addColumn<QString>("alert");
+        QTest::newRow("no game") << QJsonObject{{"body", R"({"status":"OK","data":null})"}} << QString();
+        QTest::newRow("refused")
+            << QJsonObject{{"body",
+                            R"({"status":"FAIL","error":[{"errorMessage":"出错了","errorCode":"9"}]})"}}
+            << QStringLiteral("提示|出错了");
+        QTest::newRow("transport") << QJsonObject{{"drop", true}} << QString();
+        QTest::newRow("not an object") << QJsonObject{{"body", R"([1,2])"}} << QString();
+    }
+    void failedResume()
+    {
+        QFETCH(QJsonObject, fault);
+        QFETCH(QString, alert);
+        QVERIFY(h.postAs("10001", "room/intend/play", {{"roomId", 1011}})["data"][u"playing"].toBool());
+        h.room.backend.setFault("/api/room/playing/game/info", fault, 1);
+        RoomDetailCtrl *r = h.room.openRoom(1011);
+        QVERIFY(r);
+        // Watching again: the camera streams play and the state button replaces the pad.
+        QTRY_VERIFY_WITH_TIMEOUT(r->player() && r->player()->view()->picturesShown() > 0, 15000);
+        QVERIFY(RoomScreenHarness::onScreen(r->player()->view()));
+        QVERIFY(!GameHarness::padButton(r, FirstPageView::kClawTag));
+        QVERIFY(RoomScreenHarness::onScreen(GameHarness::stateButton(r)));
+        if (!alert.isEmpty())
+            QTRY_COMPARE(RoomScreenHarness::alertTexts(), QStringList{alert});
+    }
+
+    void requestFailuresAreShown_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QJsonObject>("fault");
+        QTest::addColumn<QString>("alert");
+        const QJsonObject refused{
+            {"body", R"({"status":"FAIL","error":[{"errorMessage":"机器故障","errorCode":"7"}]})"}};
+        const QJsonObject lapsed{
+            {"body", R"({"status":"FAIL","error":[{"errorMessage":"登录失效","errorCode":"01-006-002"}]})"}};
+        const QJsonObject dropped{{"drop", true}};
+        QTest::newRow("start refused") << "room/intend/play" << refused << "提示|机器故障";
+        QTest::newRow("start, session lapsed") << "room/intend/play" << lapsed << "";
+        QTest::newRow("start, transport") << "room/intend/play" << dropped << "提示|网络连接失败";
+        QTest::newRow("again refused") << "room/keep/on/playing" << refused << "提示|机器故障";
+        QTest::newRow("again, session lapsed") << "room/keep/on/playing" << lapsed << "";
+    }
+    void requestFailuresAreShown()
+    {
+        QFETCH(QString, path);
+        QFETCH(QJsonObject, fault);
+        QFETCH(QString, alert);
+        RoomDetailCtrl *r = nullptr;
+        if (path == "room/intend/play") {
+            h.room.backend.setFault("/api/" + path, fault, 1);
+            r = h.room.openRoom(1011);
+            QVERIFY(r);
+            QVERIFY(h.tap(GameHarness::stateButton(r)));
+        } else {
+            r = openAndStart();
+            QVERIFY(r);
+            drop(r, "lose");
+            QTRY_VERIFY(r->failView());
+            h.room.backend.setFault("/api/" + path, fault, 1);
+            QVERIFY(h.tap(r->failView()->cancelButton()));
+            QTRY_VERIFY(!r->tenSecTimer() || !r->tenSecTimer()->isActive());
+        }
+        if (alert.isEmpty()) {
+            // A lapsed session leads to the sign-in choice.
+            QTRY_VERIFY(QByteArray(Window::topViewController()->metaObject()->className()) ==
+                        "SelectLoginCtrl");
+        } else {
+            QString expected = alert;
+            expected.replace("网络连接失败", localizedString("networt_fail"));
+            QTRY_COMPARE(RoomScreenHarness::alertTexts(), QStringList{expected});
+        }
+    }
+
+    void resultsOfOtherGamesOpenNothing_data()
+    {
+        QTest::addColumn<QString>("op");
+        QTest::addColumn<QString>("userId");
+        QTest::addColumn<int>("gameOffset");
+        QTest::newRow("my loss of an old game") << "USER_CLAW_FAILURE"
+                                                << "10001" << -1;
+        QTest::newRow("my win of an old game") << "USER_CLAW_SUCCESS"
+                                               << "10001" << -1;
+        QTest::newRow("another player's win") << "USER_CLAW_SUCCESS"
+                                              << "10002" << 0;
+    }
+    void resultsOfOtherGamesOpenNothing()
+    {
+        QFETCH(QString, op);
+        QFETCH(QString, userId);
+        QFETCH(int, gameOffset);
+        RoomDetailCtrl *r = openAndStart();
+        QVERIFY(r);
+        const qint64 game = r->gameId().toInteger() + gameOffset;
+        h.room.send({{"roomId", "1011"},
+                     {"op", op},
+                     {"data", QJsonObject{{"userId", userId},
+                                          {"nickName", "一二三四五六七八"},
+                                          {"gameId", game},
+                                          {"dollName", "皮卡丘"}}}});
+        QTRY_VERIFY(r->successAlert());
+        QVERIFY(r->successAlert()->text().contains(op.contains("SUCCESS") ? QStringLiteral("一二三四五..")
+                                                                          : QStringLiteral("一二三..")));
+        QTest::qWait(300);
+        QVERIFY(!r->failView());
+        QVERIFY(!r->firstPageView()->successBgView());
+        QVERIFY(GameHarness::padButton(r, FirstPageView::kClawTag));
+    }
+
+    void winWithoutPicturesDoesNotCrash()
+    {
+        // No doll pictures and no share picture in this room.
+        QJsonObject dolls = h.room.backend.state()["roomDolls"].toObject();
+        dolls.insert("101",
+                     QJsonObject{{"dollName", "皮卡丘公仔"}, {"pictures", QJsonArray{}}, {"sharePic", ""}});
+        h.room.backend.setState({{"roomDolls", dolls}});
+        RoomDetailCtrl *r = openAndStart();
+        QVERIFY(r);
+        QTRY_VERIFY(r->picArr().isEmpty());
+        drop(r, "win");
+        QTRY_VERIFY(RoomScreenHarness::onScreen(r->firstPageView()->successBgView()));
+    }
+
+    void countdownWaitsForTheAnswer()
+    {
+        h.config({{"dropMs", 300}, {"waitingForUserTimeout", 3}});
+        RoomDetailCtrl *r = openAndStart();
+        QVERIFY(r);
+        drop(r, "lose");
+        QTRY_VERIFY(r->failView());
+        // The answer takes longer than the countdown has left: no automatic decline crosses it.
+        h.room.backend.setFault("/api/room/keep/on/playing", {{"delayMs", 3500}}, 1);
+        QVERIFY(h.tap(r->failView()->againButton()));
+        QTRY_VERIFY_WITH_TIMEOUT(r->gameId().toInteger() > 0 &&
+                                     GameHarness::padButton(r, FirstPageView::kClawTag) &&
+                                     r->roomStatus() == RoomDetailCtrl::StatusPlaying && !r->failView(),
+                                 10000);
+        QTest::qWait(1500);
+        QCOMPARE(h.requestsTo("room/keep/on/playing"), 1);
+        QCOMPARE(h.game()["phase"].toString(), QStringLiteral("playing"));
+    }
+
+private:
+    QWidget *window() const { return h.window(); }
+};
+
+QTEST_MAIN(TestRoomGame)
+#include "tst_room_game.moc"
