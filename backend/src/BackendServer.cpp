@@ -464,11 +464,14 @@ void BackendServer::verifyUpgrade(QTcpSocket *socket)
         disconnect(socket, &QTcpSocket::readyRead, this, nullptr);
         const Request request = parseRequestHead(head.left(end));
         auto route = longestPrefix(m_sockets, request.path);
-        int refusal = route == m_sockets.end() ? 404 : 0;
-        if (!refusal && route->second.verifier)
+        SocketRefusal refusal(route == m_sockets.end() ? 404 : 0);
+        if (!refusal.status && route->second.verifier)
             refusal = route->second.verifier(request);
-        if (refusal) {
-            socket->write("HTTP/1.1 " + QByteArray::number(refusal) + ' ' + reasonPhrase(refusal) +
+        if (refusal.status) {
+            // A reason phrase is one line of text.
+            QByteArray reason = refusal.reason.isEmpty() ? reasonPhrase(refusal.status) : refusal.reason;
+            reason.replace('\r', ' ').replace('\n', ' ');
+            socket->write("HTTP/1.1 " + QByteArray::number(refusal.status) + ' ' + reason +
                           "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
             socket->disconnectFromHost();
             connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);

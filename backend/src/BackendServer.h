@@ -73,6 +73,18 @@ struct Fault
     static Fault fromJson(const QJsonObject &object);
 };
 
+// The answer to a WebSocket upgrade: status 0 accepts, an HTTP status refuses, with `reason` as the reason
+// phrase when given (the status's own phrase otherwise).
+struct SocketRefusal
+{
+    SocketRefusal(int refusalStatus = 0, QByteArray refusalReason = {})
+        : status(refusalStatus), reason(std::move(refusalReason))
+    {
+    }
+    int status;
+    QByteArray reason;
+};
+
 // The local back-end: HTTP on one loopback port, WebSockets on a second one, state in memory.
 // Feature modules register their paths on it; tests steer it through the "/__control/" paths.
 class BackendServer final : public QAbstractHttpServer
@@ -83,8 +95,8 @@ public:
     using Handler = std::function<Reply(const Request &)>;
     // Takes over the connection (live streams): the handler writes the status line and headers itself.
     using StreamHandler = std::function<void(const Request &, QTcpSocket *)>;
-    // Decides on a WebSocket upgrade before the handshake: 0 accepts, an HTTP status refuses.
-    using SocketVerifier = std::function<int(const Request &)>;
+    // Decides on a WebSocket upgrade before the handshake.
+    using SocketVerifier = std::function<SocketRefusal(const Request &)>;
     // Given each accepted WebSocket; the server parents it, the handler may re-parent it.
     using SocketHandler = std::function<void(QWebSocket *, const Request &)>;
 

@@ -17,8 +17,6 @@ class SettingsStore final
 public:
     // The application's store, created on first use. Its file is fileName() of the default location.
     static SettingsStore &standard();
-    // Drops the cached store so that the next standard() reads the file again (tests simulate a restart).
-    static void resetStandard();
     static QString defaultFileName();
 
     explicit SettingsStore(const QString &fileName);
@@ -35,6 +33,10 @@ public:
     bool remove(const QString &key);
 
 private:
+    // Only the data layer may drop the application's store (the next standard() reads the file again).
+    friend class DataUtil;
+    static void resetStandard();
+
     bool syncLocked();
 
     mutable QMutex m_mutex; // guards m_settings
