@@ -4,7 +4,7 @@ JOBS ?= $(shell nproc)
 PRESET ?= default
 BUILD_DIR := build
 
-.PHONY: all deps configure build run test asan bench clean
+.PHONY: all deps configure build run test asan bench fuzz clean
 
 all: build
 
@@ -28,8 +28,15 @@ asan: deps
 	@cmake --build --preset asan -j $(JOBS)
 	@ctest --preset asan -j $(JOBS) --output-on-failure
 
+# Every libFuzzer target for FUZZ_SECONDS each, all at once (clang, ASan and UBSan; see tests/fuzz).
+FUZZ_SECONDS ?= 60
+fuzz: deps
+	@cmake --preset fuzz >/dev/null
+	@cmake --build --preset fuzz -j $(JOBS)
+	@tests/fuzz/run-fuzzers $(FUZZ_SECONDS)
+
 bench: build
 	@cmake --build --preset default --target bench
 
 clean:
-	rm -rf build build-asan
+	rm -rf build build-asan build-fuzz

@@ -22,7 +22,10 @@ int main(int argc, char *argv[])
     const QCommandLineOption seedOption(QStringLiteral("seed"), QStringLiteral("JSON file with the initial state."),
                                         QStringLiteral("file"),
                                         QStringLiteral(CLAWPLAY_BACKEND_SEED_DIR "/test.json"));
-    parser.addOptions({portOption, seedOption});
+    const QCommandLineOption wsPortOption(QStringLiteral("ws-port"),
+                                          QStringLiteral("WebSocket port (0: any free port)."),
+                                          QStringLiteral("port"), QStringLiteral("0"));
+    parser.addOptions({portOption, seedOption, wsPortOption});
     parser.process(app);
 
     backend::BackendServer server;
@@ -32,7 +35,8 @@ int main(int argc, char *argv[])
         return 1;
     }
     backend::registerModules(server);
-    const quint16 port = server.start(static_cast<quint16>(parser.value(portOption).toUInt()));
+    const quint16 port = server.start(static_cast<quint16>(parser.value(portOption).toUInt()),
+                                      static_cast<quint16>(parser.value(wsPortOption).toUInt()));
     if (!port) {
         std::fprintf(stderr, "clawplay-backend: cannot listen\n");
         return 1;

@@ -218,7 +218,7 @@ BackendServer::BackendServer(QObject *parent) : QAbstractHttpServer(parent)
 
 BackendServer::~BackendServer() = default;
 
-quint16 BackendServer::start(quint16 port)
+quint16 BackendServer::start(quint16 port, quint16 webSocketPort)
 {
     m_port = listen(QHostAddress::LocalHost, port);
     if (!m_port)
@@ -231,7 +231,7 @@ quint16 BackendServer::start(quint16 port)
         while (QTcpSocket *socket = m_wsListener->nextPendingConnection())
             verifyUpgrade(socket);
     });
-    if (!m_wsListener->listen(QHostAddress::LocalHost, 0))
+    if (!m_wsListener->listen(QHostAddress::LocalHost, webSocketPort))
         return 0;
     return m_port;
 }
@@ -464,11 +464,14 @@ void BackendServer::verifyUpgrade(QTcpSocket *socket)
         disconnect(socket, &QTcpSocket::readyRead, this, nullptr);
         const Request request = parseRequestHead(head.left(end));
         auto route = longestPrefix(m_sockets, request.path);
-        int refusal = route == m_sockets.end() ? 404 : 0;
-        if (!refusal && route->second.verifier)
+        SocketRefusal refusal(route == m_sockets.end() ? 404 : 0);
+        if (!refusal.status && route->second.verifier)
             refusal = route->second.verifier(request);
-        if (refusal) {
-            socket->write("HTTP/1.1 " + QByteArray::number(refusal) + ' ' + reasonPhrase(refusal) +
+        if (refusal.status) {
+            // A reason phrase is one line of text.
+            QByteArray reason = refusal.reason.isEmpty() ? reasonPhrase(refusal.status) : refusal.reason;
+            reason.replace('\r', ' ').replace('\n', ' ');
+            socket->write("HTTP/1.1 " + QByteArray::number(refusal.status) + ' ' + reason +
                           "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
             socket->disconnectFromHost();
             connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);

@@ -73,6 +73,18 @@ struct Fault
     static Fault fromJson(const QJsonObject &object);
 };
 
+// The answer to a WebSocket upgrade: status 0 accepts, an HTTP status refuses, with `reason` as the reason
+// phrase when given (the status's own phrase otherwise).
+struct SocketRefusal
+{
+    SocketRefusal(int refusalStatus = 0, QByteArray refusalReason = {})
+        : status(refusalStatus), reason(std::move(refusalReason))
+    {
+    }
+    int status;
+    QByteArray reason;
+};
+
 // The local back-end: HTTP on one loopback port, WebSockets on a second one, state in memory.
 // Feature modules register their paths on it; tests steer it through the "/__control/" paths.
 class BackendServer final : public QAbstractHttpServer
@@ -83,16 +95,18 @@ public:
     using Handler = std::function<Reply(const Request &)>;
     // Takes over the connection (live streams): the handler writes the status line and headers itself.
     using StreamHandler = std::function<void(const Request &, QTcpSocket *)>;
-    // Decides on a WebSocket upgrade before the handshake: 0 accepts, an HTTP status refuses.
-    using SocketVerifier = std::function<int(const Request &)>;
+    // Decides on a WebSocket upgrade before the handshake.
+    using SocketVerifier = std::function<SocketRefusal(const Request &)>;
     // Given each accepted WebSocket; the server parents it, the handler may re-parent it.
     using SocketHandler = std::function<void(QWebSocket *, const Request &)>;
 
     explicit BackendServer(QObject *parent = nullptr);
     ~BackendServer() override;
 
-    // Listens on 127.0.0.1; 0 picks free ports. Returns the HTTP port, 0 on failure.
-    quint16 start(quint16 port = 0);
+    // Listens on 127.0.0.1 (HTTP on `port`, the WebSockets on `webSocketPort`); 0 picks a free port.
+    // Returns the HTTP port, 0 on failure. A back-end started again on the ports of one that died is the
+    // same address to its clients.
+    quint16 start(quint16 port = 0, quint16 webSocketPort = 0);
     quint16 port() const { return m_port; }
     quint16 webSocketPort() const;
     QString httpBase() const;      // "http://127.0.0.1:<port>"

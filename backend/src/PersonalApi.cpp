@@ -145,8 +145,6 @@ void registerPersonalApi(BackendServer &server)
         return Reply::fail(QStringLiteral("消息不存在"), QStringLiteral("01-008-001"));
     };
     server.api(key("userMessage/getUserMessageInfo"), readMark);
-    // The client joins this path, leading slash and all, to the API base: ".../api//userMessage/...".
-    server.route(BackendServer::apiPrefix() + key("/userMessage/getUserMessageInfo"), readMark);
 
     server.api(key("appointment/list"), [&server, &ledger](const Request &request) {
         const QString userId = ledger.sessionUser(request);

@@ -91,7 +91,7 @@ QJsonArray RoomSocketServer::errorArray(const QString &message, const QString &c
     return {QJsonObject{{QStringLiteral("errorMessage"), message}, {QStringLiteral("errorCode"), code}}};
 }
 
-int RoomSocketServer::verify(const Request &request)
+SocketRefusal RoomSocketServer::verify(const Request &request)
 {
     // The TCP links of upgrades being checked are still the back-end's children here; the unasked-pong
     // control writes onto them later (by the client's port).
@@ -108,6 +108,8 @@ int RoomSocketServer::verify(const Request &request)
         refusal = 503;
     m_attempts.append(QJsonObject{{QStringLiteral("path"), request.path},
                                   {QStringLiteral("status"), refusal ? refusal : 101}});
+    if (refusal == 503 && m_refusalNamesAddress)
+        return {refusal, "Service Unavailable for ws://" + request.header("host") + request.path.toUtf8()};
     return refusal;
 }
 
@@ -527,6 +529,7 @@ void RoomSocketServer::reset()
             m_holders.insert(text(value.toObject().value(QStringLiteral("roomId"))), Holder{holder, {}});
     }
     m_refuseForMs = 0;
+    m_refusalNamesAddress = false;
     m_closeOnOpenForMs = 0;
     m_unaskedPongs->stop();
     m_received = {};
@@ -627,9 +630,11 @@ void RoomSocketServer::installControls()
         return Reply::ok(QJsonObject{{QStringLiteral("dropped"), dropped}});
     });
 
-    // Refuses new connections (503 before the handshake) for "ms" milliseconds; 0 lifts it.
+    // Refuses new connections (503 before the handshake) for "ms" milliseconds; 0 lifts it. With
+    // "namesAddress" the reason phrase repeats the address asked for, session token and all.
     m_server.route(kControl + QStringLiteral("refuse"), [this](const Request &request) {
         m_refuseForMs = m_refuseClock.elapsed() + request.json().value(QStringLiteral("ms")).toInteger();
+        m_refusalNamesAddress = request.json().value(QStringLiteral("namesAddress")).toBool();
         return Reply::ok();
     });
 

@@ -20,6 +20,7 @@ namespace backend {
 
 class BackendServer;
 struct Request;
+struct SocketRefusal;
 
 // The game server's room WebSocket: one long-lived connection per client at
 // "<websocketPath><userId>/<roomId>/<uuid>/". It keeps the room groups ("roomGroups") and their machines
@@ -102,7 +103,7 @@ private:
         bool paused = false;
     };
 
-    int verify(const Request &request);
+    SocketRefusal verify(const Request &request);
     void accept(QWebSocket *socket, const Request &request);
     void onText(int id, const QString &frame);
     void onBinary(int id, const QByteArray &data);
@@ -135,6 +136,8 @@ private:
     // Test controls.
     QElapsedTimer m_refuseClock;
     qint64 m_refuseForMs = 0;      // new connections are refused while the clock has not passed this
+    // The refusal's reason phrase repeats the address asked for.
+    bool m_refusalNamesAddress = false;
     bool m_answerPings = true;     // false: connections stop reading (no pongs, no messages)
     qint64 m_closeOnOpenForMs = 0; // new connections are closed as soon as they open until the clock passes
     QTimer *m_unaskedPongs = nullptr; // while running, every connection gets pongs it never asked for

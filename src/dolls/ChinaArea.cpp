@@ -36,7 +36,8 @@ QString copyOutOfResources()
     existing.close();
     // Written whole under a temporary name and renamed, so another instance never reads half a file.
     QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
+    // Flushed before the commit, which would otherwise put a file cut short by a full disk in place.
+    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.flush() || !out.commit())
         return {};
     return path;
 }

@@ -44,7 +44,10 @@ QWidget *keyWindowOr(QWidget *fallback)
 
 MyDollCtrl::MyDollCtrl(QWidget *parent) : ViewController(parent) {}
 
-MyDollCtrl::~MyDollCtrl() = default;
+MyDollCtrl::~MyDollCtrl()
+{
+    removeOwnLoading();
+}
 
 QSize MyDollCtrl::itemSize() const
 {
@@ -76,6 +79,21 @@ void MyDollCtrl::viewDidAppear(bool animated)
     m_currentPage = 1;
     clearData();
     getMydollReq(true);
+}
+
+void MyDollCtrl::viewWillDisappear(bool animated)
+{
+    ViewController::viewWillDisappear(animated);
+    // The overlay belongs to the grid's request: it must not stay over whatever the player goes to.
+    removeOwnLoading();
+}
+
+void MyDollCtrl::removeOwnLoading()
+{
+    if (!m_showsLoading)
+        return;
+    m_showsLoading = false;
+    LoadViewAccess::shareInstance()->removeLoadingUI();
 }
 
 void MyDollCtrl::initNavigationBar()
@@ -187,27 +205,29 @@ void MyDollCtrl::getMydollReq(bool showLoading)
                        {QStringLiteral("pageSize"), QString::number(kPageSize)}};
     if (m_isOther)
         params.insert(QStringLiteral("otherUserId"), m_otherUserID);
-    if (showLoading)
+    if (showLoading) {
         LoadViewAccess::shareInstance()->showLoadingUI(keyWindowOr(this),
                                                        localizedString(QStringLiteral("loading")));
+        m_showsLoading = true;
+    }
     const QString path = m_isOther ? QStringLiteral("doll/list/other") : QStringLiteral("doll/list/mine");
     const int tag = m_listTag.next();
     QPointer<MyDollCtrl> guard(this);
     MyDataService::requestAFURL(
         RavaveTools::getPrexifURl() + path, QStringLiteral("POST"), params, std::nullopt,
-        [guard, tag, showLoading](const QJsonValue &value) {
+        [guard, tag](const QJsonValue &value) {
             if (!guard)
                 return;
             if (!guard->m_listTag.isLatest(tag)) {
                 // A newer request is under way; it owns the overlay and the refresh controls.
                 return;
             }
-            guard->handleReply(value.toObject(), showLoading);
+            guard->handleReply(value.toObject());
         },
-        [guard, tag, showLoading](const HttpError &) {
+        [guard, tag](const HttpError &) {
             if (!guard || !guard->m_listTag.isLatest(tag))
                 return;
-            guard->handleFailure(showLoading);
+            guard->handleFailure();
         });
 }
 
@@ -218,13 +238,12 @@ void MyDollCtrl::endRefreshing()
         m_loadMore->endRefreshing();
 }
 
-void MyDollCtrl::handleReply(const QJsonObject &reply, bool showLoading)
+void MyDollCtrl::handleReply(const QJsonObject &reply)
 {
     endRefreshing();
     if (m_currentPage == 1)
         clearData();
-    if (showLoading)
-        LoadViewAccess::shareInstance()->removeLoadingUI();
+    removeOwnLoading();
     if (DollsReply::isFail(reply)) {
         DollsReply::handleFail(this, reply, QStringLiteral("提示"));
     } else if (DollsReply::isOk(reply)) {
@@ -252,11 +271,10 @@ void MyDollCtrl::handleReply(const QJsonObject &reply, bool showLoading)
     emit listReplied();
 }
 
-void MyDollCtrl::handleFailure(bool showLoading)
+void MyDollCtrl::handleFailure()
 {
-    Q_UNUSED(showLoading);
     endRefreshing();
-    LoadViewAccess::shareInstance()->removeLoadingUI();
+    removeOwnLoading();
     DollsReply::showNetworkFail();
     emit listReplied();
 }

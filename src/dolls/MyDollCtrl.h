@@ -73,14 +73,17 @@ protected:
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
     void viewDidAppear(bool animated) override;
+    void viewWillDisappear(bool animated) override;
 
 private:
     void initNavigationBar();
     void installBarBlocks();
     void initCollectionViews();
     void initCollectionHeaderView();
-    void handleReply(const QJsonObject &reply, bool showLoading);
-    void handleFailure(bool showLoading);
+    void handleReply(const QJsonObject &reply);
+    void handleFailure();
+    // Takes the loading overlay away when this screen put it up; nothing otherwise.
+    void removeOwnLoading();
     void endRefreshing();
     void creatNoDataImg();
     void removeNoDataImg();
@@ -100,6 +103,8 @@ private:
     QString m_catchStr;
     bool m_isShowBottomTips = false;
     DollsReply::RequestTag m_listTag;
+    // The loading overlay on show is this screen's: shown for a list request that has not been answered.
+    bool m_showsLoading = false;
 
     DollListArea *m_collectionView = nullptr;
     QWidget *m_content = nullptr;

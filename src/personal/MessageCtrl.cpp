@@ -361,7 +361,7 @@ void MessageCtrl::markMsgAsRead(const QJsonValue &msgId, std::function<void(cons
 {
     LoadViewAccess::shareInstance()->showLoadingUI(nullptr, localizedString(QStringLiteral("loading")));
     PersonalKit::post(
-        QStringLiteral("/userMessage/getUserMessageInfo"), {{QStringLiteral("id"), textForm(msgId)}},
+        QStringLiteral("userMessage/getUserMessageInfo"), {{QStringLiteral("id"), textForm(msgId)}},
         std::nullopt,
         [complection](const QJsonValue &value) {
             LoadViewAccess::shareInstance()->removeLoadingUI();

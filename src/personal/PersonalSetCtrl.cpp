@@ -106,17 +106,18 @@ void PersonalSetCtrl::logOutBtnAction()
     logoutReq();
 }
 
-void PersonalSetCtrl::clearSession()
+bool PersonalSetCtrl::clearSession()
 {
-    DataUtil::setUserID(QString());
-    DataUtil::setUuid(QString());
-    DataUtil::setWxOpenID(QString());
-    DataUtil::setWxAccessToken(QString());
-    DataUtil::setWxRefreshToken(QString());
-    DataUtil::setAutoLoginMsg(QString());
-    DataUtil::setAutoLoginType(QString());
+    // Every credential is cleared even when an earlier one could not be.
+    bool cleared = DataUtil::setUuid(QString());
+    cleared = DataUtil::setUserID(QString()) && cleared;
+    cleared = DataUtil::setWxOpenID(QString()) && cleared;
+    cleared = DataUtil::setWxAccessToken(QString()) && cleared;
+    cleared = DataUtil::setWxRefreshToken(QString()) && cleared;
+    cleared = DataUtil::setAutoLoginMsg(QString()) && cleared;
+    cleared = DataUtil::setAutoLoginType(QString()) && cleared;
     // The player's own figures and the prefilled password: nothing of this player for the next one.
-    DataUtil::setInputPassword(QString());
+    cleared = DataUtil::setInputPassword(QString()) && cleared;
     DataUtil::setNickName(QString());
     DataUtil::setAvatar(QString());
     DataUtil::setRemainCoins(QString());
@@ -127,13 +128,33 @@ void PersonalSetCtrl::clearSession()
     DataUtil::setWealthLevel(QString());
     SCLoginManager::shareLoginManager()->signOut();
     ChatSocketController::share()->disConnect();
+    return cleared;
+}
+
+namespace {
+
+void reportNotCleared()
+{
+    RavaveTools::showTipAlert(localizedString(QStringLiteral("tip")),
+                              localizedString(QStringLiteral("logout_not_cleared")));
+}
+
+} // namespace
+
+void PersonalSetCtrl::clearSessionAndReport()
+{
+    if (!clearSession())
+        reportNotCleared();
 }
 
 void PersonalSetCtrl::finishSignOut()
 {
     LoadViewAccess::shareInstance()->removeLoadingUI();
-    clearSession();
+    const bool cleared = clearSession();
     RavaveTools::goToSelectLoginCtrl(this, QString(), false);
+    // Over the choice screen: the alert lives on the window, not on the screen that is going.
+    if (!cleared)
+        reportNotCleared();
 }
 
 void PersonalSetCtrl::logoutReq()
@@ -148,7 +169,7 @@ void PersonalSetCtrl::logoutReq()
             guard->finishSignOut();
         } else {
             LoadViewAccess::shareInstance()->removeLoadingUI();
-            clearSession();
+            clearSessionAndReport();
         }
     };
     // Every outcome signs out here: the token is forgotten even when the back-end could not be told.

@@ -36,8 +36,11 @@ public:
     QLabel *updateLabel() const { return m_updateLabel; }
 
     // Clears what the signed-in player left in the stores (session, automatic sign-in, figures, the
-    // customer-service identity) and closes the room socket.
-    static void clearSession();
+    // customer-service identity) and closes the room socket. False when a credential stayed in the store
+    // (the store could not be written): the player is signed out here, but the next launch may not be.
+    static bool clearSession();
+    // Signs out locally; when the stored sign-in could not be cleared the player is told so.
+    static void clearSessionAndReport();
 
 protected:
     void viewDidLoad() override;

@@ -3,6 +3,10 @@
 #include "platform/core/Dispatch.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/net/WebSocketClient.h"
+#include "platform/ui/AlertController.h"
+#include "platform/ui/LocalizedStrings.h"
+#include "platform/ui/ViewController.h"
+#include "platform/ui/Window.h"
 #include "services/ConfigModel.h"
 #include "services/DataUtil.h"
 #include "services/TalkingDataManager.h"
@@ -165,8 +169,10 @@ void ChatSocketController::reconnect()
 void ChatSocketController::scheduleReconnect(int minimumGapMs)
 {
     disConnect();
-    if (m_reConnectTime > m_socketRetryTimes)
+    if (m_reConnectTime > m_socketRetryTimes) {
+        tellConnectionLost();
         return;
+    }
     // disConnect() above cancelled any earlier schedule, so there is only ever one attempt pending.
     int delayMs = m_socketRetryInterval * 1000;
     if (m_lastAttempt.isValid())
@@ -310,6 +316,21 @@ void ChatSocketController::onOpened()
     m_stateMirror = WebSocketClient::Open;
     m_reConnectTime = 0;
     initHeartBeat();
+    if (m_lostAlert)
+        m_lostAlert->dismiss(); // connected again by other means (a room entry, the lobby)
+}
+
+void ChatSocketController::tellConnectionLost()
+{
+    // Without this the player would sit in a room or a lobby that no longer hears the server, with
+    // nothing on screen to say so.
+    if (m_lostAlert || !Window::keyWindow())
+        return;
+    AlertController *alert = AlertController::create(localizedString(QStringLiteral("tip")),
+                                                     localizedString(QStringLiteral("networt_fail")));
+    alert->addAction(ReconnectTitle, AlertController::ActionRole::Default, [this] { forceConnect(); });
+    m_lostAlert = alert;
+    alert->show();
 }
 
 void ChatSocketController::onFailed(const QString &error)

@@ -14,6 +14,7 @@
 
 namespace clawplay {
 
+class AlertController;
 class WebSocketClient;
 
 // The one client of the game server: a single long-lived WebSocket shared by the lobby, the machine lists,
@@ -46,6 +47,8 @@ public:
     static constexpr int MinAttemptGapMs = 1000;
     // The largest frame and message taken from the server (bytes); a larger one ends the connection.
     static constexpr qint64 MaxIncomingBytes = 1024 * 1024;
+    // The button of the alert that tells the player the budget is spent: it reconnects (forceConnect).
+    static inline const QString ReconnectTitle = QStringLiteral("重新连接");
 
     static ChatSocketController *share();
 
@@ -112,10 +115,13 @@ private:
     void onPong(const QByteArray &payload);
     // The reconnect rule, the attempt starting at least `minimumGapMs` after the previous one.
     void scheduleReconnect(int minimumGapMs);
+    // The budget is spent: the tip alert with the reconnect button, once until a connection opens.
+    void tellConnectionLost();
     void report(const QString &event, QJsonObject parameters) const;
     QString scrub(const QString &text) const;
 
     QPointer<WebSocketClient> m_webSocket; // the current connection; null between attempts
+    QPointer<AlertController> m_lostAlert; // shown while the budget is spent and nothing reconnected
     QPointer<QObject> m_delegateObject;    // guards m_delegate
     ChatSocketProtocol *m_delegate = nullptr;
     QString m_roomId;

@@ -37,6 +37,13 @@ ScreenRotationViewController *stackWithHiddenBar(ViewController *root)
 
 const char *const kChoiceScreen = "SelectLoginCtrl";
 
+// A profile value of the sign-in reply as stored: text and numbers as they are; a missing, null or
+// structured value is stored as nothing, never as its "(null)" or "<null>" text form.
+QString profileText(const QJsonValue &value)
+{
+    return value.isString() || value.isDouble() || value.isBool() ? textForm(value) : QString();
+}
+
 // Whether `vc` is the sign-in choice screen or a stack holding it.
 bool holdsChoiceScreen(ViewController *vc)
 {
@@ -259,9 +266,11 @@ bool LoginManager::loginServerSuccessCb(const QJsonObject &reply, const QJsonObj
         return false;
     }
     const QJsonObject data = reply.value(QStringLiteral("data")).toObject();
-    auto field = [&data](const char *name) { return textForm(data.value(QLatin1String(name))); };
+    auto field = [&data](const char *name) { return profileText(data.value(QLatin1String(name))); };
 
-    DataUtil::setCurUserIsTurnInvigationCtrl(field("invited"));
+    // Only "0" (no invitation code entered yet) leads to the invitation gate, so a missing value keeps its
+    // text form.
+    DataUtil::setCurUserIsTurnInvigationCtrl(textForm(data.value(QStringLiteral("invited"))));
     DataUtil::setAutoLoginMsg(storedSignInText(params));
     DataUtil::setUserName(field("userName"));
     DataUtil::setIsUserWeekStar(field("isUserWeekStar"));
@@ -288,9 +297,8 @@ bool LoginManager::loginServerSuccessCb(const QJsonObject &reply, const QJsonObj
     DataUtil::setInvitationCode(field("invitationCode"));
     const QJsonValue cellPhone = data.value(QStringLiteral("cellPhone"));
     DataUtil::setCellPhone(RavaveTools::isBlankString(cellPhone) ? QString() : textForm(cellPhone));
-    const QJsonValue reward = data.value(QStringLiteral("userRewardInfo"));
-    DataUtil::setUserRewardInfo(
-        reward.isNull() ? QString() : textForm(reward.toObject().value(QStringLiteral("loginReward"))));
+    DataUtil::setUserRewardInfo(profileText(
+        data.value(QStringLiteral("userRewardInfo")).toObject().value(QStringLiteral("loginReward"))));
 
     RavaveTools::SetTalkingDataGA(1);
     RavaveTools::initPushBalckName();

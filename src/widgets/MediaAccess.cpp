@@ -7,61 +7,63 @@
 #include <QPointer>
 #include <QStandardPaths>
 #include <QTimer>
-#include <array>
 
 namespace clawplay {
 
 namespace {
 
-struct Overrides
+// The desktop: a present device is usable.
+class DesktopMediaAccess final : public MediaAccess::Provider
 {
-    std::optional<bool> available;
-    std::optional<MediaAccess::State> state;
-    std::optional<MediaAccess::State> answer;
+public:
+    bool isSourceAvailable(MediaAccess::Source source) const override
+    {
+        switch (source) {
+        case MediaAccess::Source::Camera:
+            return !QMediaDevices::videoInputs().isEmpty();
+        case MediaAccess::Source::Microphone:
+            return !QMediaDevices::audioInputs().isEmpty();
+        case MediaAccess::Source::PhotoLibrary: {
+            const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+            return !pictures.isEmpty() && QDir(pictures).exists();
+        }
+        }
+        return false;
+    }
+    MediaAccess::State state(MediaAccess::Source source) const override
+    {
+        return isSourceAvailable(source) ? MediaAccess::State::Granted : MediaAccess::State::Restricted;
+    }
+    MediaAccess::State requestAnswer(MediaAccess::Source source) const override { return state(source); }
 };
 
 // Main thread only.
-std::array<Overrides, 3> &overrides()
+std::shared_ptr<MediaAccess::Provider> &provider()
 {
-    static std::array<Overrides, 3> values;
-    return values;
-}
-
-Overrides &overridesOf(MediaAccess::Source source)
-{
-    return overrides()[static_cast<size_t>(source)];
+    static std::shared_ptr<MediaAccess::Provider> current = std::make_shared<DesktopMediaAccess>();
+    return current;
 }
 
 } // namespace
 
+void MediaAccess::setProvider(std::shared_ptr<Provider> replacement)
+{
+    provider() = replacement ? std::move(replacement) : std::make_shared<DesktopMediaAccess>();
+}
+
 bool MediaAccess::isSourceAvailable(Source source)
 {
-    if (const auto available = overridesOf(source).available)
-        return *available;
-    switch (source) {
-    case Source::Camera:
-        return !QMediaDevices::videoInputs().isEmpty();
-    case Source::Microphone:
-        return !QMediaDevices::audioInputs().isEmpty();
-    case Source::PhotoLibrary: {
-        const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
-        return !pictures.isEmpty() && QDir(pictures).exists();
-    }
-    }
-    return false;
+    return provider()->isSourceAvailable(source);
 }
 
 MediaAccess::State MediaAccess::state(Source source)
 {
-    if (const auto state = overridesOf(source).state)
-        return *state;
-    return isSourceAvailable(source) ? State::Granted : State::Restricted;
+    return provider()->state(source);
 }
 
 void MediaAccess::request(Source source, const QObject *context, std::function<void(State)> answer)
 {
-    const std::optional<State> pinned = overridesOf(source).answer;
-    const State result = pinned ? *pinned : (isSourceAvailable(source) ? State::Granted : State::Restricted);
+    const State result = provider()->requestAnswer(source);
     QPointer<const QObject> guard(context);
     const bool hasContext = context != nullptr;
     // Answers come later, as a system question's would.
@@ -71,26 +73,6 @@ void MediaAccess::request(Source source, const QObject *context, std::function<v
         if (answer)
             answer(result);
     });
-}
-
-void MediaAccess::setAvailableForTesting(Source source, std::optional<bool> available)
-{
-    overridesOf(source).available = available;
-}
-
-void MediaAccess::setStateForTesting(Source source, std::optional<State> state)
-{
-    overridesOf(source).state = state;
-}
-
-void MediaAccess::setRequestAnswerForTesting(Source source, std::optional<State> answer)
-{
-    overridesOf(source).answer = answer;
-}
-
-void MediaAccess::resetForTesting()
-{
-    overrides() = {};
 }
 
 } // namespace clawplay

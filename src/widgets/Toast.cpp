@@ -4,9 +4,12 @@
 #include "platform/ui/Fonts.h"
 #include "platform/ui/ScreenMetrics.h"
 
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QTimer>
+
+#include <cmath>
 
 namespace clawplay {
 
@@ -29,7 +32,9 @@ Toast::Toast(const QString &message) : m_message(message)
 {
     const QFont font = systemFont(14);
     const QFontMetrics metrics(font);
-    const int w = metrics.horizontalAdvance(message);
+    // Glyph advances are fractional: the whole-pixel width must hold all of them, or the last character
+    // would be cut off by the elision below.
+    const int w = int(std::ceil(QFontMetricsF(font).horizontalAdvance(message)));
     const int h = message.isEmpty() ? 0 : metrics.height();
     const QSize screen = ScreenMetrics::current().size();
     const int textWidth = qMin(screen.width(), w);
@@ -41,7 +46,7 @@ Toast::Toast(const QString &message) : m_message(message)
     m_label->setFont(font);
     m_label->setTextFormat(Qt::PlainText);
     m_label->setAlignment(Qt::AlignCenter);
-    m_label->setText(metrics.elidedText(message, Qt::ElideRight, textWidth));
+    m_label->setText(w > textWidth ? metrics.elidedText(message, Qt::ElideRight, textWidth) : message);
     m_label->setStyleSheet(
         QStringLiteral("QLabel { color: white; background-color: #aaaaaa; border-radius: 5px; }"));
 }

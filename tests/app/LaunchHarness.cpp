@@ -102,8 +102,6 @@ void LaunchHarness::resetAll()
     quit();
     QFile::remove(QString::fromLocal8Bit(qgetenv("CLAWPLAY_SETTINGS_FILE")));
     QDir(QString::fromLocal8Bit(qgetenv("CLAWPLAY_SECURE_DIR"))).removeRecursively();
-    SettingsStore::resetStandard();
-    SecureStore::resetInstance();
     DataUtil::reloadForTesting();
     m_backend.reset();
     m_backend.clearFaults();

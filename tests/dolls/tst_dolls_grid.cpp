@@ -15,6 +15,7 @@
 #include "platform/ui/list/LoadMoreControl.h"
 #include "platform/ui/list/PullToRefreshControl.h"
 #include "signin/SignInScreens.h"
+#include "widgets/LoadViewAccess.h"
 
 #include <QAbstractButton>
 #include <QJsonDocument>
@@ -41,6 +42,8 @@ private slots:
     void hostileRepliesShowNoNullText_data();
     void hostileRepliesShowNoNullText();
     void staleReplyIsDropped();
+    void loadingOverlayEndsWithTheGridsRequest_data();
+    void loadingOverlayEndsWithTheGridsRequest();
     void recordsPageToTheEnd();
 
 private:
@@ -318,6 +321,44 @@ void DollsGridTest::staleReplyIsDropped()
     QVERIFY(!replied.wait(2500));
     QCOMPARE(grid->cells().size(), 4);
     QCOMPARE(grid->dataArr().size(), 4);
+}
+
+void DollsGridTest::loadingOverlayEndsWithTheGridsRequest_data()
+{
+    QTest::addColumn<bool>("leave");
+    QTest::newRow("grid left before the reply") << true;
+    QTest::newRow("pulled down before the reply") << false;
+}
+
+void DollsGridTest::loadingOverlayEndsWithTheGridsRequest()
+{
+    QFETCH(bool, leave);
+    m_app.backend().setFault(QStringLiteral("/api/doll/list/mine"), {{QStringLiteral("delayMs"), 2000}}, 1);
+    QPointer<MyDollCtrl> grid = new MyDollCtrl;
+    m_app.push(grid);
+    QPointer<LoadingView> overlay = LoadViewAccess::shareInstance()->loadingView();
+    QVERIFY(overlay);
+    QCOMPARE(m_app.visibleRect(overlay), m_app.window()->rect());
+    const QPoint centre = m_app.window()->rect().center();
+    QVERIFY(overlay->isAncestorOf(m_app.window()->childAt(centre)));
+
+    ViewController *shown = nullptr;
+    if (leave) {
+        // The stack takes the grid away while its list is on the way.
+        m_app.nav()->popViewControllerAnimated(false);
+        QTRY_VERIFY(!grid);
+        shown = m_app.top();
+    } else {
+        // A newer request (without an overlay of its own) answers first; the slow one is dropped.
+        QSignalSpy replied(grid.data(), &MyDollCtrl::listReplied);
+        grid->refreshControl()->beginRefreshing();
+        QVERIFY(replied.wait(10000));
+        shown = grid;
+    }
+    // Nothing covers the screen the player is on: a tap at the window's centre reaches it.
+    QTRY_VERIFY(!overlay || !overlay->isVisible());
+    QWidget *hit = m_app.window()->childAt(centre);
+    QVERIFY(hit == shown || shown->isAncestorOf(hit));
 }
 
 void DollsGridTest::recordsPageToTheEnd()

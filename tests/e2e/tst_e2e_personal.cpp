@@ -1,6 +1,7 @@
 // The personal centre end to end, against the local back-end: the personal page and its rows, the chat
 // with the robot agent and its markers, the settings switches, sign-out (online and with the back-end
 // down) and the next player, the profile forms, the messages, feedback and the invitation page.
+#include "FakeMediaAccess.h"
 #include "LaunchHarness.h"
 #include "Screenshots.h"
 #include "SignInFlow.h"
@@ -24,6 +25,7 @@
 #include "platform/sdk/FakeAnalyticsSdk.h"
 #include "platform/sdk/FakeShareSdk.h"
 #include "platform/sdk/WeChatFake.h"
+#include "platform/store/SecureStore.h"
 #include "platform/ui/Animations.h"
 #include "platform/ui/LocalizedStrings.h"
 #include "platform/ui/PhotoPicker.h"
@@ -131,6 +133,7 @@ private slots:
     void chatWithTheRobot();
     void switchesAndSignOut();
     void signOutWithBackendDownAndTheNextPlayer();
+    void signOutThatCannotClearTheTokenSaysSo();
     void profileAvatarAndNickname();
     void messagesRead();
     void feedback();
@@ -157,8 +160,9 @@ void E2EPersonalTest::initTestCase()
     QVERIFY(red.save(m_photos.filePath(QStringLiteral("red.png"))));
     PhotoPicker::setPhotoFolder(m_photos.path());
     // The pictures folder of this test stands for the album.
-    MediaAccess::setAvailableForTesting(MediaAccess::Source::PhotoLibrary, true);
-    MediaAccess::setStateForTesting(MediaAccess::Source::PhotoLibrary, MediaAccess::State::Granted);
+    auto media = std::make_shared<FakeMediaAccess>();
+    media->available[MediaAccess::Source::PhotoLibrary] = true;
+    MediaAccess::setProvider(media);
 }
 
 void E2EPersonalTest::init()
@@ -391,6 +395,7 @@ void E2EPersonalTest::switchesAndSignOut()
     tap(settings->logoutButton());
     QTRY_VERIFY_WITH_TIMEOUT(m_app.top<SelectLoginCtrl>(), 10000);
     QCOMPARE(m_app.requestCount(QStringLiteral("/api/user/logout")), 1);
+    QCOMPARE(alertsJoined(), QString());
     QCOMPARE(DataUtil::uuid(), QString());
     QCOMPARE(DataUtil::userID(), QString());
     QCOMPARE(DataUtil::autoLoginType(), QString());
@@ -444,6 +449,40 @@ void E2EPersonalTest::signOutWithBackendDownAndTheNextPlayer()
     QTRY_COMPARE(chat->rows().size(), 2); // a time row and the welcome text
     for (const auto &row : chat->rows())
         QVERIFY(!row.text.contains(QStringLiteral("第一个玩家")));
+}
+
+void E2EPersonalTest::signOutThatCannotClearTheTokenSaysSo()
+{
+    signIn(QStringLiteral("demo01"), QStringLiteral("demo1234"));
+    const QString token = DataUtil::uuid();
+    MyCtrl *page = openPersonalPage();
+    QVERIFY(page);
+    tapRow(page, MyCtrl::messageSection(), 1);
+    QTRY_VERIFY(m_app.top<PersonalContainerCtrl>());
+
+    // The credentials file cannot be replaced any more (a folder stands in its place).
+    const QString fileName = SecureStore::instance().fileName();
+    const QString aside = fileName + QStringLiteral(".aside");
+    QVERIFY(QFile::rename(fileName, aside));
+    QVERIFY(QDir().mkdir(fileName));
+    auto restore = qScopeGuard([&] {
+        QDir().rmdir(fileName);
+        QFile::rename(aside, fileName);
+    });
+
+    tap(m_app.top<PersonalContainerCtrl>()->setCtrl()->logoutButton());
+    // Signed out here all the same, and told that the stored sign-in is still there.
+    QTRY_VERIFY_WITH_TIMEOUT(m_app.top<SelectLoginCtrl>(), 10000);
+    QTRY_COMPARE(alertsJoined(),
+                 QStringLiteral("提示|") + localizedString(QStringLiteral("logout_not_cleared")));
+    QCOMPARE(m_app.requestCount(QStringLiteral("/api/user/logout")), 1);
+    saveScreenshot(window(), QStringLiteral("SignOutNotCleared"));
+    restore.dismiss();
+    QVERIFY(QDir().rmdir(fileName));
+    QVERIFY(QFile::rename(aside, fileName));
+    QFile stored(fileName);
+    QVERIFY(stored.open(QIODevice::ReadOnly));
+    QVERIFY(stored.readAll().contains(token.toUtf8()));
 }
 
 void E2EPersonalTest::profileAvatarAndNickname()
@@ -542,7 +581,7 @@ void E2EPersonalTest::messagesRead()
 
     // Read: the dot goes, the detail opens with the digest as text (its content is no address).
     tap(cardAt(0));
-    QTRY_COMPARE(m_app.requestCount(QStringLiteral("/api//userMessage/getUserMessageInfo")), 1);
+    QTRY_COMPARE(m_app.requestCount(QStringLiteral("/api/userMessage/getUserMessageInfo")), 1);
     QTRY_VERIFY_WITH_TIMEOUT(m_app.top<WebCtrl>(), 10000);
     QCOMPARE(m_app.top<WebCtrl>()->textContent(),
              QStringLiteral("12月20日凌晨2点至4点系统维护，期间暂停游戏。"));
@@ -552,7 +591,7 @@ void E2EPersonalTest::messagesRead()
     QTRY_VERIFY(cardAt(0) && !cardAt(0)->unreadIndicatorView()->isVisible());
 
     // A read mark the back-end refuses keeps the dot; an address of another site opens as text.
-    m_app.backend().setFault(QStringLiteral("/api//userMessage/getUserMessageInfo"),
+    m_app.backend().setFault(QStringLiteral("/api/userMessage/getUserMessageInfo"),
                              {{QStringLiteral("body"), QStringLiteral("{\"status\":\"FAIL\",\"error\":[]}")}},
                              1);
     tap(cardAt(1));

@@ -10,10 +10,12 @@
 #include "platform/ui/NavigationController.h"
 #include "signin/InvigationCodeCtrl.h"
 #include "signin/RegisterCtrl.h"
+#include "widgets/LoadViewAccess.h"
 
 #include <QApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QLabel>
 #include <QtTest>
 
 using namespace clawplay;
@@ -32,6 +34,8 @@ private slots:
     void closingTheFormWhileItsSignInRunsKeepsTheChoiceScreen();
     void replyWithoutASessionOrAReason_data();
     void replyWithoutASessionOrAReason();
+    void profileValuesMissingOrMistyped_data();
+    void profileValuesMissingOrMistyped();
 
 private:
     // Launches (unless told not to) and opens the phone form from the choice screen into m_form.
@@ -229,6 +233,51 @@ void E2ESignInPhoneTest::replyWithoutASessionOrAReason()
     QCOMPARE(DataUtil::userID(), QString());
     QCOMPARE(DataUtil::autoLoginType(), QString());
     QCOMPARE(DataUtil::autoLoginMsg(), QString());
+}
+
+void E2ESignInPhoneTest::profileValuesMissingOrMistyped_data()
+{
+    QTest::addColumn<QJsonValue>("value");
+    QTest::newRow("missing") << QJsonValue(QJsonValue::Undefined);
+    QTest::newRow("null") << QJsonValue(QJsonValue::Null);
+    QTest::newRow("object") << QJsonValue(QJsonObject{{"url", "a.png"}});
+    QTest::newRow("array") << QJsonValue(QJsonArray{1, 2});
+}
+
+void E2ESignInPhoneTest::profileValuesMissingOrMistyped()
+{
+    QFETCH(QJsonValue, value);
+    openPhoneForm();
+    QVERIFY(m_form);
+    QJsonObject data{{"uuid", m_app.backend().createSession(QStringLiteral("10001")).value("uuid")},
+                     {"userId", "10001"},
+                     {"invited", "1"}};
+    if (!value.isUndefined()) {
+        for (const char *key : {"avatar", "nickName", "userName", "scores", "newLevel", "coins", "needWealth",
+                                "invitationCode", "isUserWeekStar", "userRewardInfo"})
+            data.insert(QLatin1String(key), value);
+    }
+    m_app.backend().setFault(QStringLiteral("/api/user/login"),
+                             {{"body", QJsonObject{{"status", "OK"}, {"data", data}}}}, 1);
+    signInOnForm(m_form, QStringLiteral("demo01"), QStringLiteral("demo1234"));
+    QTRY_VERIFY2_WITH_TIMEOUT(m_app.top<HomeCtrl>(),
+                              qPrintable(QString::fromLatin1(m_app.topScreen()->metaObject()->className()) +
+                                         LaunchHarness::alertTexts().join(QLatin1Char(' '))),
+                              10000);
+    // A session without a picture: no picture name is stored, nor any "(null)" in the profile.
+    QCOMPARE(DataUtil::avatar(), QString());
+    for (const QString &stored : {DataUtil::nickName(), DataUtil::userName(), DataUtil::scores(),
+                                  DataUtil::wealthLevel(), DataUtil::needWealth(), DataUtil::invitationCode(),
+                                  DataUtil::isUserWeekStar(), DataUtil::userRewardInfo()})
+        QVERIFY2(!stored.contains(QLatin1String("null")), qPrintable(stored));
+
+    // The lobby has its notices (the sign-in reward would show then): nothing on the window reads "null".
+    QTRY_VERIFY_WITH_TIMEOUT(m_app.requestCount(QStringLiteral("/api/notice/sys/normal")) >= 1, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!LoadViewAccess::shareInstance()->loadingView(), 10000);
+    for (const QLabel *label : Window::current()->findChildren<QLabel *>()) {
+        if (LaunchHarness::shownOnWindow(label))
+            QVERIFY2(!label->text().contains(QLatin1String("null")), qPrintable(label->text()));
+    }
 }
 
 CLAWPLAY_LAUNCH_TEST_MAIN(E2ESignInPhoneTest)

@@ -270,6 +270,21 @@ private Q_SLOTS:
         m_backend.control("roomsocket/refuse", {{"ms", 0}});
     }
 
+    void refusalNamingTheAddressIsReportedWithoutIt()
+    {
+        // The server's refusal repeats the address asked for, session token and all, in its reason.
+        m_backend.control("roomsocket/refuse", {{"ms", 60000}, {"namesAddress", true}});
+        m_socket->initSocket();
+        waitUntilSettled();
+        m_backend.control("roomsocket/refuse", {{"ms", 0}});
+        const QList<Event> fails = eventsNamed("chatSocketConnectFail");
+        QCOMPARE(fails.size(), 1);
+        // The report keeps the server's words and leaves out the address and the token.
+        const QString error = fails.first().parameters.value("error").toString();
+        QVERIFY2(error.contains(QStringLiteral("503 (Service Unavailable for <hidden>)")), qPrintable(error));
+        QVERIFY2(!error.contains(m_uuid) && !error.contains(m_socketPath), qPrintable(error));
+    }
+
     void configuredValuesAreReadAsIntegers_data()
     {
         QTest::addColumn<QJsonValue>("interval");

@@ -88,8 +88,10 @@ private Q_SLOTS:
         QVERIFY(r);
         QWidget *button = h.press(r, tag);
         QVERIFY(button);
-        QTRY_COMPARE(h.controlsReceived(), sent.mid(0, 1));
+        // The press plays its sound at once; a room update that crosses the game reply may rebuild the pad
+        // (and its players) later, so the sound is checked before anything else runs.
         QVERIFY(soundsPlaying(r).contains(tag == FirstPageView::kClawTag ? "claw" : "button"));
+        QTRY_COMPARE(h.controlsReceived(), sent.mid(0, 1));
         GameHarness::release(button);
         QTRY_COMPARE(h.controlsReceived(), sent);
         if (tag == FirstPageView::kClawTag) // the countdown goes as soon as the claw drops

@@ -233,7 +233,9 @@ private Q_SLOTS:
 
     void twoRequestsToOneUrlShareTheCount()
     {
-        m_backend.setFault(QStringLiteral("/api/test/echo"), {{"delayMs", kSlowMs}}, 2);
+        // The first three sends time out. (Were the first resend answered, it would clear the shared count,
+        // and whether that comes before the other call's time-out would be up to the machine's load.)
+        m_backend.setFault(QStringLiteral("/api/test/echo"), {{"delayMs", kSlowMs}}, 3);
         Outcome a;
         Outcome b;
         MyDataService::requestAFURL(url("test/echo"), "POST", {{"n", 1}}, std::nullopt, a.completion(),
@@ -241,13 +243,14 @@ private Q_SLOTS:
         MyDataService::requestAFURL(url("test/echo"), "POST", {{"n", 2}}, std::nullopt, b.completion(),
                                     b.failure());
         QTRY_COMPARE_WITH_TIMEOUT(a.calls() + b.calls(), 2, kThreeSendsMs);
-        QTest::qWait(200);
         QCOMPARE(a.calls(), 1);
         QCOMPARE(b.calls(), 1);
-        // Both timed out on their first send (count 2): the first resends (count 3), the second gives up.
+        // Both timed out on their first send (count 2): the first to time out resends (count 3), so the
+        // other gives up after its one send and ends the count; the resend times out as well and is sent
+        // once more, under a count of its own, and answered.
         QCOMPARE(a.completions + b.completions, 1);
         QCOMPARE(a.failures + b.failures, 1);
-        QCOMPARE(m_backend.requestsTo(QStringLiteral("/api/test/echo")).size(), 3);
+        QCOMPARE(m_backend.requestsTo(QStringLiteral("/api/test/echo")).size(), 4);
         QCOMPARE(MyDataService::sendCount(url("test/echo")), 0);
     }
 

@@ -96,7 +96,7 @@ private Q_SLOTS:
         QCOMPARE(DataUtil::wealthLevel(), QStringLiteral("3"));
         QCOMPARE(DataUtil::invitationCode(), QStringLiteral("820001"));
         QCOMPARE(DataUtil::cellPhone(), QStringLiteral("13900000002"));
-        QCOMPARE(DataUtil::avatar(), QStringLiteral("(null)")); // no avatar in the reply
+        QCOMPARE(DataUtil::avatar(), QString()); // no avatar in the reply: nothing stored
         QCOMPARE(DataUtil::curUserIsTurnInvigationCtrl(), QStringLiteral("1"));
         // The stored sign-in holds the three sign-in fields only, not the common parameters.
         QCOMPARE(storedFields(), QStringLiteral("deviceToken,loginName,password"));
@@ -142,7 +142,7 @@ private Q_SLOTS:
         QCOMPARE(DataUtil::userID(), QStringLiteral("30003"));
         QCOMPARE(DataUtil::cellPhone(), cellPhone);
         QCOMPARE(DataUtil::userRewardInfo(), reward);
-        QCOMPARE(DataUtil::nickName(), QStringLiteral("(null)"));
+        QCOMPARE(DataUtil::nickName(), QString()); // missing: nothing stored
     }
 
     void storedSignInDropsWhatTheClientAdded()

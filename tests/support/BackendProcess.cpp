@@ -1,11 +1,15 @@
 #include "BackendProcess.h"
 
+#include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QThread>
 #include <QTimer>
+#include <QUrl>
 
 #ifdef Q_OS_LINUX
 #include <csignal>
@@ -24,6 +28,12 @@ bool BackendProcess::start()
     QStringList arguments{QStringLiteral("--port"), QStringLiteral("0")};
     if (!m_seedFile.isEmpty())
         arguments << QStringLiteral("--seed") << m_seedFile;
+    m_webSocketPort = 0;
+    return launch(arguments);
+}
+
+bool BackendProcess::launch(const QStringList &arguments)
+{
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
 #ifdef Q_OS_LINUX
     // A test that crashes or is killed on its time limit never runs stop(): the back-end goes with it
@@ -53,6 +63,58 @@ void BackendProcess::stop()
     }
 }
 
+void BackendProcess::kill()
+{
+    if (m_process.state() == QProcess::NotRunning)
+        return;
+    m_process.kill();
+    m_process.waitForFinished(5000);
+}
+
+bool BackendProcess::restart(const QString &seedFile, int timeoutMs)
+{
+    const quint16 port = m_port;
+    const quint16 webSockets = webSocketPort();
+    kill();
+    if (!port || !webSockets)
+        return false;
+    const QStringList arguments{QStringLiteral("--port"),    QString::number(port),
+                                QStringLiteral("--ws-port"), QString::number(webSockets),
+                                QStringLiteral("--seed"),    seedFile};
+    QElapsedTimer clock;
+    clock.start();
+    // A back-end that cannot listen ends at once; try again until the ports are free.
+    while (!launch(arguments) || m_port != port) {
+        kill();
+        if (clock.elapsed() > timeoutMs)
+            return false;
+        QThread::msleep(50);
+    }
+    m_webSocketPort = webSockets;
+    return true;
+}
+
+bool BackendProcess::saveState(const QString &fileName)
+{
+    const Answer answer = fetch("GET", httpBase() + QStringLiteral("/__control/state"));
+    if (answer.status != 200 || !QJsonDocument::fromJson(answer.body).isObject())
+        return false;
+    QFile file(fileName);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+           file.write(answer.body) == answer.body.size();
+}
+
+quint16 BackendProcess::webSocketPort()
+{
+    if (!m_webSocketPort) {
+        const Answer gateway = fetch("POST", gatewayUrl(), "{}");
+        const QUrl socketPath(
+            QJsonDocument::fromJson(gateway.body).object().value(QStringLiteral("websocketPath")).toString());
+        m_webSocketPort = quint16(qMax(0, socketPath.port()));
+    }
+    return m_webSocketPort;
+}
+
 bool BackendProcess::isRunning() const
 {
     return m_process.state() == QProcess::Running;
@@ -73,8 +135,9 @@ QString BackendProcess::apiBase() const
     return httpBase() + QStringLiteral("/api/");
 }
 
-BackendProcess::Answer BackendProcess::fetch(const QByteArray &method, const QString &url, const QByteArray &body,
-                                             const QByteArray &contentType, int timeoutMs)
+BackendProcess::Answer BackendProcess::fetch(const QByteArray &method, const QString &url,
+                                             const QByteArray &body, const QByteArray &contentType,
+                                             int timeoutMs)
 {
     QNetworkAccessManager manager;
     QNetworkRequest request{QUrl(url)};

@@ -18,6 +18,16 @@ public:
     bool start();
     void stop();
     bool isRunning() const;
+    // Kills the back-end at once, as a crash would: no orderly shutdown, every connection cut.
+    void kill();
+    // Starts the back-end again on the ports it had (its clients keep their addresses), from `seedFile`
+    // (a state written by saveState(): sessions and rooms survive the restart). Waits while another
+    // program still holds a port, up to `timeoutMs`.
+    bool restart(const QString &seedFile, int timeoutMs = 15000);
+    // Writes the current state as a seed file.
+    bool saveState(const QString &fileName);
+    // The port of the room and video WebSockets.
+    quint16 webSocketPort();
 
     quint16 port() const { return m_port; }
     QString httpBase() const;   // "http://127.0.0.1:<port>"
@@ -49,7 +59,10 @@ public:
                         const QByteArray &contentType = "application/json", int timeoutMs = 10000);
 
 private:
+    bool launch(const QStringList &arguments);
+
     QString m_seedFile;
     QProcess m_process;
     quint16 m_port = 0;
+    quint16 m_webSocketPort = 0;
 };

@@ -12,6 +12,7 @@
 #include "widgets/QVAuthTool.h"
 
 #include "Alerts.h"
+#include "FakeMediaAccess.h"
 #include "Screenshots.h"
 #include "platform/ui/AlertController.h"
 
@@ -48,7 +49,8 @@ private slots:
     }
     void init()
     {
-        MediaAccess::resetForTesting();
+        m_media = std::make_shared<FakeMediaAccess>();
+        MediaAccess::setProvider(m_media);
         m_window = std::make_unique<Window>();
         auto *screen = new QLabel(QStringLiteral("房间"), m_window->screenLayer());
         screen->setAlignment(Qt::AlignCenter);
@@ -102,11 +104,11 @@ private slots:
         QFETCH(State, answer);
         QFETCH(uint, picker);
         QFETCH(uint, cameraStatus);
-        MediaAccess::setAvailableForTesting(Source::Camera, camera);
-        MediaAccess::setAvailableForTesting(Source::PhotoLibrary, photos);
+        m_media->available[Source::Camera] = camera;
+        m_media->available[Source::PhotoLibrary] = photos;
         for (Source source : {Source::Camera, Source::PhotoLibrary}) {
-            MediaAccess::setStateForTesting(source, state);
-            MediaAccess::setRequestAnswerForTesting(source, answer);
+            m_media->states[source] = state;
+            m_media->answers[source] = answer;
         }
         QList<uint> pickerAnswers;
         QList<uint> cameraAnswers;
@@ -153,8 +155,8 @@ private slots:
         QFETCH(State, answer);
         QFETCH(bool, tip);
         QFETCH(bool, success);
-        MediaAccess::setStateForTesting(Source::Microphone, state);
-        MediaAccess::setRequestAnswerForTesting(Source::Microphone, answer);
+        m_media->states[Source::Microphone] = state;
+        m_media->answers[Source::Microphone] = answer;
         auto *manager = GetAuthManager::shareInstance();
         int successes = 0;
         manager->setGetAuthSuccessBlock([&successes] { ++successes; });
@@ -235,8 +237,8 @@ private slots:
 
     void aDoubleTapOnNextAsksOnce()
     {
-        MediaAccess::setStateForTesting(Source::Microphone, State::NotDetermined);
-        MediaAccess::setRequestAnswerForTesting(Source::Microphone, State::Granted);
+        m_media->states[Source::Microphone] = State::NotDetermined;
+        m_media->answers[Source::Microphone] = State::Granted;
         auto *manager = GetAuthManager::shareInstance();
         int successes = 0;
         manager->setGetAuthSuccessBlock([&successes] { ++successes; });
@@ -295,6 +297,7 @@ private slots:
     }
 
 private:
+    std::shared_ptr<FakeMediaAccess> m_media;
     std::unique_ptr<Window> m_window;
 };
 

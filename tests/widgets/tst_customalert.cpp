@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QtTest>
 
 using namespace clawplay;
@@ -302,16 +303,23 @@ private slots:
 
     void countdownTicksOncePerSecond()
     {
-        // Left at its default, the first tick comes no sooner than a second after the alert went up (a
-        // coarse timer may fire up to 5 % early; a busy machine only makes it later).
+        // Left at its default, the first tick comes a second after the alert went up. Its timer may fire
+        // up to 5 % early or late; the two probes are timers too, started before and after the alert, so a
+        // busy machine delays all of them alike and keeps their order.
         QElapsedTimer clock;
         clock.start();
-        auto *alert = new CustomAlert(centred(242), content(), QStringLiteral("Appointment"));
-        QCOMPARE(alert->tickInterval(), 1000);
-        QSignalSpy ticks(alert, &CustomAlert::countdownTicked);
-        QVERIFY(ticks.wait(10000));
+        QPointer<CustomAlert> alert;
+        QString before;
+        QString after;
+        QTimer::singleShot(900, Qt::PreciseTimer, this,
+                           [&] { before = alert ? alert->timeLabel()->text() : QString(); });
+        alert = new CustomAlert(centred(242), content(), QStringLiteral("Appointment"));
+        QTimer::singleShot(1100, Qt::PreciseTimer, this,
+                           [&] { after = alert ? alert->timeLabel()->text() : QString(); });
+        QTRY_VERIFY_WITH_TIMEOUT(!after.isEmpty(), 10000);
+        QCOMPARE(before, QStringLiteral("10s"));
+        QCOMPARE(after, QStringLiteral("9s"));
         QVERIFY2(clock.elapsed() >= 950, qPrintable(QString::number(clock.elapsed())));
-        QCOMPARE(alert->timeLabel()->text(), QStringLiteral("9s"));
         alert->hideCustomAlert();
     }
 

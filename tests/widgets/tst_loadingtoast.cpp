@@ -11,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QThread>
+#include <QTimer>
 #include <QtTest>
 
 using namespace clawplay;
@@ -154,29 +155,48 @@ private slots:
     {
         QTest::addColumn<int>("screenWidth");
         QTest::addColumn<QString>("text");
-        QTest::newRow("short text on a 320 screen") << 320 << QStringLiteral("兑换成功");
+        QTest::addColumn<bool>("whole");
+        QTest::newRow("short text on a 320 screen") << 320 << QStringLiteral("兑换成功") << true;
+        // Latin letters and digits have fractional advances: the label still holds every character.
+        QTest::newRow("reward with digits") << 375 << QStringLiteral("登录+10娃娃币") << true;
+        QTest::newRow("latin text") << 375 << QStringLiteral("Network error, code 1001") << true;
+        QTest::newRow("narrow letters") << 375 << QStringLiteral("illicit lilt fill") << true;
+        QTest::newRow("mixed") << 375 << QStringLiteral("已复制邀请码 ab12CD, 快去分享吧") << true;
         QTest::newRow("text wider than the screen")
-            << 320 << QStringLiteral("网络连接失败，请检查网络设置后重试").repeated(3);
-        QTest::newRow("empty text") << 375 << QString();
+            << 320 << QStringLiteral("网络连接失败，请检查网络设置后重试").repeated(3) << false;
+        QTest::newRow("empty text") << 375 << QString() << true;
     }
     void toastGeometry()
     {
         QFETCH(int, screenWidth);
         QFETCH(QString, text);
+        QFETCH(bool, whole);
         ScreenMetrics metrics;
         metrics.width = screenWidth;
         ScreenMetrics::setCurrent(metrics);
 
         Toast *toast = Toast::toastWithMessage(text);
         QCOMPARE(toast->message(), text);
-        QFont font = toast->label()->font();
-        const QFontMetrics fm(font);
-        const int w = qMin(screenWidth, fm.horizontalAdvance(text));
-        const int h = text.isEmpty() ? 0 : fm.height();
-        QCOMPARE(toast->label()->geometry(),
-                 QRect((screenWidth - w - 14) / 2, (667 - (h + 10)) / 2, w + 14, h + 10));
+        QLabel *label = toast->label();
+        const QFontMetricsF fm(label->font());
+        const qreal advance = fm.horizontalAdvance(text);
+        const int h = text.isEmpty() ? 0 : QFontMetrics(label->font()).height();
+        // Centred on the screen, 7 points of grey either side of the text, 5 above and below.
+        QVERIFY(qAbs(label->geometry().center().x() * 2 + 1 - screenWidth) <= 2);
+        QCOMPARE(label->geometry().top(), (667 - (h + 10)) / 2);
+        QCOMPARE(label->height(), h + 10);
+        if (whole) {
+            // The whole text is drawn: nothing elided, and the label is wide enough for every glyph.
+            QCOMPARE(label->text(), text);
+            QVERIFY2(label->width() - 14 >= advance && label->width() - 14 < advance + 1,
+                     qPrintable(QStringLiteral("%1 for %2").arg(label->width()).arg(advance)));
+            QVERIFY(label->sizeHint().width() <= label->width());
+        } else {
+            QVERIFY(label->text().endsWith(QChar(0x2026)));
+            QCOMPARE(label->width(), screenWidth + 14);
+        }
         if (text.isEmpty())
-            QCOMPARE(toast->label()->size(), QSize(14, 10));
+            QCOMPARE(label->size(), QSize(14, 10));
         delete toast;
     }
 
@@ -217,11 +237,25 @@ private slots:
 
     void toastsStackAndAnimationsOffStillTakeTheirTime()
     {
+        // Without animations the toast is fully visible at once and stays its two seconds. Its stay timer
+        // may end up to 5 % early or late; the two probes are timers too, started before and after the
+        // toast, so a busy machine delays all three alike and keeps their order.
+        bool shownBefore = false;
+        bool goneAfter = false;
+        QTimer::singleShot(1850, Qt::PreciseTimer, this, [&] {
+            shownBefore = toastsOn(m_screen).size() == 2 && toastsOn(m_screen).first()->isVisible();
+        });
         Toast::toastWithMessage(QStringLiteral("第一条"))->showOnView(m_screen);
         Toast::toastWithMessage(QStringLiteral("第二条"))->showOnView(m_screen);
+        QTimer::singleShot(2150, Qt::PreciseTimer, this, [&] {
+            goneAfter = true;
+            for (QLabel *label : toastsOn(m_screen))
+                goneAfter = goneAfter && !label->isVisible();
+        });
         QCOMPARE(toastsOn(m_screen).size(), 2);
-        // Without animations the toast is fully visible at once and still stays its two seconds.
         QCOMPARE(Animations::opacity(toastsOn(m_screen).first()), 1.0);
+        QTRY_VERIFY_WITH_TIMEOUT(goneAfter, 10000);
+        QVERIFY(shownBefore);
         QTRY_VERIFY_WITH_TIMEOUT(toastsOn(m_screen).isEmpty(), 6000);
     }
 

@@ -146,7 +146,10 @@ QString DeviceInfo::identifierForVendor()
     const QString made = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
     if (!folder.isEmpty() && QDir().mkpath(folder)) {
         QSaveFile out(path);
-        if (out.open(QIODevice::WriteOnly) && out.write(made.toLatin1() + '\n') > 0 && out.commit())
+        const QByteArray line = made.toLatin1() + '\n';
+        // Flushed before the commit: after a failed write (a full disk) it would still put an empty file
+        // in place, and the next call would make another identifier.
+        if (out.open(QIODevice::WriteOnly) && out.write(line) == line.size() && out.flush() && out.commit())
             return made;
     }
     unsaved = made;

@@ -268,7 +268,13 @@ bool SecureStore::writeFileLocked()
         return false;
     // Before any byte is written, so the temporary file is never readable by others.
     file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    file.write(QJsonDocument(object).toJson(QJsonDocument::Compact));
+    const QByteArray bytes = QJsonDocument(object).toJson(QJsonDocument::Compact);
+    // Flushed and checked before the commit: a commit after a failed buffered write (a full disk) still
+    // puts the temporary file, empty or cut short, in place of the old one.
+    if (file.write(bytes) != bytes.size() || !file.flush()) {
+        file.cancelWriting();
+        return false;
+    }
     return file.commit();
 }
 

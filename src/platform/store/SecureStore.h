@@ -26,8 +26,6 @@ public:
     enum class Backend { File, Keychain };
 
     static SecureStore &instance();
-    // Drops the cached instance so that the next instance() loads from its backend again.
-    static void resetInstance();
     static QString defaultFolder();
 
     // The store of the application; the first call chooses the backend (it probes the Secret Service), so
@@ -55,6 +53,10 @@ public:
     static bool secretServiceAnswers();
 
 private:
+    // Only the data layer may drop the application's store (the next instance() loads it again).
+    friend class DataUtil;
+    static void resetInstance();
+
     bool loadFileLocked();
     bool writeFileLocked();
     std::optional<QString> keychainRead(const QString &key, bool *failed);

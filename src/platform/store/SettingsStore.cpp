@@ -96,24 +96,44 @@ bool SettingsStore::contains(const QString &key) const
 bool SettingsStore::setValue(const QString &key, const QVariant &value)
 {
     QMutexLocker lock(&m_mutex);
+    const std::optional<QVariant> before = currentLocked(key);
     if (!value.isValid() || value.isNull())
         m_settings->remove(key);
     else
         m_settings->setValue(key, storedText(value));
-    return syncLocked();
+    return syncOrRestoreLocked(key, before);
 }
 
 bool SettingsStore::remove(const QString &key)
 {
     QMutexLocker lock(&m_mutex);
+    const std::optional<QVariant> before = currentLocked(key);
     m_settings->remove(key);
-    return syncLocked();
+    return syncOrRestoreLocked(key, before);
 }
 
-bool SettingsStore::syncLocked()
+std::optional<QVariant> SettingsStore::currentLocked(const QString &key) const
+{
+    if (!m_settings->contains(key))
+        return std::nullopt;
+    return m_settings->value(key);
+}
+
+bool SettingsStore::syncOrRestoreLocked(const QString &key, const std::optional<QVariant> &before)
 {
     m_settings->sync();
-    return m_settings->status() == QSettings::NoError;
+    if (m_settings->status() == QSettings::NoError)
+        return true;
+    // Not written (a full or read-only disk). The store goes on answering what the file holds, as the
+    // caller is told: the key goes back to what it was. The settings object keeps its error for good, so
+    // it is opened again, and the next write succeeds once the disk takes it.
+    if (before)
+        m_settings->setValue(key, *before);
+    else
+        m_settings->remove(key);
+    const QString fileName = m_settings->fileName();
+    m_settings = std::make_unique<QSettings>(fileName, QSettings::IniFormat);
+    return false;
 }
 
 } // namespace clawplay

@@ -6,6 +6,7 @@
 #include <QVariant>
 
 #include <memory>
+#include <optional>
 
 namespace clawplay {
 
@@ -17,8 +18,6 @@ class SettingsStore final
 public:
     // The application's store, created on first use. Its file is fileName() of the default location.
     static SettingsStore &standard();
-    // Drops the cached store so that the next standard() reads the file again (tests simulate a restart).
-    static void resetStandard();
     static QString defaultFileName();
 
     explicit SettingsStore(const QString &fileName);
@@ -35,7 +34,13 @@ public:
     bool remove(const QString &key);
 
 private:
-    bool syncLocked();
+    // Only the data layer may drop the application's store (the next standard() reads the file again).
+    friend class DataUtil;
+    static void resetStandard();
+
+    std::optional<QVariant> currentLocked(const QString &key) const;
+    // Writes the file; when that fails, puts `key` back to `before` (nothing: absent) and returns false.
+    bool syncOrRestoreLocked(const QString &key, const std::optional<QVariant> &before);
 
     mutable QMutex m_mutex; // guards m_settings
     std::unique_ptr<QSettings> m_settings;
