@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QSettings>
 #include <QTest>
 #include <QThread>
 
@@ -27,6 +28,49 @@ int storeChild(const QStringList &args)
 {
     if (args.value(0) == QLatin1String("read")) {
         std::printf("%s", qPrintable(DataUtil::objectOfKey(args.value(1)).toString()));
+        return 0;
+    }
+    // The INI form of QSettings, as the settings file was written before (text in hex: any character).
+    const QString iniFile = SettingsStore::defaultFileName();
+    const auto unhex = [](const QString &hex) {
+        return QString::fromUtf8(QByteArray::fromHex(hex.toLatin1()));
+    };
+    if (args.value(0) == QLatin1String("ini-write")) {
+        QSettings ini(iniFile, QSettings::IniFormat);
+        ini.setValue(unhex(args.value(1)), unhex(args.value(2)));
+        ini.sync();
+        return ini.status() == QSettings::NoError ? 0 : 2;
+    }
+    if (args.value(0) == QLatin1String("ini-read")) {
+        const QSettings ini(iniFile, QSettings::IniFormat);
+        const QString key = unhex(args.value(1));
+        std::printf("%s",
+                    ini.contains(key) ? ini.value(key).toString().toUtf8().toHex().constData() : "absent");
+        return 0;
+    }
+    // Reads the settings file and says how far the process's peak address space grew meanwhile (a
+    // large allocation shows there even when its pages are never touched). Under AddressSanitizer the
+    // caller bounds single allocations through ASAN_OPTIONS instead.
+    if (args.value(0) == QLatin1String("read-bounded")) {
+        const auto peakKb = [] {
+            QFile status(QStringLiteral("/proc/self/status"));
+            if (!status.open(QIODevice::ReadOnly))
+                return qint64(-1);
+            for (const QByteArray &line : status.readAll().split('\n')) {
+                if (line.startsWith("VmPeak:"))
+                    return line.mid(7).trimmed().split(' ').value(0).toLongLong();
+            }
+            return qint64(-1);
+        };
+        const qint64 before = peakKb();
+        const SettingsStore store(iniFile);
+        for (const QString &key : args.mid(1))
+            std::printf("%s=%s\n", qPrintable(key), qPrintable(store.value(key).toString()));
+#ifndef __SANITIZE_ADDRESS__
+        std::printf("grew %s\n", peakKb() - before < 256 * 1024 ? "little" : "much");
+#else
+        std::printf("grew little\n");
+#endif
         return 0;
     }
     if (args.value(0) == QLatin1String("write")) {
@@ -46,10 +90,12 @@ class TestServicesStore : public QObject
 {
     Q_OBJECT
 
-    // A second process on this test's stores.
+    // A second process on this test's stores (in the environment given to `child`, if any).
     static void startChild(QProcess &child, const QStringList &args)
     {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        QProcessEnvironment env = child.processEnvironment();
+        if (env.isEmpty())
+            env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("CLAWPLAY_SETTINGS_FILE"), SettingsStore::defaultFileName());
         env.insert(QStringLiteral("CLAWPLAY_SECURE_DIR"), SecureStore::defaultFolder());
         env.insert(QStringLiteral("CLAWPLAY_SECURE_STORE"), QStringLiteral("file"));
@@ -263,6 +309,102 @@ private Q_SLOTS:
         RavaveTools::initPushBalckName();
         QCOMPARE(readInAnotherProcess(QStringLiteral("Push_Black")), QStringLiteral("[]"));
         QVERIFY(!fileBytes(SettingsStore::defaultFileName()).contains("@Invalid"));
+    }
+
+    // Files written in QSettings' INI form (every earlier version) read the same, and INI readers read what
+    // the store writes: the INI side runs in another process, so no settings cache is shared.
+    void valuesKeepTheirTextWithIniReaders_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("value");
+        QTest::newRow("plain") << QStringLiteral("nickName") << QStringLiteral("小明");
+        QTest::newRow("empty") << QStringLiteral("avatar") << QString("");
+        QTest::newRow("leading @") << QStringLiteral("a") << QStringLiteral("@Variant(not a value)");
+        QTest::newRow("separators") << QStringLiteral("a") << QStringLiteral("1, 2; x = y");
+        QTest::newRow("quotes, backslash") << QStringLiteral("a") << QStringLiteral("say \"hi\" \\ \\n");
+        QTest::newRow("blanks around") << QStringLiteral("a") << QStringLiteral("  both sides\t ");
+        QTest::newRow("controls") << QStringLiteral("a")
+                                  << (QStringLiteral("nul") + QChar(0) +
+                                      QStringLiteral("7f\n\r\x01\x7f end"));
+        QTest::newRow("emoji and json")
+            << QStringLiteral("unityUserInfo") << QStringLiteral("{\"nickName\":\"🎉\",\"list\":[1,2]}");
+        QTest::newRow("sectioned key") << QStringLiteral("room/last/id") << QStringLiteral("1011");
+        QTest::newRow("escaped key") << QStringLiteral("昵 称%=;x") << QStringLiteral("v");
+        QTest::newRow("section General") << QStringLiteral("General/x") << QStringLiteral("v");
+    }
+    void valuesKeepTheirTextWithIniReaders()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, value);
+        const auto hex = [](const QString &text) { return QString::fromLatin1(text.toUtf8().toHex()); };
+        QProcess writer;
+        startChild(writer, {QStringLiteral("ini-write"), hex(key), hex(value)});
+        QVERIFY(writer.waitForFinished(30000));
+        QCOMPARE(writer.exitCode(), 0);
+
+        {
+            SettingsStore store(SettingsStore::defaultFileName());
+            QCOMPARE(store.value(key).toString(), value);
+            QVERIFY(store.setValue(QStringLiteral("written/here"), value));
+        }
+        const auto iniRead = [&](const QString &name) {
+            QProcess reader;
+            startChild(reader, {QStringLiteral("ini-read"), hex(name)});
+            reader.waitForFinished(30000);
+            return QString::fromUtf8(QByteArray::fromHex(reader.readAllStandardOutput()));
+        };
+        QCOMPARE(iniRead(key), value);
+        QCOMPARE(iniRead(QStringLiteral("written/here")), value);
+    }
+
+    // A damaged file whose value asks a binary decoder for a list of 2^32 entries (or holds any other
+    // typed value): that key reads as absent, without a large allocation (read first in a process that
+    // watches its address space); every other key reads as before, and the next write keeps them.
+    void aTypedValueIsNeverDecoded_data()
+    {
+        QTest::addColumn<QByteArray>("damaged");
+        QTest::newRow("list of 2^32 values") << QByteArray("@Variant(\\0\\0\\0\\t\\xff\\xff\\xff\\xff)");
+        QTest::newRow("list of 2^27 values") << QByteArray("@Variant(\\0\\0\\0\\t\\b\\0\\0\\0)");
+        QTest::newRow("text list of 2^32") << QByteArray("@Variant(\\0\\0\\0\\v\\xff\\xff\\xff\\xfe)");
+        QTest::newRow("cut short") << QByteArray("@Variant(\\0\\0\\0)");
+        QTest::newRow("date") << QByteArray("@DateTime(\\0\\0\\0\\x10\\0\\0%\\x8b\\xc0\\0\\0)");
+        QTest::newRow("rectangle") << QByteArray("@Rect(1 2 3 4)");
+    }
+    void aTypedValueIsNeverDecoded()
+    {
+        QFETCH(QByteArray, damaged);
+        const QString path = SettingsStore::defaultFileName();
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("[General]\nuserID=1001\nnickName=" + damaged +
+                       "\nscores=\"12,5\"\n\n[room]\nlast=1011\n");
+        }
+
+        QProcess bounded;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("ASAN_OPTIONS"), env.value(QStringLiteral("ASAN_OPTIONS")) +
+                                                       QStringLiteral(":max_allocation_size_mb=1024"));
+        bounded.setProcessEnvironment(env);
+        startChild(bounded, {QStringLiteral("read-bounded"), QStringLiteral("nickName"),
+                             QStringLiteral("userID"), QStringLiteral("room/last")});
+        QVERIFY(bounded.waitForFinished(60000));
+        QCOMPARE(bounded.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(bounded.exitCode(), 0);
+        QCOMPARE(bounded.readAllStandardOutput(),
+                 QByteArray("nickName=\nuserID=1001\nroom/last=1011\ngrew little\n"));
+
+        {
+            SettingsStore store(path);
+            QVERIFY(!store.contains(QStringLiteral("nickName")));
+            QVERIFY(!store.value(QStringLiteral("nickName")).isValid());
+            QCOMPARE(store.value(QStringLiteral("scores")).toString(), QStringLiteral("12,5"));
+            QVERIFY(store.setValue(QStringLiteral("avatar"), QStringLiteral("a.png")));
+        }
+        QCOMPARE(readInAnotherProcess(QStringLiteral("userID")), QStringLiteral("1001"));
+        QCOMPARE(readInAnotherProcess(QStringLiteral("room/last")), QStringLiteral("1011"));
+        QCOMPARE(readInAnotherProcess(QStringLiteral("avatar")), QStringLiteral("a.png"));
     }
 
     void anUnreadableCredentialsFileIsNeverAnEmptyStore_data()
