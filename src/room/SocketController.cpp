@@ -45,8 +45,11 @@ SocketController &SocketController::share()
     return *instance;
 }
 
-SocketController::SocketController(QObject *parent)
-    : QObject(parent), m_slot(std::make_unique<FrameSlot>()), m_decodeThread(new QThread)
+SocketController::SocketController(QObject *parent) : SocketController(H264Decoder::StatusSource(), parent) {}
+
+SocketController::SocketController(H264Decoder::StatusSource decodeStatusSource, QObject *parent)
+    : QObject(parent), m_decodeStatusSource(std::move(decodeStatusSource)),
+      m_slot(std::make_unique<FrameSlot>()), m_decodeThread(new QThread)
 {
     m_decodeThread->setObjectName(QStringLiteral("VideoSocketDecode"));
     m_decodeContext = new QObject;
@@ -476,7 +479,7 @@ bool SocketController::initH264Decoder()
         return true;
     if (_sps.isEmpty() || _pps.isEmpty())
         return false;
-    _deocderSession = H264Decoder::create(_sps, _pps);
+    _deocderSession = H264Decoder::create(_sps, _pps, m_decodeStatusSource);
     m_hasSession = _deocderSession != nullptr;
     if (m_hasSession) {
         m_sessionSps = _sps;
