@@ -151,7 +151,7 @@ private:
     void webSocketDidClose(int code, const QString &reason);
     void webSocketDidStall();
     void afterFailure();
-    void handOver(QByteArray &&unit);
+    void handOver(AccessUnit &&unit);
     void endUnitAfterQuietGap();
     void addDrawingLayer();
     void deliverPicture();
@@ -160,7 +160,7 @@ private:
     void postSwitchCdn();
 
     // Decoding thread.
-    void decodeFile(const QByteArray &unit, quint64 generation);
+    void decodeFile(const AccessUnit &unit, quint64 generation);
     int decode(const uint8_t *buffer, std::size_t size, quint64 generation);
     void flushDecoder(quint64 generation);
     void showPicture(const AVFrame *frame, quint64 generation);
@@ -200,6 +200,7 @@ private:
     QByteArray m_sessionSps; // the parameter sets the session was made from
     QByteArray m_sessionPps;
     ConvertedUnit m_output; // the conversion buffer, reused: allocated once at 480,000 bytes, grown as needed
+    QByteArray m_unitBytes; // a unit that spans several frames, gathered; reused
     std::unique_ptr<H264Decoder> _deocderSession;
     const H264Decoder::StatusSource m_decodeStatusSource; // given to every session
     std::atomic<int> decodeFailTimes{30};                 // atomic only so tests may read it
