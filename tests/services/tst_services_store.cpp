@@ -35,17 +35,20 @@ int storeChild(const QStringList &args)
     const auto unhex = [](const QString &hex) {
         return QString::fromUtf8(QByteArray::fromHex(hex.toLatin1()));
     };
-    if (args.value(0) == QLatin1String("ini-write")) {
+    if (args.value(0) == QLatin1String("ini-write")) { // KEY VALUE pairs
         QSettings ini(iniFile, QSettings::IniFormat);
-        ini.setValue(unhex(args.value(1)), unhex(args.value(2)));
+        for (qsizetype i = 1; i + 1 < args.size(); i += 2)
+            ini.setValue(unhex(args.at(i)), unhex(args.at(i + 1)));
         ini.sync();
         return ini.status() == QSettings::NoError ? 0 : 2;
     }
-    if (args.value(0) == QLatin1String("ini-read")) {
+    if (args.value(0) == QLatin1String("ini-read")) { // one line per KEY: the value in hex, or "absent"
         const QSettings ini(iniFile, QSettings::IniFormat);
-        const QString key = unhex(args.value(1));
-        std::printf("%s",
-                    ini.contains(key) ? ini.value(key).toString().toUtf8().toHex().constData() : "absent");
+        for (const QString &hexKey : args.mid(1)) {
+            const QString key = unhex(hexKey);
+            std::printf("%s\n", ini.contains(key) ? ini.value(key).toString().toUtf8().toHex().constData()
+                                                  : "absent");
+        }
         return 0;
     }
     // Reads the settings file and says how far the process's peak address space grew meanwhile (a
@@ -312,74 +315,83 @@ private Q_SLOTS:
     }
 
     // Files written in QSettings' INI form (every earlier version) read the same, and INI readers read what
-    // the store writes: the INI side runs in another process, so no settings cache is shared.
-    void valuesKeepTheirTextWithIniReaders_data()
-    {
-        QTest::addColumn<QString>("key");
-        QTest::addColumn<QString>("value");
-        QTest::newRow("plain") << QStringLiteral("nickName") << QStringLiteral("小明");
-        QTest::newRow("empty") << QStringLiteral("avatar") << QString("");
-        QTest::newRow("leading @") << QStringLiteral("a") << QStringLiteral("@Variant(not a value)");
-        QTest::newRow("separators") << QStringLiteral("a") << QStringLiteral("1, 2; x = y");
-        QTest::newRow("quotes, backslash") << QStringLiteral("a") << QStringLiteral("say \"hi\" \\ \\n");
-        QTest::newRow("blanks around") << QStringLiteral("a") << QStringLiteral("  both sides\t ");
-        QTest::newRow("controls") << QStringLiteral("a")
-                                  << (QStringLiteral("nul") + QChar(0) +
-                                      QStringLiteral("7f\n\r\x01\x7f end"));
-        QTest::newRow("emoji and json")
-            << QStringLiteral("unityUserInfo") << QStringLiteral("{\"nickName\":\"🎉\",\"list\":[1,2]}");
-        QTest::newRow("sectioned key") << QStringLiteral("room/last/id") << QStringLiteral("1011");
-        QTest::newRow("escaped key") << QStringLiteral("昵 称%=;x") << QStringLiteral("v");
-        QTest::newRow("section General") << QStringLiteral("General/x") << QStringLiteral("v");
-    }
+    // the store writes: the INI side runs in another process, so no settings cache is shared. One key per
+    // case, all in one file (two processes in all, whatever the machine's load).
     void valuesKeepTheirTextWithIniReaders()
     {
-        QFETCH(QString, key);
-        QFETCH(QString, value);
+        const QList<std::pair<QString, QString>> cases{
+            {QStringLiteral("nickName"), QStringLiteral("小明")},
+            {QStringLiteral("avatar"), QString("")},
+            {QStringLiteral("leading"), QStringLiteral("@Variant(not a value)")},
+            {QStringLiteral("separators"), QStringLiteral("1, 2; x = y")},
+            {QStringLiteral("quotes"), QStringLiteral("say \"hi\" \\ \\n")},
+            {QStringLiteral("blanks"), QStringLiteral("  both sides\t ")},
+            {QStringLiteral("controls"),
+             QStringLiteral("nul") + QChar(0) + QStringLiteral("7f\n\r\x01\x7f end")},
+            {QStringLiteral("unityUserInfo"), QStringLiteral("{\"nickName\":\"🎉\",\"list\":[1,2]}")},
+            {QStringLiteral("room/last/id"), QStringLiteral("1011")},
+            {QStringLiteral("昵 称%=;x"), QStringLiteral("v")},
+            {QStringLiteral("General/x"), QStringLiteral("w")},
+        };
         const auto hex = [](const QString &text) { return QString::fromLatin1(text.toUtf8().toHex()); };
+        QStringList pairs{QStringLiteral("ini-write")};
+        for (const auto &[key, value] : cases)
+            pairs << hex(key) << hex(value);
         QProcess writer;
-        startChild(writer, {QStringLiteral("ini-write"), hex(key), hex(value)});
-        QVERIFY(writer.waitForFinished(30000));
+        startChild(writer, pairs);
+        QVERIFY(writer.waitForFinished(60000));
         QCOMPARE(writer.exitCode(), 0);
 
+        QStringList keys{QStringLiteral("ini-read")};
         {
             SettingsStore store(SettingsStore::defaultFileName());
-            QCOMPARE(store.value(key).toString(), value);
-            QVERIFY(store.setValue(QStringLiteral("written/here"), value));
+            for (const auto &[key, value] : cases) {
+                QCOMPARE(store.value(key).toString(), value);
+                // The same text again under a new key: written by the store, read by the INI reader.
+                QVERIFY(store.setValue(QStringLiteral("copy/") + key, value));
+                keys << hex(key) << hex(QStringLiteral("copy/") + key);
+            }
         }
-        const auto iniRead = [&](const QString &name) {
-            QProcess reader;
-            startChild(reader, {QStringLiteral("ini-read"), hex(name)});
-            reader.waitForFinished(30000);
-            return QString::fromUtf8(QByteArray::fromHex(reader.readAllStandardOutput()));
-        };
-        QCOMPARE(iniRead(key), value);
-        QCOMPARE(iniRead(QStringLiteral("written/here")), value);
+        QProcess reader;
+        startChild(reader, keys);
+        QVERIFY(reader.waitForFinished(60000));
+        const QList<QByteArray> lines = reader.readAllStandardOutput().split('\n');
+        for (qsizetype i = 0; i < cases.size(); ++i) {
+            QCOMPARE(QString::fromUtf8(QByteArray::fromHex(lines.value(2 * i))), cases.at(i).second);
+            QCOMPARE(QString::fromUtf8(QByteArray::fromHex(lines.value(2 * i + 1))), cases.at(i).second);
+        }
     }
 
-    // A damaged file whose value asks a binary decoder for a list of 2^32 entries (or holds any other
-    // typed value): that key reads as absent, without a large allocation (read first in a process that
+    // A damaged file whose values ask a binary decoder for lists of 2^27 or 2^32 entries (or hold other
+    // typed values): those keys read as absent, without a large allocation (read first in a process that
     // watches its address space); every other key reads as before, and the next write keeps them.
-    void aTypedValueIsNeverDecoded_data()
-    {
-        QTest::addColumn<QByteArray>("damaged");
-        QTest::newRow("list of 2^32 values") << QByteArray("@Variant(\\0\\0\\0\\t\\xff\\xff\\xff\\xff)");
-        QTest::newRow("list of 2^27 values") << QByteArray("@Variant(\\0\\0\\0\\t\\b\\0\\0\\0)");
-        QTest::newRow("text list of 2^32") << QByteArray("@Variant(\\0\\0\\0\\v\\xff\\xff\\xff\\xfe)");
-        QTest::newRow("cut short") << QByteArray("@Variant(\\0\\0\\0)");
-        QTest::newRow("date") << QByteArray("@DateTime(\\0\\0\\0\\x10\\0\\0%\\x8b\\xc0\\0\\0)");
-        QTest::newRow("rectangle") << QByteArray("@Rect(1 2 3 4)");
-    }
     void aTypedValueIsNeverDecoded()
     {
-        QFETCH(QByteArray, damaged);
+        const QList<QByteArray> damaged{
+            "@Variant(\\0\\0\\0\\t\\xff\\xff\\xff\\xff)", // a list of 2^32 values
+            "@Variant(\\0\\0\\0\\t\\b\\0\\0\\0)",         // a list of 2^27 values
+            "@Variant(\\0\\0\\0\\v\\xff\\xff\\xff\\xfe)", // a text list of 2^32 - 2
+            "@Variant(\\0\\0\\0)",                        // cut short
+            "@DateTime(\\0\\0\\0\\x10\\0\\0%\\x8b\\xc0\\0\\0)",
+            "@Rect(1 2 3 4)",
+        };
+        QByteArray file = "[General]\nuserID=1001\n";
+        QStringList readKeys{QStringLiteral("read-bounded"), QStringLiteral("userID")};
+        QByteArray expected = "userID=1001\n";
+        for (qsizetype i = 0; i < damaged.size(); ++i) {
+            file += "damaged" + QByteArray::number(i) + '=' + damaged.at(i) + '\n';
+            readKeys << QStringLiteral("damaged%1").arg(i);
+            expected += "damaged" + QByteArray::number(i) + "=\n";
+        }
+        file += "scores=\"12,5\"\n\n[room]\nlast=1011\n";
+        readKeys << QStringLiteral("room/last");
+        expected += "room/last=1011\ngrew little\n";
         const QString path = SettingsStore::defaultFileName();
         QDir().mkpath(QFileInfo(path).absolutePath());
         {
-            QFile file(path);
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write("[General]\nuserID=1001\nnickName=" + damaged +
-                       "\nscores=\"12,5\"\n\n[room]\nlast=1011\n");
+            QFile out(path);
+            QVERIFY(out.open(QIODevice::WriteOnly));
+            out.write(file);
         }
 
         QProcess bounded;
@@ -387,24 +399,27 @@ private Q_SLOTS:
         env.insert(QStringLiteral("ASAN_OPTIONS"), env.value(QStringLiteral("ASAN_OPTIONS")) +
                                                        QStringLiteral(":max_allocation_size_mb=1024"));
         bounded.setProcessEnvironment(env);
-        startChild(bounded, {QStringLiteral("read-bounded"), QStringLiteral("nickName"),
-                             QStringLiteral("userID"), QStringLiteral("room/last")});
+        startChild(bounded, readKeys);
         QVERIFY(bounded.waitForFinished(60000));
         QCOMPARE(bounded.exitStatus(), QProcess::NormalExit);
         QCOMPARE(bounded.exitCode(), 0);
-        QCOMPARE(bounded.readAllStandardOutput(),
-                 QByteArray("nickName=\nuserID=1001\nroom/last=1011\ngrew little\n"));
+        QCOMPARE(bounded.readAllStandardOutput(), expected);
 
         {
             SettingsStore store(path);
-            QVERIFY(!store.contains(QStringLiteral("nickName")));
-            QVERIFY(!store.value(QStringLiteral("nickName")).isValid());
+            for (qsizetype i = 0; i < damaged.size(); ++i) {
+                QVERIFY(!store.contains(QStringLiteral("damaged%1").arg(i)));
+                QVERIFY(!store.value(QStringLiteral("damaged%1").arg(i)).isValid());
+            }
             QCOMPARE(store.value(QStringLiteral("scores")).toString(), QStringLiteral("12,5"));
             QVERIFY(store.setValue(QStringLiteral("avatar"), QStringLiteral("a.png")));
         }
-        QCOMPARE(readInAnotherProcess(QStringLiteral("userID")), QStringLiteral("1001"));
-        QCOMPARE(readInAnotherProcess(QStringLiteral("room/last")), QStringLiteral("1011"));
-        QCOMPARE(readInAnotherProcess(QStringLiteral("avatar")), QStringLiteral("a.png"));
+        QProcess after;
+        startChild(after, {QStringLiteral("read-bounded"), QStringLiteral("userID"),
+                           QStringLiteral("room/last"), QStringLiteral("avatar")});
+        QVERIFY(after.waitForFinished(60000));
+        QCOMPARE(after.readAllStandardOutput(),
+                 QByteArray("userID=1001\nroom/last=1011\navatar=a.png\ngrew little\n"));
     }
 
     void anUnreadableCredentialsFileIsNeverAnEmptyStore_data()
