@@ -334,22 +334,12 @@ void ChangeCoinsCtrl::readBalancesBack()
 
 void ChangeCoinsCtrl::showSuccess()
 {
-    const ScreenMetrics &screen = ScreenMetrics::current();
-    const QRect frame((screen.width - 285) / 2, (screen.height - 174) / 2, 285, 174);
-    auto *alert = new CustomAlert(frame,
-                                  QJsonObject{{QStringLiteral("title"), QStringLiteral("提示")},
-                                              {QStringLiteral("content"), QStringLiteral("兑换成功")},
-                                              {QStringLiteral("ok_btn_name"), QStringLiteral("确定")}},
-                                  QStringLiteral("OneBtnType"));
-    QPointer<CustomAlert> alertGuard(alert);
     QPointer<ChangeCoinsCtrl> guard(this);
-    alert->setNormalOkBlock([alertGuard, guard] {
-        if (alertGuard)
-            alertGuard->hideCustomAlert();
-        if (guard)
-            guard->backButtonAction();
-    });
-    alert->showCustomAlert();
+    CustomAlert::showNotice(QSize(285, 174), QStringLiteral("提示"), QStringLiteral("兑换成功"),
+                            QStringLiteral("确定"), [guard] {
+                                if (guard)
+                                    guard->backButtonAction();
+                            });
 }
 
 void ChangeCoinsCtrl::backButtonAction()
