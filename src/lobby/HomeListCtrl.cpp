@@ -1,6 +1,7 @@
 #include "lobby/HomeListCtrl.h"
 
 #include "lobby/AspectImageView.h"
+#include "lobby/CardGrid.h"
 #include "lobby/HomeListCell.h"
 #include "lobby/HomeModel.h"
 #include "lobby/LobbyValues.h"
@@ -138,18 +139,9 @@ void HomeListCtrl::buildHeader()
 void HomeListCtrl::buildGrid()
 {
     const ScreenMetrics &screen = ScreenMetrics::current();
-    m_collectionView = new QScrollArea(this);
-    m_collectionView->setObjectName(QStringLiteral("collectionView"));
-    m_collectionView->setGeometry(0, kBarHeight, screen.width, screen.height - kBarHeight);
-    m_collectionView->setFrameShape(QFrame::NoFrame);
-    m_collectionView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_collectionView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_content = new QWidget;
-    m_content->setAutoFillBackground(true);
-    QPalette palette = m_content->palette();
-    palette.setColor(QPalette::Window, QColor(0xe9, 0xe9, 0xe9));
-    m_content->setPalette(palette);
-    m_collectionView->setWidget(m_content);
+    m_collectionView = CardGrid::createScrollArea(
+        this, QRect(0, kBarHeight, screen.width, screen.height - kBarHeight), QColor(0xe9, 0xe9, 0xe9));
+    m_content = m_collectionView->widget();
     m_headerView->setParent(m_content);
     m_headerView->move(0, 0);
     m_footerLabel = new ListEndLabel(screen.width, m_content);
@@ -169,37 +161,13 @@ QList<HomeListCell *> HomeListCtrl::visibleCells() const
 
 void HomeListCtrl::reloadData()
 {
-    const ScreenMetrics &screen = ScreenMetrics::current();
-    const QList<HomeModel *> rows = homeArray();
-    const int columns = screen.isPad ? 3 : 2;
-    const int width = screen.isPad ? (screen.width - 36) / 3 : (screen.width - 25) / 2;
-    const int height = HomeListCell::heightForCellWidth(width);
-    const int spacing = (screen.width - 16 - columns * width) / (columns - 1);
-    int y = kHeaderHeight + 10;
-    while (m_cells.size() < rows.size()) {
+    const int bottom = CardGrid::layOut(m_cells, homeArray(), kHeaderHeight + 10, [this](int index) {
         auto *cell = new HomeListCell(m_content);
-        const int index = int(m_cells.size());
         connect(cell, &HomeListCell::tapped, this, [this, index] { didSelectItem(index); });
         cell->setBtnBlock([this, index](int status) { cardButtonAction(index, status); });
-        m_cells.append(cell);
-    }
-    for (int i = 0; i < m_cells.size(); ++i) {
-        HomeListCell *cell = m_cells.at(i);
-        if (i >= rows.size()) {
-            cell->setModel(nullptr);
-            cell->hide();
-            continue;
-        }
-        cell->setGeometry(8 + (i % columns) * (width + spacing), y + (i / columns) * (height + 9), width,
-                          height);
-        cell->setModel(rows.at(i));
-        cell->show();
-    }
-    const int lines = int((rows.size() + columns - 1) / columns);
-    y += lines > 0 ? lines * height + (lines - 1) * 9 : 0;
-    m_footerLabel->setGeometry(0, y, screen.width, ListEndLabel::kHeight);
-    y += ListEndLabel::kHeight;
-    m_content->resize(screen.width, qMax(y, m_collectionView->height() + 1));
+        return cell;
+    });
+    CardGrid::finish(m_collectionView, m_footerLabel, bottom);
     ++m_reloadCount;
     emit gridReloaded();
 }
