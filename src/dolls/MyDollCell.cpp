@@ -3,29 +3,17 @@
 #include "dolls/DollImage.h"
 #include "dolls/MyDollModel.h"
 #include "platform/ui/Fonts.h"
+#include "widgets/PlainLabel.h"
 
 #include <QLabel>
 
 using namespace clawplay;
 
-namespace {
-
-QLabel *makeLabel(QWidget *parent, const QFont &font, const char *colour)
-{
-    auto *label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(font);
-    label->setStyleSheet(QStringLiteral("color: %1;").arg(QLatin1String(colour)));
-    return label;
-}
-
-} // namespace
-
 MyDollCell::MyDollCell(QWidget *parent)
     : CardView(QColor(0xf1, 0xf1, 0xf1), QColor(0xd4, 0xca, 0xca), parent), m_bgImgView(new QLabel(this)),
-      m_stateLabel(new QLabel(m_bgImgView)), m_nameLabel(makeLabel(this, systemFont(14), "#1e1e1e")),
-      m_dateLabel(makeLabel(this, systemFont(12), "#797979")),
-      m_countLabel(makeLabel(this, systemFont(12), "#797979"))
+      m_stateLabel(new QLabel(m_bgImgView)), m_nameLabel(PlainLabel::create(this, systemFont(14), "#1e1e1e")),
+      m_dateLabel(PlainLabel::create(this, systemFont(12), "#797979")),
+      m_countLabel(PlainLabel::create(this, systemFont(12), "#797979"))
 {
     m_bgImgView->setObjectName(QStringLiteral("bgImgView"));
     m_bgImgView->setAlignment(Qt::AlignCenter);
