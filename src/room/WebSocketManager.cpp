@@ -17,6 +17,7 @@
 #include "services/DataUtil.h"
 #include "services/MyDataService.h"
 #include "services/RavaveTools.h"
+#include "services/ReplyEnvelope.h"
 #include "widgets/CustomAlert.h"
 #include "widgets/LoadViewAccess.h"
 #include "widgets/MaskView.h"
@@ -53,13 +54,6 @@ QString roomIdText(const QJsonValue &value)
             return {};
     }
     return text;
-}
-
-QString firstErrorCode(const QJsonObject &reply)
-{
-    const QJsonValue code =
-        reply.value(QStringLiteral("error")).toArray().at(0).toObject().value(QStringLiteral("errorCode"));
-    return code.isString() ? code.toString() : QString();
 }
 
 } // namespace
@@ -189,7 +183,7 @@ void WebSocketManager::acceptAppointmentClawReq(bool respond, const QString &roo
                 return;
             }
             const QString message = MyDataService::firstErrorMessage(reply);
-            if (firstErrorCode(reply) == RoomEnterCheck::kSessionLapsed) {
+            if (clawplay::reply::firstErrorCode(reply) == RoomEnterCheck::kSessionLapsed) {
                 if (ViewController *top = RavaveTools::theTopviewControler())
                     RavaveTools::goToSelectLoginCtrl(top, message, false);
                 return;
