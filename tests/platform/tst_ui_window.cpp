@@ -281,6 +281,24 @@ private slots:
         QVERIFY(!Keyboard::instance()->isVisible());
     }
 
+    void overlayClosingHandsNoFocusToAField()
+    {
+        // A sheet on the window holds the focus; when it goes, Qt would hand the focus to the next widget,
+        // a field of the screen beneath, and the keyboard would rise on its own over the screen.
+        showForm();
+        auto *sheet = new QWidget(m_window.get());
+        sheet->setGeometry(0, 300, 375, 367);
+        auto *choice = new QPushButton(QStringLiteral("choose"), sheet);
+        choice->setFocusPolicy(Qt::StrongFocus);
+        sheet->show();
+        choice->setFocus();
+        QVERIFY(choice->hasFocus());
+        sheet->hide();
+        QVERIFY(!Keyboard::instance()->isVisible());
+        QVERIFY(!Keyboard::isTextInput(QApplication::focusWidget()));
+        delete sheet;
+    }
+
     void fieldFocusedInViewDidLoadOpensKeyboard()
     {
         // A screen whose field becomes the first responder as it is built has the keyboard open at once.
