@@ -412,7 +412,11 @@ void BackendServer::dispatch(const Request &request, QTcpSocket *socket)
         return;
     }
 
-    Reply reply = answer(request);
+    // A reply put in place of the path's own is all the peer learns of its request: the path's handler
+    // does not run, so the state changes nothing the peer was not told of (a sign-in reply that names a
+    // session must not be undone by the session the real sign-in would have opened).
+    const bool replaced = fault && (fault->badJson || !fault->body.isEmpty());
+    Reply reply = replaced ? Reply::ok() : answer(request);
     const QString path = request.path;
     if (fault && fault->dropAfter) {
         socket->abort();

@@ -58,7 +58,8 @@ struct Reply
     static Reply notFound();
 };
 
-// A fault injected by a test on one path: applied to the next `times` requests (-1: until cleared).
+// A fault injected by a test on one path: applied to the next `times` requests (-1: until cleared). A fault
+// with `badJson` or `body` answers in place of the path's handler, which then does not run.
 struct Fault
 {
     int delayMs = 0;          // answer only after this long

@@ -45,8 +45,11 @@ SocketController &SocketController::share()
     return *instance;
 }
 
-SocketController::SocketController(QObject *parent)
-    : QObject(parent), m_slot(std::make_unique<FrameSlot>()), m_decodeThread(new QThread)
+SocketController::SocketController(QObject *parent) : SocketController(H264Decoder::StatusSource(), parent) {}
+
+SocketController::SocketController(H264Decoder::StatusSource decodeStatusSource, QObject *parent)
+    : QObject(parent), m_decodeStatusSource(std::move(decodeStatusSource)),
+      m_slot(std::make_unique<FrameSlot>()), m_decodeThread(new QThread)
 {
     m_decodeThread->setObjectName(QStringLiteral("VideoSocketDecode"));
     m_decodeContext = new QObject;
@@ -237,7 +240,7 @@ void SocketController::webSocketDidReceiveBinary(const QByteArray &frame)
         m_stallTimer.start(stallTimeoutMs());
     if (data.pendingBytes() + frame.size() > kMaxUnitBytes)
         data.dropUntilNextUnit(); // the frame may still begin the next unit
-    data.append(frame, [this](QByteArray &&unit) { handOver(std::move(unit)); });
+    data.append(frame, [this](AccessUnit &&unit) { handOver(std::move(unit)); });
     if (data.takeDroppedContinuation() > 0)
         m_endsUnitsEarly = false; // this server pauses inside units: wait for the next unit's start
     // Only a unit that came whole in this frame, or in blocks as large as the largest frame and this smaller
@@ -258,7 +261,7 @@ void SocketController::endUnitAfterQuietGap()
 {
     if (!data.pendingHasPicture())
         return; // a delimiter or parameter sets alone wait for their picture
-    QByteArray unit = data.takePending();
+    AccessUnit unit = data.takePending();
     if (!unit.isEmpty())
         handOver(std::move(unit));
 }
@@ -274,7 +277,7 @@ void SocketController::finishStream()
         Qt::QueuedConnection);
 }
 
-void SocketController::handOver(QByteArray &&unit)
+void SocketController::handOver(AccessUnit &&unit)
 {
     if (m_lastUnitAt.isValid()) {
         const double interval = double(qMin<qint64>(m_lastUnitAt.restart(), 1000));
@@ -427,12 +430,13 @@ void SocketController::convertUnit(const QByteArray &unit, ConvertedUnit &out)
     }
 }
 
-void SocketController::decodeFile(const QByteArray &unit, quint64 generation)
+void SocketController::decodeFile(const AccessUnit &unit, quint64 generation)
 {
     const qsizetype waiting = m_queuedBytes -= unit.size(); // bytes of the units queued behind this one
     if (generation != m_generation && generation != m_endedGeneration)
         return; // handed over before a disConnect
-    convertUnit(unit, m_output);
+    // The unit's frames were not copied on the main thread; a unit of several frames is gathered here.
+    convertUnit(unit.bytes(m_unitBytes), m_output);
     auto skip = [this] { ++m_unitsSkipped; };
     if (waiting >= kMaxQueuedBytes)
         m_catchingUp = true;
@@ -476,7 +480,7 @@ bool SocketController::initH264Decoder()
         return true;
     if (_sps.isEmpty() || _pps.isEmpty())
         return false;
-    _deocderSession = H264Decoder::create(_sps, _pps);
+    _deocderSession = H264Decoder::create(_sps, _pps, m_decodeStatusSource);
     m_hasSession = _deocderSession != nullptr;
     if (m_hasSession) {
         m_sessionSps = _sps;

@@ -2,6 +2,7 @@
 
 #include "platform/media/AccessUnitAssembler.h"
 #include "platform/media/FrameConverter.h"
+#include "platform/media/H264Decoder.h"
 #include "platform/media/VideoSurface.h"
 
 #include <QByteArray>
@@ -25,7 +26,6 @@ struct AVFrame;
 namespace clawplay {
 
 class FrameSlot;
-class H264Decoder;
 class WebSocketClient;
 
 // The video socket of a game in play: greets the video server, cuts its H.264 Annex-B stream into access
@@ -76,6 +76,9 @@ public:
 
     static SocketController &share();
     explicit SocketController(QObject *parent = nullptr);
+    // Every decoder session reports the status `decodeStatusSource` gives for its decoder's answer (see
+    // H264Decoder::StatusSource): a controller over a decoder that fails or stalls on purpose.
+    explicit SocketController(H264Decoder::StatusSource decodeStatusSource, QObject *parent = nullptr);
     ~SocketController() override;
 
     void setUrl(const QString &url, const QString &gameId, const QJsonValue &wawajiId,
@@ -148,7 +151,7 @@ private:
     void webSocketDidClose(int code, const QString &reason);
     void webSocketDidStall();
     void afterFailure();
-    void handOver(QByteArray &&unit);
+    void handOver(AccessUnit &&unit);
     void endUnitAfterQuietGap();
     void addDrawingLayer();
     void deliverPicture();
@@ -157,7 +160,7 @@ private:
     void postSwitchCdn();
 
     // Decoding thread.
-    void decodeFile(const QByteArray &unit, quint64 generation);
+    void decodeFile(const AccessUnit &unit, quint64 generation);
     int decode(const uint8_t *buffer, std::size_t size, quint64 generation);
     void flushDecoder(quint64 generation);
     void showPicture(const AVFrame *frame, quint64 generation);
@@ -197,8 +200,10 @@ private:
     QByteArray m_sessionSps; // the parameter sets the session was made from
     QByteArray m_sessionPps;
     ConvertedUnit m_output; // the conversion buffer, reused: allocated once at 480,000 bytes, grown as needed
+    QByteArray m_unitBytes; // a unit that spans several frames, gathered; reused
     std::unique_ptr<H264Decoder> _deocderSession;
-    std::atomic<int> decodeFailTimes{30}; // atomic only so tests may read it
+    const H264Decoder::StatusSource m_decodeStatusSource; // given to every session
+    std::atomic<int> decodeFailTimes{30};                 // atomic only so tests may read it
     std::atomic<bool> m_hasSession{false};
     std::atomic<quint64> m_decodedPictures{0};
     std::atomic<quint64> m_unitsDecoded{0};

@@ -8,6 +8,8 @@
 #include "lobby/HomeCtrl.h"
 #include "platform/ui/Animations.h"
 #include "platform/ui/NavigationController.h"
+#include "services/MyDataService.h"
+#include "services/RavaveTools.h"
 #include "signin/InvigationCodeCtrl.h"
 #include "signin/RegisterCtrl.h"
 #include "widgets/LoadViewAccess.h"
@@ -247,9 +249,6 @@ void E2ESignInPhoneTest::profileValuesMissingOrMistyped_data()
 void E2ESignInPhoneTest::profileValuesMissingOrMistyped()
 {
     QFETCH(QJsonValue, value);
-    // Fails in whole-suite runs (the injected sign-in reply is not the one the form gets: the form is left
-    // on the choice screen); the stored-profile rule itself is covered by tst_loginmanager.
-    QSKIP("the injected sign-in reply does not reliably reach the form; see tst_loginmanager");
     openPhoneForm();
     QVERIFY(m_form);
     QJsonObject data{{"uuid", m_app.backend().createSession(QStringLiteral("10001")).value("uuid")},
@@ -281,6 +280,19 @@ void E2ESignInPhoneTest::profileValuesMissingOrMistyped()
         if (LaunchHarness::shownOnWindow(label))
             QVERIFY2(!label->text().contains(QLatin1String("null")), qPrintable(label->text()));
     }
+
+    // The session of the reply is the one the player holds: the back-end takes it, and the player stays
+    // in the lobby.
+    QCOMPARE(DataUtil::uuid(), data.value(QStringLiteral("uuid")).toString());
+    QString status;
+    MyDataService::requestAFURL(
+        RavaveTools::getPrexifURl() + QStringLiteral("userMessage/getUnReadCount"), QStringLiteral("POST"),
+        {}, std::nullopt,
+        [&status](const QJsonValue &reply) { status = reply[QStringLiteral("status")].toString(); },
+        [&status](const HttpError &) { status = QStringLiteral("failed"); });
+    QTRY_VERIFY_WITH_TIMEOUT(!status.isEmpty(), 10000);
+    QCOMPARE(status, QStringLiteral("OK"));
+    QVERIFY(LaunchHarness::shownOnWindow(m_app.top<HomeCtrl>()));
 }
 
 CLAWPLAY_LAUNCH_TEST_MAIN(E2ESignInPhoneTest)

@@ -118,9 +118,9 @@ private Q_SLOTS:
         AccessUnitAssembler assembler;
         QList<QByteArray> units;
         for (const QByteArray &piece : cut(bytes, Split(split), block))
-            assembler.append(piece, [&units](QByteArray &&unit) { units.append(std::move(unit)); });
+            assembler.append(piece, [&units](AccessUnit &&unit) { units.append(unit.toByteArray()); });
         QVERIFY(assembler.pendingHasPicture());
-        units.append(assembler.takePending()); // the end of the stream ends the last unit
+        units.append(assembler.takePending().toByteArray()); // the end of the stream ends the last unit
         QCOMPARE(units.size(), expected.size());
         for (int i = 0; i < units.size(); ++i)
             QVERIFY2(units.at(i) == expected.at(i), qPrintable(QStringLiteral("unit %1 differs").arg(i)));
@@ -159,13 +159,14 @@ private Q_SLOTS:
         const QList<QByteArray> units = media_fixture::unitsAtDelimiters(stream(QStringLiteral("baseline")));
         AccessUnitAssembler assembler;
         QList<QByteArray> out;
-        auto sink = [&out](QByteArray &&unit) { out.append(std::move(unit)); };
+        auto sink = [&out](AccessUnit &&unit) { out.append(unit.toByteArray()); };
         const QByteArray second = units.at(1);
         assembler.append(units.at(0), sink);
         assembler.append(second.left(second.size() / 2), sink);
         QCOMPARE(out.size(), 1);
-        QCOMPARE(assembler.takePending(), second.left(second.size() / 2)); // a quiet gap ended it
-        assembler.append(second.mid(second.size() / 2), sink);             // but it went on
+        QCOMPARE(assembler.takePending().toByteArray(),
+                 second.left(second.size() / 2));              // a quiet gap ended it
+        assembler.append(second.mid(second.size() / 2), sink); // but it went on
         QVERIFY(!assembler.isAccumulating());
         QCOMPARE(assembler.takeDroppedContinuation(), second.size() - second.size() / 2 - 4);
         assembler.append(units.at(2), sink); // the next unit is found again

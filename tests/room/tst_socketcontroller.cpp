@@ -91,7 +91,6 @@ private Q_SLOTS:
                                                         [this](const Notification &) { ++m_switchCdn; });
     }
     void init() { m_switchCdn = 0; }
-    void cleanup() { H264Decoder::setStatusFilterForTesting({}); }
 
     void findsStartCodes_data()
     {
@@ -221,14 +220,21 @@ private Q_SLOTS:
 
     void badDataFallsBackAtOnce()
     {
+        // A key unit whose picture data was damaged on the way (its parameter sets intact): the decoder
+        // rejects it.
+        QByteArray damaged = m_units.at(0);
+        const qsizetype slice = damaged.indexOf(hex("00000165")) + 4;
+        QVERIFY(slice > 4);
+        for (qsizetype i = slice + 8; i < damaged.size(); i += 3)
+            damaged[i] = char(0xA5);
         SocketController controller;
-        H264Decoder::setStatusFilterForTesting([](int) { return H264Decoder::kStatusBadData; });
-        feed(controller, m_units.at(0));
+        feed(controller, damaged);
         controller.receiveFrame(hex("0000000109f0")); // ends it
         controller.waitForDecoder();
         QTRY_COMPARE(m_switchCdn, 1);
         QTest::qWait(20);
         QCOMPARE(m_switchCdn, 1);
+        QCOMPARE(controller.decodedPictures(), quint64(0));
         QVERIFY(controller.hasDecoderSession()); // bad data keeps the session; the room decides
     }
 
@@ -241,14 +247,13 @@ private Q_SLOTS:
         QSemaphore release;
         std::atomic<bool> held{false};
         // The first decode stalls until the rest has been handed over.
-        H264Decoder::setStatusFilterForTesting([&](int status) {
+        SocketController controller([&](int status) {
             if (!held.exchange(true)) {
                 entered.release();
                 release.acquire();
             }
             return status;
         });
-        SocketController controller;
         feed(controller, units.at(0));
         feed(controller, units.at(1));
         QVERIFY(entered.tryAcquire(1, 10000));
@@ -271,8 +276,7 @@ private Q_SLOTS:
 
     void otherDecoderErrorsUseAnAllowanceOfThirty()
     {
-        SocketController controller;
-        H264Decoder::setStatusFilterForTesting([](int) { return H264Decoder::kStatusOther; });
+        SocketController controller([](int) { return H264Decoder::kStatusOther; });
         for (int i = 0; i < 30; ++i)
             feed(controller, m_units.at(i));
         controller.receiveFrame(hex("0000000109f0")); // ends the 30th unit

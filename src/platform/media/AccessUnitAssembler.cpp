@@ -20,6 +20,29 @@ constexpr qsizetype kKeptWhileDropping = 4;
 
 } // namespace
 
+const QByteArray &AccessUnit::bytes(QByteArray &scratch) const
+{
+    if (m_pieces.size() == 1 && m_offset == 0 && m_pieces.front().size() == m_size)
+        return m_pieces.front();
+    scratch.resize(0); // keeps the capacity
+    scratch.reserve(m_size);
+    qsizetype left = m_size;
+    qsizetype offset = m_offset;
+    for (const QByteArray &piece : m_pieces) {
+        const qsizetype n = std::min(left, piece.size() - offset);
+        scratch.append(piece.constData() + offset, n);
+        left -= n;
+        offset = 0;
+    }
+    return scratch;
+}
+
+QByteArray AccessUnit::toByteArray() const
+{
+    QByteArray scratch;
+    return bytes(scratch);
+}
+
 std::optional<bool> AccessUnitAssembler::beginsUnit(const uint8_t *nal, qsizetype size)
 {
     if (size < 1)
@@ -52,6 +75,7 @@ void AccessUnitAssembler::append(const QByteArray &bytes, const UnitHandler &com
     if (bytes.isEmpty())
         return;
     m_pending.append(bytes);
+    m_pieces.push_back(bytes);
     for (;;) {
         const auto *base = reinterpret_cast<const uint8_t *>(m_pending.constData());
         const uint8_t *end = base + m_pending.size();
@@ -89,13 +113,9 @@ void AccessUnitAssembler::append(const QByteArray &bytes, const UnitHandler &com
             m_endedEarly = false;
             m_slices = 0;
         } else if (m_slices > 0 && *begins) {
-            // The bytes before this start code are the whole pending unit. The next one gets room for a
-            // unit of this size at once, so that its frames are copied in once, without regrowing.
-            QByteArray next;
-            next.reserve(std::max(start + start / 4, m_pending.size() - start));
-            next.append(m_pending.constData() + start, m_pending.size() - start);
-            QByteArray unit = std::exchange(m_pending, std::move(next));
-            unit.truncate(start);
+            // The bytes before this start code are the whole pending unit.
+            AccessUnit unit;
+            consume(start, &unit);
             header -= start;
             m_lastUnitSlices = std::exchange(m_slices, 0);
             complete(std::move(unit));
@@ -113,11 +133,12 @@ void AccessUnitAssembler::append(const QByteArray &bytes, const UnitHandler &com
     }
 }
 
-QByteArray AccessUnitAssembler::takePending()
+AccessUnit AccessUnitAssembler::takePending()
 {
     if (m_skipping)
         return {};
-    QByteArray unit = std::exchange(m_pending, QByteArray());
+    AccessUnit unit;
+    consume(m_pending.size(), &unit);
     m_scan = 0;
     m_lastUnitSlices = std::exchange(m_slices, 0);
     m_skipping = true;
@@ -128,6 +149,8 @@ QByteArray AccessUnitAssembler::takePending()
 void AccessUnitAssembler::dropUntilNextUnit()
 {
     m_pending.clear();
+    m_pieces.clear();
+    m_pieceOffset = 0;
     m_scan = 0;
     m_slices = 0;
     m_skipping = true;
@@ -140,8 +163,24 @@ void AccessUnitAssembler::reset()
     m_droppedContinuation = 0;
 }
 
-void AccessUnitAssembler::consume(qsizetype count)
+void AccessUnitAssembler::consume(qsizetype count, AccessUnit *unit)
 {
+    if (unit) {
+        unit->m_offset = m_pieceOffset;
+        unit->m_size = count;
+    }
+    // The pieces wholly taken go; the one the cut falls in stays, shared with the unit.
+    qsizetype end = m_pieceOffset + count;
+    while (!m_pieces.empty() && end > 0) {
+        if (unit)
+            unit->m_pieces.append(m_pieces.front());
+        if (m_pieces.front().size() > end)
+            break;
+        end -= m_pieces.front().size();
+        m_pieces.pop_front();
+    }
+    m_pieceOffset = m_pieces.empty() ? 0 : end;
+    // Removing from the front keeps the buffer: later pieces are copied into the room already there.
     m_pending.remove(0, count);
     m_scan = std::max<qsizetype>(0, m_scan - count);
 }

@@ -3,8 +3,6 @@
 #include "platform/media/FrameConverter.h"
 #include "platform/media/HardwareDecoding.h"
 
-#include <QMutex>
-
 #include <climits>
 
 extern "C" {
@@ -19,9 +17,6 @@ extern "C" {
 namespace clawplay {
 
 namespace {
-
-QMutex statusFilterMutex;
-std::function<int(int)> statusFilter;
 
 // Whether the configuration record holds parameter sets that parse as H.264 syntax. The decoder itself
 // only logs unreadable parameter sets at open, so the stricter bitstream reader of FFmpeg is asked here.
@@ -74,7 +69,8 @@ QByteArray H264Decoder::avcConfiguration(const QByteArray &sps, const QByteArray
     return record;
 }
 
-std::unique_ptr<H264Decoder> H264Decoder::create(const QByteArray &sps, const QByteArray &pps)
+std::unique_ptr<H264Decoder> H264Decoder::create(const QByteArray &sps, const QByteArray &pps,
+                                                 StatusSource statusSource)
 {
     // FFmpeg's own messages would be a second log beside the analytics events; failures come back as status.
     av_log_set_level(AV_LOG_FATAL);
@@ -88,6 +84,7 @@ std::unique_ptr<H264Decoder> H264Decoder::create(const QByteArray &sps, const QB
     if (!parameterSetsParse(record))
         return {};
     std::unique_ptr<H264Decoder> decoder(new H264Decoder);
+    decoder->m_statusSource = std::move(statusSource);
     AVCodecContext *context = avcodec_alloc_context3(codec);
     if (!context)
         return {};
@@ -150,10 +147,7 @@ int H264Decoder::decodeFrames(const uint8_t *data, std::size_t size, const Frame
         else
             status = receivePictures(onFrame);
     }
-    QMutexLocker locker(&statusFilterMutex);
-    if (statusFilter)
-        status = statusFilter(status);
-    return status;
+    return m_statusSource ? m_statusSource(status) : status;
 }
 
 int H264Decoder::flush(const FrameHandler &onFrame)
@@ -200,12 +194,6 @@ void H264Decoder::invalidate()
     av_frame_free(&m_frame);
     av_frame_free(&m_transfer);
     m_converter.reset();
-}
-
-void H264Decoder::setStatusFilterForTesting(std::function<int(int)> filter)
-{
-    QMutexLocker locker(&statusFilterMutex);
-    statusFilter = std::move(filter);
 }
 
 } // namespace clawplay

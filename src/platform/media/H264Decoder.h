@@ -34,9 +34,15 @@ public:
     H264Decoder(const H264Decoder &) = delete;
     H264Decoder &operator=(const H264Decoder &) = delete;
 
+    // Where the status of each decode comes from: by default the decoder's own answer is returned as it is.
+    // A caller may pass a source that is asked with that answer and returns the status to report instead
+    // (e.g. to stand in for a decoder that fails or stalls); it runs on the decoding thread.
+    using StatusSource = std::function<int(int decoderStatus)>;
+
     // `sps` and `pps` are single NAL units without start code or length. Returns nothing when they do not
     // describe a stream the decoder accepts.
-    static std::unique_ptr<H264Decoder> create(const QByteArray &sps, const QByteArray &pps);
+    static std::unique_ptr<H264Decoder> create(const QByteArray &sps, const QByteArray &pps,
+                                               StatusSource statusSource = {});
 
     // Decodes one access unit. Returns one of the status codes; a decoded picture, when the unit gives one,
     // is stored in `picture` (left alone otherwise).
@@ -56,9 +62,6 @@ public:
     // Builds the avcC configuration record (4-byte NAL lengths) from one SPS and one PPS.
     static QByteArray avcConfiguration(const QByteArray &sps, const QByteArray &pps);
 
-    // For tests only: maps every decode status before it is returned (e.g. to simulate decoder failures).
-    static void setStatusFilterForTesting(std::function<int(int)> filter);
-
 private:
     H264Decoder();
     int receivePictures(const FrameHandler &onFrame);
@@ -68,6 +71,7 @@ private:
     AVFrame *m_frame = nullptr;
     AVFrame *m_transfer = nullptr;
     std::unique_ptr<FrameConverter> m_converter;
+    StatusSource m_statusSource;
     bool m_hardware = false;
 };
 
