@@ -65,7 +65,7 @@ int storeChild(const QStringList &args)
             }
             return qint64(-1);
         };
-        const qint64 before = peakKb();
+        [[maybe_unused]] const qint64 before = peakKb(); // not looked at under AddressSanitizer
         const SettingsStore store(iniFile);
         for (const QString &key : args.mid(1))
             std::printf("%s=%s\n", qPrintable(key), qPrintable(store.value(key).toString()));
