@@ -15,11 +15,6 @@ namespace backend {
 
 namespace {
 
-QString key(const char *name)
-{
-    return QString::fromLatin1(name);
-}
-
 const QString kRobotName = QStringLiteral("机器人客服");
 constexpr int kRobotDelayMs = 150;
 constexpr int kMaxHistory = 200;
@@ -63,7 +58,7 @@ CustomerServiceServer::CustomerServiceServer(BackendServer &server) : QObject(&s
         Ledger &ledger = Ledger::of(m_server);
         const QString userId = ledger.sessionUser(request);
         if (userId.isEmpty())
-            return Reply::fail(QStringLiteral("登录已失效，请重新登录"), QStringLiteral("01-006-002"));
+            return Ledger::sessionExpired();
         QJsonObject accounts = m_server.state().value(key("kefuAccounts")).toObject();
         QJsonObject account = accounts.value(userId).toObject();
         if (account.isEmpty()) {

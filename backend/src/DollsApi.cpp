@@ -10,7 +10,6 @@ namespace backend {
 
 namespace {
 
-const QString kInvalidSession = QStringLiteral("01-006-002");
 const QString kBadRequest = QStringLiteral("01-016-001");
 const QString kNotEnough = QStringLiteral("01-016-002");
 const QString kDollState = QStringLiteral("01-016-003");
@@ -33,16 +32,6 @@ constexpr int kDefaultPostagePoints = 150;
 constexpr int kDefaultFreeFrom = 2;
 constexpr int kMaxAddressField = 100;
 constexpr int kMaxDollsPerRequest = 200;
-
-QString key(const char *name)
-{
-    return QString::fromLatin1(name);
-}
-
-Reply invalidSession()
-{
-    return Reply::fail(QStringLiteral("登录已失效，请重新登录"), kInvalidSession);
-}
 
 QJsonObject catalogueEntry(BackendServer &server, const QString &dollId)
 {
@@ -224,7 +213,7 @@ BackendServer::Handler withSession(BackendServer &server,
     return [&server, handler = std::move(handler)](const Request &request) {
         const QString userId = Ledger::of(server).sessionUser(request);
         if (userId.isEmpty())
-            return invalidSession();
+            return Ledger::sessionExpired();
         return handler(userId, request.json());
     };
 }

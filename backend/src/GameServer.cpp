@@ -19,7 +19,6 @@ namespace backend {
 
 namespace {
 
-const QString kInvalidSession = QStringLiteral("01-006-002");
 // The player still has a game running on another machine (the client looks for "161").
 const QString kGameRunning = QStringLiteral("01-161-001");
 const QString kNotEnoughCoins = QStringLiteral("01-160-002");
@@ -36,11 +35,6 @@ const QPointF kClawHome(0.5, 0.2);
 qint64 nowMs()
 {
     return QDateTime::currentMSecsSinceEpoch();
-}
-
-Reply sessionExpired()
-{
-    return Reply::fail(QStringLiteral("登录已失效，请重新登录"), kInvalidSession);
 }
 
 // The refusal for a player whose game still runs on another machine; "data" names that machine.
@@ -454,7 +448,7 @@ Reply GameServer::keepOnPlaying(const Request &request)
 {
     const QString userId = Ledger::of(m_server).sessionUser(request);
     if (userId.isEmpty())
-        return sessionExpired();
+        return Ledger::sessionExpired();
     const QJsonObject body = request.json();
     const QString roomId = Ledger::text(body.value(QStringLiteral("roomId")));
     const auto it = m_games.constFind(roomId);
@@ -492,7 +486,7 @@ Reply GameServer::playingGameInfo(const Request &request)
 {
     const QString userId = Ledger::of(m_server).sessionUser(request);
     if (userId.isEmpty())
-        return sessionExpired();
+        return Ledger::sessionExpired();
     const QString roomId = Ledger::text(request.json().value(QStringLiteral("roomId")));
     const auto it = m_games.constFind(roomId);
     // Only a game still steered is resumed; a dropped claw's result is on its way to the room.
@@ -562,7 +556,7 @@ Reply GameServer::intendPlay(const Request &request)
 {
     const QString userId = Ledger::of(m_server).sessionUser(request);
     if (userId.isEmpty())
-        return sessionExpired();
+        return Ledger::sessionExpired();
     const QString roomId = Ledger::text(request.json().value(QStringLiteral("roomId")));
     RoomSocketServer *socket = RoomSocketServer::of(m_server);
     const QJsonObject row = socket ? socket->machine(roomId) : QJsonObject();
@@ -606,7 +600,7 @@ Reply GameServer::cancelAppointment(const Request &request)
 {
     const QString userId = Ledger::of(m_server).sessionUser(request);
     if (userId.isEmpty())
-        return sessionExpired();
+        return Ledger::sessionExpired();
     const QString roomId = Ledger::text(request.json().value(QStringLiteral("roomId")));
     if (placeInQueue(roomId, userId) <= 0)
         return Reply::fail(QStringLiteral("您没有预约该房间"), kNotQueued);
@@ -618,7 +612,7 @@ Reply GameServer::acceptAppointment(const Request &request)
 {
     const QString userId = Ledger::of(m_server).sessionUser(request);
     if (userId.isEmpty())
-        return sessionExpired();
+        return Ledger::sessionExpired();
     const QJsonObject body = request.json();
     const QString roomId = Ledger::text(body.value(QStringLiteral("roomId")));
     const int place = placeInQueue(roomId, userId);

@@ -42,6 +42,11 @@ QString Ledger::now()
     return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
+Reply Ledger::sessionExpired()
+{
+    return Reply::fail(QStringLiteral("登录已失效，请重新登录"), QStringLiteral("01-006-002"));
+}
+
 QString Ledger::sessionUser(const Request &request) const
 {
     QString userId;

@@ -10,7 +10,14 @@
 namespace backend {
 
 class BackendServer;
+struct Reply;
 struct Request;
+
+// A JSON key written as a plain literal: key("userId").
+inline QString key(const char *name)
+{
+    return QString::fromLatin1(name);
+}
 
 // The players' accounts as every module of the back-end shares them: the "users" of the state (coins,
 // points, profile), the dolls they won ("wonDolls") and the movements of coins and points ("coinRecords",
@@ -27,6 +34,8 @@ public:
     // The user id of a request whose "userId" and "uuid" (JSON body, multipart fields or query) name a
     // live session; empty otherwise.
     QString sessionUser(const Request &request) const;
+    // The "FAIL" reply ("01-006-002") to a request without a live session.
+    static Reply sessionExpired();
 
     // One user's record ({} when unknown) and a change of some of its fields.
     QJsonObject user(const QString &userId) const;

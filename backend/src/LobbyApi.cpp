@@ -19,13 +19,7 @@ namespace backend {
 
 namespace {
 
-const QString kInvalidSession = QStringLiteral("01-006-002");
 const QString kWebPrefix = QStringLiteral("/web/");
-
-Reply sessionExpired()
-{
-    return Reply::fail(QStringLiteral("登录已失效，请重新登录"), kInvalidSession);
-}
 
 // One page of backend/seed/web by its plain name; not found for anything else.
 Reply servePage(const QString &path)
@@ -119,7 +113,7 @@ void registerLobbyApi(BackendServer &server)
     server.api(QStringLiteral("roomList/parentRoomList"), [&server](const Request &request) {
         const QString userId = Ledger::of(server).sessionUser(request);
         if (userId.isEmpty())
-            return sessionExpired();
+            return Ledger::sessionExpired();
         RoomSocketServer *socket = RoomSocketServer::of(server);
         GameServer *games = GameServer::of(server);
         QJsonArray groups;
@@ -133,7 +127,7 @@ void registerLobbyApi(BackendServer &server)
     server.api(QStringLiteral("roomList/childrenRoomList"), [&server](const Request &request) {
         const QString userId = Ledger::of(server).sessionUser(request);
         if (userId.isEmpty())
-            return sessionExpired();
+            return Ledger::sessionExpired();
         const QString groupId = Ledger::text(request.json().value(QStringLiteral("parentRoomId")));
         RoomSocketServer *socket = RoomSocketServer::of(server);
         GameServer *games = GameServer::of(server);
@@ -152,7 +146,7 @@ void registerLobbyApi(BackendServer &server)
 
     server.api(QStringLiteral("notice/sys/normal"), [&server](const Request &request) {
         if (Ledger::of(server).sessionUser(request).isEmpty())
-            return sessionExpired();
+            return Ledger::sessionExpired();
         return Reply::ok(expandWebBase(server, server.state().value(QStringLiteral("notices")).toArray()));
     });
 

@@ -13,21 +13,10 @@ namespace backend {
 
 namespace {
 
-QString key(const char *name)
-{
-    return QString::fromLatin1(name);
-}
-
-const QString kInvalidSession = QStringLiteral("01-006-002");
 constexpr qsizetype kMaxAvatarBytes = 4 * 1024 * 1024;
 constexpr qsizetype kMaxScreenShotBytes = 1024 * 1024;
 constexpr int kMaxAdvice = 200;
 constexpr int kMaxNickName = 10;
-
-Reply invalidSession()
-{
-    return Reply::fail(QStringLiteral("登录已失效，请重新登录"), kInvalidSession);
-}
 
 // JPEG starts with FF D8 FF; PNG with its eight-byte signature.
 bool isPicture(const QByteArray &data)
@@ -94,7 +83,7 @@ void registerPersonalApi(BackendServer &server)
     server.api(key("userMessage/getUnReadCount"), [&server, &ledger](const Request &request) {
         const QString userId = ledger.sessionUser(request);
         if (userId.isEmpty())
-            return invalidSession();
+            return Ledger::sessionExpired();
         int unread = 0;
         for (const QJsonValue &value : messagesOf(server.state(), userId, true))
             unread += value.toObject().value(key("status")).toInt() == 0 ? 1 : 0;
@@ -104,7 +93,7 @@ void registerPersonalApi(BackendServer &server)
     server.api(key("userMessage/getUserMessagePage"), [&server, &ledger](const Request &request) {
         const QString userId = ledger.sessionUser(request);
         if (userId.isEmpty())
-            return invalidSession();
+            return Ledger::sessionExpired();
         const QJsonObject body = request.json();
         const bool system = Ledger::text(body.value(key("isSysMessage"))) == QLatin1String("1");
         QJsonArray items;
@@ -129,7 +118,7 @@ void registerPersonalApi(BackendServer &server)
     const BackendServer::Handler readMark = [&server, &ledger](const Request &request) {
         const QString userId = ledger.sessionUser(request);
         if (userId.isEmpty())
-            return invalidSession();
+            return Ledger::sessionExpired();
         const QString id = Ledger::text(request.json().value(key("id")));
         QJsonArray all = server.state().value(key("userMessages")).toArray();
         for (qsizetype i = 0; i < all.size(); ++i) {
@@ -149,7 +138,7 @@ void registerPersonalApi(BackendServer &server)
     server.api(key("appointment/list"), [&server, &ledger](const Request &request) {
         const QString userId = ledger.sessionUser(request);
         if (userId.isEmpty())
-            return invalidSession();
+            return Ledger::sessionExpired();
         QJsonArray mine;
         for (const QJsonValue &value : server.state().value(key("appointments")).toArray()) {
             if (Ledger::text(value.toObject().value(key("userId"))) == userId)
@@ -161,7 +150,7 @@ void registerPersonalApi(BackendServer &server)
     server.api(key("user/updateAvatar"), [&server, &ledger, avatars](const Request &request) {
         const QString userId = ledger.sessionUser(request);
         if (userId.isEmpty())
-            return invalidSession();
+            return Ledger::sessionExpired();
         QByteArray picture;
         field(request.multipart(), key("pic"), &picture);
         if (picture.isEmpty() || picture.size() > kMaxAvatarBytes || !isPicture(picture))
@@ -184,7 +173,7 @@ void registerPersonalApi(BackendServer &server)
     server.api(key("user/updateNickName"), [&ledger](const Request &request) {
         const QString userId = ledger.sessionUser(request);
         if (userId.isEmpty())
-            return invalidSession();
+            return Ledger::sessionExpired();
         const QString nickName = request.json().value(key("nickName")).toString();
         if (!validNickName(nickName))
             return Reply::fail(QStringLiteral("昵称中不能含有非法字符"), QStringLiteral("01-007-002"));
@@ -195,7 +184,7 @@ void registerPersonalApi(BackendServer &server)
     server.api(key("user/advice"), [&server, &ledger](const Request &request) {
         const QString userId = ledger.sessionUser(request);
         if (userId.isEmpty())
-            return invalidSession();
+            return Ledger::sessionExpired();
         const QList<Request::Part> parts = request.multipart();
         const QString content = field(parts, key("content"));
         QByteArray screenShot;

@@ -16,7 +16,6 @@ namespace {
 const QString kMachines = QStringLiteral("rooms");
 const QString kHistory = QStringLiteral("clawHistory");
 const QString kControl = QStringLiteral("/__control/room/");
-const QString kInvalidSession = QStringLiteral("01-006-002");
 
 QString text(const QJsonValue &value)
 {
@@ -33,11 +32,6 @@ QJsonValue idValue(const QString &id)
     bool numeric = false;
     const qint64 number = id.toLongLong(&numeric);
     return numeric ? QJsonValue(number) : QJsonValue(id);
-}
-
-Reply invalidSession()
-{
-    return Reply::fail(QStringLiteral("登录已失效，请重新登录"), kInvalidSession);
 }
 
 } // namespace
@@ -237,7 +231,7 @@ void RoomApi::installApi()
         m_server.api(name, [this, handler](const Request &request) {
             const QString userId = Ledger::of(m_server).sessionUser(request);
             if (userId.isEmpty())
-                return invalidSession();
+                return Ledger::sessionExpired();
             const QJsonObject row = machineRow(text(request.json().value(QStringLiteral("roomId"))));
             if (row.isEmpty())
                 return Reply::fail(QStringLiteral("房间不存在"), QStringLiteral("02-001-001"));

@@ -3,6 +3,7 @@
 #include "LobbyApi.h"
 
 #include "BackendServer.h"
+#include "Ledger.h"
 
 #include <QFile>
 #include <QJsonDocument>
@@ -21,14 +22,8 @@ namespace backend {
 
 namespace {
 
-const QString kInvalidSession = QStringLiteral("01-006-002");
 const QString kWxTokenInvalid = QStringLiteral("01-108-128");
 const QString kQqTokenInvalid = QStringLiteral("01-108-130");
-
-QString key(const char *name)
-{
-    return QString::fromLatin1(name);
-}
 
 QString tokenText()
 {
@@ -440,7 +435,7 @@ void registerSignIn(BackendServer &server)
         const QJsonObject body = request.json();
         const QString userId = Accounts::text(body.value(key("userId")));
         if (!server.isValidSession(userId, body.value(key("uuid")).toString()))
-            return Reply::fail(QStringLiteral("登录已失效，请重新登录"), kInvalidSession);
+            return Ledger::sessionExpired();
         const QString code = body.value(key("invitationCode")).toString().trimmed();
         const int inviter = accounts->findByField(key("invitationCode"), code);
         const int self = accounts->findByField(key("userId"), userId);
@@ -454,7 +449,7 @@ void registerSignIn(BackendServer &server)
         const QJsonObject body = request.json();
         const QString userId = Accounts::text(body.value(key("userId")));
         if (!server.isValidSession(userId, body.value(key("uuid")).toString()))
-            return Reply::fail(QStringLiteral("登录已失效，请重新登录"), kInvalidSession);
+            return Ledger::sessionExpired();
         server.endSession(userId);
         return Reply::ok();
     });

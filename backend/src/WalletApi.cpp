@@ -14,15 +14,9 @@ namespace backend {
 
 namespace {
 
-QString key(const char *name)
-{
-    return QString::fromLatin1(name);
-}
-
 const QString kOrders = QStringLiteral("coinOrders");
 const QString kPurchases = QStringLiteral("storePurchases");
 const QString kSessions = QStringLiteral("paySessions");
-const QString kSessionCode = QStringLiteral("01-006-002");
 
 // Order status codes as the bill list reads them: 0 created and not paid yet, 1 payment failed,
 // 2 paid, 4 payment cancelled.
@@ -33,11 +27,6 @@ constexpr int kCancelled = 4;
 
 // The largest coin order the operator takes (one million yuan in fen); bigger amounts are refused.
 constexpr qint64 kMaxAmountFen = 100000000;
-
-Reply sessionFail()
-{
-    return Reply::fail(QStringLiteral("登录已失效，请重新登录"), kSessionCode);
-}
 
 // A whole, positive decimal number from a text or JSON number ("007" reads 7); 0 for anything else.
 qint64 positiveNumber(const QJsonValue &value)
@@ -190,7 +179,7 @@ public:
     {
         const QString user = ledger().sessionUser(request);
         if (user.isEmpty())
-            return sessionFail();
+            return Ledger::sessionExpired();
         return Reply::ok(points ? ledger().points(user) : ledger().coins(user));
     }
 
@@ -205,7 +194,7 @@ public:
     Reply productInfo(const Request &request)
     {
         if (ledger().sessionUser(request).isEmpty())
-            return sessionFail();
+            return Ledger::sessionExpired();
         const qint64 type = positiveNumber(request.json().value(key("type")));
         if (type != 2 && type != 4)
             return Reply::fail(QStringLiteral("没有这类商品"), QStringLiteral("02-001-001"));
@@ -216,7 +205,7 @@ public:
     {
         const QString user = ledger().sessionUser(request);
         if (user.isEmpty())
-            return sessionFail();
+            return Ledger::sessionExpired();
         const QJsonObject body = request.json();
         const QString channel = Ledger::text(body.value(key("orderChannel")));
         const qint64 amount = positiveNumber(body.value(key("amount")));
@@ -320,7 +309,7 @@ public:
     {
         const QString user = ledger().sessionUser(request);
         if (user.isEmpty())
-            return sessionFail();
+            return Ledger::sessionExpired();
         const qint64 coins = positiveNumber(request.json().value(key("coin")));
         if (coins <= 0 || coins > 1000000)
             return Reply::fail(QStringLiteral("请输入正确的兑换数量"), QStringLiteral("02-003-001"));
@@ -343,7 +332,7 @@ public:
     {
         const QString user = ledger().sessionUser(request);
         if (user.isEmpty())
-            return sessionFail();
+            return Ledger::sessionExpired();
         QJsonArray mine;
         const QJsonArray all = orders();
         for (auto it = all.end(); it != all.begin();) {
@@ -368,7 +357,7 @@ public:
     {
         const QString user = ledger().sessionUser(request);
         if (user.isEmpty())
-            return sessionFail();
+            return Ledger::sessionExpired();
         QJsonArray rows;
         for (const QJsonValue &value : ledger().records(key("coinRecords"), user)) {
             const QJsonObject record = value.toObject();
@@ -387,7 +376,7 @@ public:
     {
         const QString user = ledger().sessionUser(request);
         if (user.isEmpty())
-            return sessionFail();
+            return Ledger::sessionExpired();
         QJsonArray rows;
         for (const QJsonValue &value : ledger().records(key("scoreRecords"), user)) {
             const QJsonObject record = value.toObject();
@@ -416,7 +405,7 @@ public:
     {
         const QString user = ledger().sessionUser(request);
         if (user.isEmpty())
-            return sessionFail();
+            return Ledger::sessionExpired();
         const QJsonObject item = product(Ledger::text(request.json().value(key("productId"))));
         if (item.isEmpty())
             return Reply::fail(QStringLiteral("商品不存在"), QStringLiteral("37-001-001"));
@@ -475,7 +464,7 @@ public:
     {
         const QString user = ledger().sessionUser(request);
         if (user.isEmpty())
-            return sessionFail();
+            return Ledger::sessionExpired();
         if (state().value(key("appStoreDown")).toBool())
             return Reply::fail(QStringLiteral("苹果服务器繁忙，请稍后再试"), QStringLiteral("37-002-208"));
         const QJsonObject body = request.json();

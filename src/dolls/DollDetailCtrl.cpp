@@ -15,6 +15,7 @@
 #include "services/RavaveTools.h"
 #include "services/TextForm.h"
 #include "widgets/LoadViewAccess.h"
+#include "widgets/PlainLabel.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -34,17 +35,6 @@ constexpr int kRowHeight = 44;
 constexpr int kBottomBar = 50;
 const QString kStoredVariant = QStringLiteral("DollDetailContainerCtrl");
 
-QLabel *label(QWidget *parent, const QFont &font, const QString &colour, const QString &name = {})
-{
-    auto *label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(font);
-    label->setStyleSheet(QStringLiteral("color: %1;").arg(colour));
-    if (!name.isEmpty())
-        label->setObjectName(name);
-    return label;
-}
-
 QWidget *whiteBlock(QWidget *parent, int y, int height)
 {
     auto *block = new QWidget(parent);
@@ -58,10 +48,10 @@ QWidget *whiteBlock(QWidget *parent, int y, int height)
 QLabel *captionRow(QWidget *section, int index, const QString &caption, const QString &valueName)
 {
     const int w = ScreenMetrics::current().width;
-    auto *name = label(section, systemFont(14), QStringLiteral("#595959"));
+    auto *name = PlainLabel::create(section, systemFont(14), QStringLiteral("#595959"));
     name->setText(caption);
     name->setGeometry(15, index * kRowHeight, 120, kRowHeight);
-    auto *value = label(section, systemFont(14), QStringLiteral("#333333"), valueName);
+    auto *value = PlainLabel::create(section, systemFont(14), QStringLiteral("#333333"), valueName);
     value->setGeometry(120, index * kRowHeight, w - 120 - 15, kRowHeight);
     value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     auto *line = new QWidget(section);
@@ -125,15 +115,17 @@ void DollDetailCtrl::buildViews()
     m_dollImgView = new QLabel(head);
     m_dollImgView->setObjectName(QStringLiteral("dollImgView"));
     m_dollImgView->setGeometry(15, 10, 100, 100);
-    m_dollNameLabel =
-        label(head, boldSystemFont(16), QStringLiteral("#333333"), QStringLiteral("dollNameLabel"));
+    m_dollNameLabel = PlainLabel::create(head, boldSystemFont(16), QStringLiteral("#333333"),
+                                         QStringLiteral("dollNameLabel"));
     m_dollNameLabel->setGeometry(130, 16, w - 145, 20);
-    auto *idCaption = label(head, systemFont(13), QStringLiteral("#797979"));
+    auto *idCaption = PlainLabel::create(head, systemFont(13), QStringLiteral("#797979"));
     idCaption->setText(QStringLiteral("编号："));
     idCaption->setGeometry(130, 48, 42, 16);
-    m_idLabel = label(head, systemFont(13), QStringLiteral("#797979"), QStringLiteral("idLabel"));
+    m_idLabel =
+        PlainLabel::create(head, systemFont(13), QStringLiteral("#797979"), QStringLiteral("idLabel"));
     m_idLabel->setGeometry(172, 48, w - 187, 16);
-    m_dateLabel = label(head, systemFont(13), QStringLiteral("#797979"), QStringLiteral("dateLabel"));
+    m_dateLabel =
+        PlainLabel::create(head, systemFont(13), QStringLiteral("#797979"), QStringLiteral("dateLabel"));
     m_dateLabel->setGeometry(130, 76, w - 145, 16);
     y += 120 + kSectionGap;
 
@@ -154,14 +146,16 @@ void DollDetailCtrl::buildViews()
 
     QWidget *notes = whiteBlock(content, y, 170);
     notes->setObjectName(QStringLiteral("notesSection"));
-    auto *notesTitle = label(notes, boldSystemFont(14), QStringLiteral("#333333"));
+    auto *notesTitle = PlainLabel::create(notes, boldSystemFont(14), QStringLiteral("#333333"));
     notesTitle->setText(QStringLiteral("邮寄说明"));
     notesTitle->setGeometry(15, 12, w - 30, 18);
-    m_expressLabel = label(notes, systemFont(12), QStringLiteral("#797979"), QStringLiteral("expressLabel"));
+    m_expressLabel =
+        PlainLabel::create(notes, systemFont(12), QStringLiteral("#797979"), QStringLiteral("expressLabel"));
     m_expressLabel->setWordWrap(true);
     m_expressLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_expressLabel->setGeometry(15, 38, w - 30, 66);
-    m_contentLabel = label(notes, systemFont(12), QStringLiteral("#ff8064"), QStringLiteral("contentLabel"));
+    m_contentLabel =
+        PlainLabel::create(notes, systemFont(12), QStringLiteral("#ff8064"), QStringLiteral("contentLabel"));
     m_contentLabel->setWordWrap(true);
     m_contentLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_contentLabel->setGeometry(15, 108, w - 30, 50);

@@ -3,31 +3,17 @@
 #include "dolls/DollImage.h"
 #include "dolls/MyDollModel.h"
 #include "platform/ui/Fonts.h"
+#include "widgets/PlainLabel.h"
 
 #include <QLabel>
-#include <QMouseEvent>
-#include <QPainter>
 
 using namespace clawplay;
 
-namespace {
-
-QLabel *makeLabel(QWidget *parent, const QFont &font, const char *colour)
-{
-    auto *label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(font);
-    label->setStyleSheet(QStringLiteral("color: %1;").arg(QLatin1String(colour)));
-    return label;
-}
-
-} // namespace
-
 MyDollCell::MyDollCell(QWidget *parent)
-    : QWidget(parent), m_bgImgView(new QLabel(this)), m_stateLabel(new QLabel(m_bgImgView)),
-      m_nameLabel(makeLabel(this, systemFont(14), "#1e1e1e")),
-      m_dateLabel(makeLabel(this, systemFont(12), "#797979")),
-      m_countLabel(makeLabel(this, systemFont(12), "#797979"))
+    : CardView(QColor(0xf1, 0xf1, 0xf1), QColor(0xd4, 0xca, 0xca), parent), m_bgImgView(new QLabel(this)),
+      m_stateLabel(new QLabel(m_bgImgView)), m_nameLabel(PlainLabel::create(this, systemFont(14), "#1e1e1e")),
+      m_dateLabel(PlainLabel::create(this, systemFont(12), "#797979")),
+      m_countLabel(PlainLabel::create(this, systemFont(12), "#797979"))
 {
     m_bgImgView->setObjectName(QStringLiteral("bgImgView"));
     m_bgImgView->setAlignment(Qt::AlignCenter);
@@ -58,7 +44,7 @@ void MyDollCell::setIsMine(bool isMine)
 
 void MyDollCell::resizeEvent(QResizeEvent *event)
 {
-    QWidget::resizeEvent(event);
+    CardView::resizeEvent(event);
     layoutSubviews();
 }
 
@@ -94,26 +80,4 @@ void MyDollCell::layoutSubviews()
     QFont font = m_countLabel->font();
     font.setStrikeOut(code != QLatin1String("1"));
     m_countLabel->setFont(font);
-}
-
-void MyDollCell::paintEvent(QPaintEvent *event)
-{
-    Q_UNUSED(event);
-    QPainter painter(this);
-    painter.fillRect(rect(), QColor(0xf1, 0xf1, 0xf1));
-    painter.setPen(QPen(QColor(0xd4, 0xca, 0xca), 0.5));
-    painter.drawRect(QRectF(rect()).adjusted(0.25, 0.25, -0.25, -0.25));
-}
-
-void MyDollCell::mousePressEvent(QMouseEvent *event)
-{
-    m_pressed = event->button() == Qt::LeftButton;
-}
-
-void MyDollCell::mouseReleaseEvent(QMouseEvent *event)
-{
-    const bool tap = m_pressed && rect().contains(event->position().toPoint());
-    m_pressed = false;
-    if (tap)
-        emit tapped();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "widgets/CardView.h"
+
 #include <QPointer>
 #include <QWidget>
 
@@ -8,7 +10,7 @@ class QLabel;
 
 // One doll of the won-dolls grid: picture, status badge, name, date and the points it is worth. Its own
 // player's dolls show the status and points; another player's show neither. A tap emits tapped().
-class MyDollCell final : public QWidget
+class MyDollCell final : public clawplay::CardView
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(MyDollCell)
@@ -27,21 +29,14 @@ public:
     QLabel *dateLabel() const { return m_dateLabel; }
     QLabel *countLabel() const { return m_countLabel; }
 
-signals:
-    void tapped();
-
 protected:
     void resizeEvent(QResizeEvent *event) override;
-    void paintEvent(QPaintEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
     void layoutSubviews();
 
     QPointer<MyDollModel> m_model;
     bool m_isMine = false;
-    bool m_pressed = false;
     QString m_loadedPicture;
     QSize m_loadedSize;
     QLabel *m_bgImgView;

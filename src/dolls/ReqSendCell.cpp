@@ -3,6 +3,7 @@
 #include "dolls/DollImage.h"
 #include "platform/ui/Fonts.h"
 #include "platform/ui/NamedImage.h"
+#include "widgets/PlainLabel.h"
 
 #include <QLabel>
 #include <QMouseEvent>
@@ -10,26 +11,12 @@
 
 using namespace clawplay;
 
-namespace {
-
-QLabel *makeLabel(QWidget *parent, const QFont &font, const char *colour, const char *name)
-{
-    auto *label = new QLabel(parent);
-    label->setObjectName(QLatin1String(name));
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(font);
-    label->setStyleSheet(QStringLiteral("color: %1;").arg(QLatin1String(colour)));
-    return label;
-}
-
-} // namespace
-
 ReqSendCell::ReqSendCell(QWidget *parent)
     : QWidget(parent), m_card(new QWidget(this)), m_selectButton(new QPushButton(m_card)),
       m_picView(new QLabel(m_card)),
-      m_nameLabel(makeLabel(m_card, boldSystemFont(14), "#333333", "nameLabel")),
-      m_numberLabel(makeLabel(m_card, systemFont(12), "#545353", "numberLabel")),
-      m_countLabel(makeLabel(m_card, boldSystemFont(14), "#ff7043", "countLabel"))
+      m_nameLabel(PlainLabel::create(m_card, boldSystemFont(14), "#333333", "nameLabel")),
+      m_numberLabel(PlainLabel::create(m_card, systemFont(12), "#545353", "numberLabel")),
+      m_countLabel(PlainLabel::create(m_card, boldSystemFont(14), "#ff7043", "countLabel"))
 {
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(QStringLiteral("ReqSendCell { background: #f2f2f2; }"));

@@ -17,6 +17,7 @@
 #include "services/RavaveTools.h"
 #include "wallet/MyCoinCtrl.h"
 #include "widgets/LoadViewAccess.h"
+#include "widgets/PlainLabel.h"
 #include "widgets/ScreenRotationViewController.h"
 #include "widgets/TapArea.h"
 #include "widgets/Toast.h"
@@ -36,17 +37,6 @@ constexpr int kTopGap = 5;
 const QString kOrange = QStringLiteral("#ff8064");
 const QString kGrey = QStringLiteral("#595959");
 const QString kLine = QStringLiteral("#e4e4e3");
-
-QLabel *textLabel(QWidget *parent, const QFont &font, const QString &colour, const QString &name = {})
-{
-    auto *label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(font);
-    label->setStyleSheet(QStringLiteral("color: %1;").arg(colour));
-    if (!name.isEmpty())
-        label->setObjectName(name);
-    return label;
-}
 
 QWidget *plainView(QWidget *parent, const QString &colour, const QString &name)
 {
@@ -202,7 +192,8 @@ void ReqSendCtrl::initNoAddViews()
 {
     const ScreenMetrics &screen = ScreenMetrics::current();
     const int barBottom = ScreenRotationViewController::kBarHeight;
-    m_tipLabel = textLabel(this, boldSystemFont(14), QStringLiteral("#646363"), QStringLiteral("tipLabel"));
+    m_tipLabel =
+        PlainLabel::create(this, boldSystemFont(14), QStringLiteral("#646363"), QStringLiteral("tipLabel"));
     m_tipLabel->setText(QStringLiteral("您尚未添加收货地址。"));
     m_tipLabel->setAlignment(Qt::AlignCenter);
     m_tipLabel->setGeometry(0, barBottom + 40, screen.width, 15);
@@ -214,7 +205,7 @@ void ReqSendCtrl::initNoAddViews()
     auto *icon = new QLabel(m_addBar);
     icon->setPixmap(NamedImage::pixmap(QStringLiteral("Add_Add.png"), QSize(17, 17)));
     icon->setGeometry(titleX - 7 - 17, (kBottomBar - 17) / 2, 17, 17);
-    auto *title = textLabel(m_addBar, boldSystemFont(16), kOrange);
+    auto *title = PlainLabel::create(m_addBar, boldSystemFont(16), kOrange);
     title->setText(QStringLiteral("新增地址"));
     title->setAlignment(Qt::AlignCenter);
     title->setGeometry(titleX, (kBottomBar - 17) / 2, 70, 17);
@@ -240,12 +231,12 @@ void ReqSendCtrl::initHasAddViews(const QJsonObject &address)
     });
     cardTap->setObjectName(QStringLiteral("cardTap"));
     m_topStripe = new QLabel(m_addressCard);
-    m_addressLabel = textLabel(m_addressCard, boldSystemFont(14), QStringLiteral("#545353"),
-                               QStringLiteral("addressLabel"));
+    m_addressLabel = PlainLabel::create(m_addressCard, boldSystemFont(14), QStringLiteral("#545353"),
+                                        QStringLiteral("addressLabel"));
     m_addressLabel->setWordWrap(true);
     m_addressLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    m_nameLabel =
-        textLabel(m_addressCard, systemFont(12), QStringLiteral("#545353"), QStringLiteral("nameLabel"));
+    m_nameLabel = PlainLabel::create(m_addressCard, systemFont(12), QStringLiteral("#545353"),
+                                     QStringLiteral("nameLabel"));
     m_editButton = new QPushButton(m_addressCard);
     m_editButton->setObjectName(QStringLiteral("editButton"));
     m_editButton->setFlat(true);
@@ -269,10 +260,10 @@ void ReqSendCtrl::initHasAddViews(const QJsonObject &address)
             guard->selectPayTypeTap();
     });
     rowTap->setGeometry(m_postageRow->rect());
-    auto *postage = textLabel(m_postageRow, boldSystemFont(14), kGrey);
+    auto *postage = PlainLabel::create(m_postageRow, boldSystemFont(14), kGrey);
     postage->setText(QStringLiteral("邮费"));
     postage->setGeometry(12, (kPostageRow - 15) / 2, 30, 15);
-    m_priceLabel = textLabel(m_postageRow, boldSystemFont(14), kGrey, QStringLiteral("priceLabel"));
+    m_priceLabel = PlainLabel::create(m_postageRow, boldSystemFont(14), kGrey, QStringLiteral("priceLabel"));
     m_priceLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_priceLabel->setGeometry(60, (kPostageRow - 15) / 2, w - 25 - 60, 15);
     m_arrowView = new QLabel(m_postageRow);
@@ -301,7 +292,7 @@ void ReqSendCtrl::initHasAddViews(const QJsonObject &address)
         m_selectAllButton->setChecked(!m_selectAllButton->isChecked());
         selectAllBtnAction();
     });
-    auto *all = textLabel(m_bottomBar, boldSystemFont(14), kGrey);
+    auto *all = PlainLabel::create(m_bottomBar, boldSystemFont(14), kGrey);
     all->setText(QStringLiteral("全选"));
     all->setGeometry(12 + 18 + 3, (kBottomBar - 15) / 2, 34, 15);
     all->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -312,7 +303,7 @@ void ReqSendCtrl::initHasAddViews(const QJsonObject &address)
         QStringLiteral("QPushButton { background: %1; color: white; border: none; }").arg(kOrange));
     m_sendButton->setGeometry(w - 129, 0, 129, kBottomBar);
     connect(m_sendButton, &QPushButton::clicked, this, &ReqSendCtrl::sendBtnAction);
-    m_countLabel = textLabel(m_bottomBar, boldSystemFont(16), kGrey, QStringLiteral("countLabel"));
+    m_countLabel = PlainLabel::create(m_bottomBar, boldSystemFont(16), kGrey, QStringLiteral("countLabel"));
     m_countLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_countLabel->setGeometry(80, 0, w - 129 - 15 - 80, kBottomBar);
     m_countLabel->setText(QStringLiteral("合计：0个"));
@@ -619,7 +610,7 @@ void ReqSendCtrl::creatPaySelectTypeView()
 
     m_paySheet = plainView(this, QStringLiteral("white"), QStringLiteral("paySheet"));
     m_paySheet->setGeometry(0, screen.height, w, kSheetHeight);
-    auto *title = textLabel(m_paySheet, boldSystemFont(15), QStringLiteral("#333333"));
+    auto *title = PlainLabel::create(m_paySheet, boldSystemFont(15), QStringLiteral("#333333"));
     title->setText(QStringLiteral("选择付款方式"));
     title->setAlignment(Qt::AlignCenter);
     title->setGeometry(0, 0, w, 40);
@@ -661,12 +652,12 @@ void ReqSendCtrl::creatPaySelectTypeView()
         row->setGeometry(0, top, w, int(rowHeight + 0.5));
         auto *line = plainView(row, kLine, QStringLiteral("optionLine"));
         line->setGeometry(0, 0, w, 1);
-        auto *main = textLabel(row, systemFont(14), kGrey, QStringLiteral("mainText"));
+        auto *main = PlainLabel::create(row, systemFont(14), kGrey, QStringLiteral("mainText"));
         main->setText(option.main);
         const int gap = int((rowHeight - 15 - 12) / 3);
         main->setGeometry(17, option.isShort ? gap : int((rowHeight - 15) / 2), w - 17 - 50, 15);
         if (option.isShort) {
-            auto *second = textLabel(row, systemFont(11), kOrange, QStringLiteral("shortText"));
+            auto *second = PlainLabel::create(row, systemFont(11), kOrange, QStringLiteral("shortText"));
             second->setText(option.shortText);
             second->setGeometry(17, gap + 15 + gap, w - 17 - 50, 12);
         }

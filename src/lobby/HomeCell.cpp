@@ -11,8 +11,6 @@
 #include <QFontMetrics>
 #include <QJsonObject>
 #include <QLabel>
-#include <QMouseEvent>
-#include <QPainter>
 
 using namespace clawplay;
 using clawplay::lobby::shownText;
@@ -41,7 +39,7 @@ QLabel *makeBadge(QWidget *parent, const QString &picture, const QString &text, 
 
 } // namespace
 
-HomeCell::HomeCell(QWidget *parent) : QWidget(parent)
+HomeCell::HomeCell(QWidget *parent) : CardView(Qt::white, QColor(0xed, 0xed, 0xec), parent)
 {
     setObjectName(QStringLiteral("HomeCell"));
     m_picture = new AspectImageView(this);
@@ -200,26 +198,4 @@ void HomeCell::layOut()
         // An unknown state shows no badge and no counter rather than what the cell showed before.
         break;
     }
-}
-
-void HomeCell::paintEvent(QPaintEvent *)
-{
-    QPainter painter(this);
-    painter.fillRect(rect(), Qt::white);
-    painter.setPen(QPen(QColor(0xed, 0xed, 0xec), 0.5));
-    painter.drawRect(QRectF(rect()).adjusted(0.25, 0.25, -0.25, -0.25));
-}
-
-void HomeCell::mousePressEvent(QMouseEvent *event)
-{
-    m_pressed = true;
-    event->accept();
-}
-
-void HomeCell::mouseReleaseEvent(QMouseEvent *event)
-{
-    const bool tap = m_pressed && rect().contains(event->position().toPoint());
-    m_pressed = false;
-    if (tap)
-        emit tapped();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "widgets/CardView.h"
+
 #include <QPointer>
 #include <QWidget>
 
@@ -15,7 +17,7 @@ class NineSliceImageView;
 // price, and a row with the state badges and the counter (free and busy machines, the queue, or the
 // player's booking). Cells are reused for other groups: every new model sets every part again, so a
 // reused cell never keeps another group's badges or transparency.
-class HomeCell final : public QWidget
+class HomeCell final : public clawplay::CardView
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(HomeCell)
@@ -44,14 +46,8 @@ public:
     // The cell's height for its width.
     static int heightForCellWidth(int width) { return width * 197 / 170; }
 
-signals:
-    void tapped();
-
 protected:
     void resizeEvent(QResizeEvent *event) override;
-    void paintEvent(QPaintEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
     void layOut();
@@ -70,5 +66,4 @@ private:
     QLabel *m_restock = nullptr;
     clawplay::NineSliceImageView *m_counter = nullptr;
     QLabel *m_counterLabel = nullptr;
-    bool m_pressed = false;
 };

@@ -1,6 +1,7 @@
 #include "lobby/HomeCtrl.h"
 
 #include "lobby/AspectImageView.h"
+#include "lobby/CardGrid.h"
 #include "lobby/GetAdStatus.h"
 #include "lobby/HomeCell.h"
 #include "lobby/HomeListCtrl.h"
@@ -102,9 +103,10 @@ const QStringList &HomeCtrl::storyboardIdentifiers()
 const QStringList &HomeCtrl::openableClassNames()
 {
     static const QStringList names{
-        QStringLiteral("MyCoinCtrl"),   QStringLiteral("ChangeCoinsCtrl"),      QStringLiteral("MyScoreCtrl"),
-        QStringLiteral("MyDollCtrl"),   QStringLiteral("GameRecordCtrl"),       QStringLiteral("MessageCtrl"),
-        QStringLiteral("FeedBackCtrl"), QStringLiteral("MyInvigationCodeCtrl"),
+        QStringLiteral("MyCoinCtrl"),      QStringLiteral("ChangeCoinsCtrl"),
+        QStringLiteral("MyScoreCtrl"),     QStringLiteral("MyDollCtrl"),
+        QStringLiteral("GameRecordCtrl"),  QStringLiteral("MessageCtrl"),
+        QStringLiteral("FeedBackCtrl"),    QStringLiteral("MyInvigationCodeCtrl"),
         QStringLiteral("PersonalSetCtrl"), // the settings page by its class, as the sign-in screens open it
     };
     return names;
@@ -197,29 +199,12 @@ void HomeCtrl::buildBar()
     }
 }
 
-int HomeCtrl::cellWidth() const
-{
-    const ScreenMetrics &screen = ScreenMetrics::current();
-    return screen.isPad ? (screen.width - 8 - 8 - 10 - 10) / 3 : (screen.width - 8 - 8 - 9) / 2;
-}
-
 void HomeCtrl::buildGrid()
 {
     const ScreenMetrics &screen = ScreenMetrics::current();
-    m_collectionView = new QScrollArea(this);
-    m_collectionView->setObjectName(QStringLiteral("collectionView"));
-    m_collectionView->setGeometry(0, kBarHeight, screen.width, screen.height - kBarHeight);
-    m_collectionView->setFrameShape(QFrame::NoFrame);
-    m_collectionView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_collectionView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_collectionView->setWidgetResizable(false);
-    m_content = new QWidget;
-    m_content->setObjectName(QStringLiteral("gridContent"));
-    m_content->setAutoFillBackground(true);
-    QPalette palette = m_content->palette();
-    palette.setColor(QPalette::Window, QColor(0xf6, 0xf4, 0xf4));
-    m_content->setPalette(palette);
-    m_collectionView->setWidget(m_content);
+    m_collectionView = CardGrid::createScrollArea(
+        this, QRect(0, kBarHeight, screen.width, screen.height - kBarHeight), QColor(0xf6, 0xf4, 0xf4));
+    m_content = m_collectionView->widget();
     m_footerLabel = new ListEndLabel(screen.width, m_content);
     m_refresh = new PullToRefreshControl(m_collectionView, [this] {
         getNewsReq(false);
@@ -240,43 +225,19 @@ QList<HomeCell *> HomeCtrl::visibleCells() const
 
 void HomeCtrl::reloadData()
 {
-    const ScreenMetrics &screen = ScreenMetrics::current();
-    const QList<ParentModel *> rows = homeArray();
+    const int width = ScreenMetrics::current().width;
     int y = 0;
     if (m_headerView) {
-        const int headerHeight = screen.width * 132 / 365;
-        m_headerView->setGeometry(0, 0, screen.width, headerHeight);
+        const int headerHeight = width * 132 / 365;
+        m_headerView->setGeometry(0, 0, width, headerHeight);
         y = headerHeight;
     }
-    y += 10;
-    const int width = cellWidth();
-    const int height = HomeCell::heightForCellWidth(width);
-    const int columns = screen.isPad ? 3 : 2;
-    const int spacing = columns > 1 ? (screen.width - 16 - columns * width) / (columns - 1) : 0;
-    while (m_cells.size() < rows.size()) {
+    y = CardGrid::layOut(m_cells, homeArray(), y + 10, [this](int index) {
         auto *cell = new HomeCell(m_content);
-        const int index = int(m_cells.size());
         connect(cell, &HomeCell::tapped, this, [this, index] { didSelectItem(index); });
-        m_cells.append(cell);
-    }
-    for (int i = 0; i < m_cells.size(); ++i) {
-        HomeCell *cell = m_cells.at(i);
-        if (i >= rows.size()) {
-            cell->setModel(nullptr);
-            cell->hide();
-            continue;
-        }
-        const int row = i / columns;
-        const int column = i % columns;
-        cell->setGeometry(8 + column * (width + spacing), y + row * (height + 9), width, height);
-        cell->setModel(rows.at(i));
-        cell->show();
-    }
-    const int lines = int((rows.size() + columns - 1) / columns);
-    y += lines > 0 ? lines * height + (lines - 1) * 9 : 0;
-    m_footerLabel->setGeometry(0, y, screen.width, ListEndLabel::kHeight);
-    y += ListEndLabel::kHeight;
-    m_content->resize(screen.width, qMax(y, m_collectionView->height() + 1));
+        return cell;
+    });
+    CardGrid::finish(m_collectionView, m_footerLabel, y);
     ++m_reloadCount;
     emit gridReloaded();
 }

@@ -115,7 +115,6 @@ private:
     void openMyPage(bool fromButton);
     void pushScreen(clawplay::ViewController *screen);
     void setCustomerServiceMessage(bool waiting);
-    int cellWidth() const;
 
     std::optional<QList<ParentModel *>> m_homeArray;
     QList<NewContentModel *> m_newsDataArray;

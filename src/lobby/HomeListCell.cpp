@@ -8,8 +8,6 @@
 #include "services/RavaveTools.h"
 
 #include <QLabel>
-#include <QMouseEvent>
-#include <QPainter>
 #include <QPushButton>
 
 using namespace clawplay;
@@ -62,7 +60,7 @@ QLabel *smallLabel(QWidget *parent)
 
 } // namespace
 
-HomeListCell::HomeListCell(QWidget *parent) : QWidget(parent)
+HomeListCell::HomeListCell(QWidget *parent) : CardView(Qt::white, QColor(0xd4, 0xca, 0xca), parent)
 {
     setObjectName(QStringLiteral("HomeListCell"));
     m_picture = new AspectImageView(this, AspectImageView::Mode::Fill);
@@ -153,26 +151,4 @@ void HomeListCell::layOut()
     m_number->setGeometry(6, pictureHeight + gap, labelWidth, 11);
     m_status->setGeometry(6, m_number->geometry().bottom() + 1 + gap, labelWidth, 11);
     m_queue->setGeometry(6, m_status->geometry().bottom() + 1 + gap, labelWidth, 11);
-}
-
-void HomeListCell::paintEvent(QPaintEvent *)
-{
-    QPainter painter(this);
-    painter.fillRect(rect(), Qt::white);
-    painter.setPen(QPen(QColor(0xd4, 0xca, 0xca), 0.5));
-    painter.drawRect(QRectF(rect()).adjusted(0.25, 0.25, -0.25, -0.25));
-}
-
-void HomeListCell::mousePressEvent(QMouseEvent *event)
-{
-    m_pressed = true;
-    event->accept();
-}
-
-void HomeListCell::mouseReleaseEvent(QMouseEvent *event)
-{
-    const bool tap = m_pressed && rect().contains(event->position().toPoint());
-    m_pressed = false;
-    if (tap)
-        emit tapped();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "widgets/CardView.h"
+
 #include <QPointer>
 #include <QWidget>
 
@@ -12,7 +14,7 @@ class QPushButton;
 
 // One machine's card in a group's machine list: its picture, number, state and queue, and one button
 // whose title and colour follow the machine's state. The button hands the row's state to the screen.
-class HomeListCell final : public QWidget
+class HomeListCell final : public clawplay::CardView
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(HomeListCell)
@@ -33,14 +35,8 @@ public:
 
     static int heightForCellWidth(int width) { return width * 281 / 170; }
 
-signals:
-    void tapped();
-
 protected:
     void resizeEvent(QResizeEvent *event) override;
-    void paintEvent(QPaintEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
     void layOut();
@@ -52,5 +48,4 @@ private:
     QLabel *m_queue = nullptr;
     QPushButton *m_button = nullptr;
     std::function<void(int)> m_btnBlock;
-    bool m_pressed = false;
 };

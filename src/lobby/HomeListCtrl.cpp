@@ -1,6 +1,7 @@
 #include "lobby/HomeListCtrl.h"
 
 #include "lobby/AspectImageView.h"
+#include "lobby/CardGrid.h"
 #include "lobby/HomeListCell.h"
 #include "lobby/HomeModel.h"
 #include "lobby/LobbyValues.h"
@@ -15,8 +16,8 @@
 #include "platform/ui/list/ListEndLabel.h"
 #include "platform/ui/list/PullToRefreshControl.h"
 #include "room/ChatSocketController.h"
+#include "room/PlayAlerts.h"
 #include "room/RoomEnterCheck.h"
-#include "services/ConfigModel.h"
 #include "services/DataUtil.h"
 #include "services/RavaveTools.h"
 #include "services/TalkingDataManager.h"
@@ -43,18 +44,6 @@ const QStringList &machineKeys()
                                   QStringLiteral("relativeIndex"),   QStringLiteral("roomId"),
                                   QStringLiteral("snapshot"),        QStringLiteral("userRoomStatus")};
     return keys;
-}
-
-bool shareEnabled()
-{
-    FirstModel *other = ConfigModel::shareInstance()->otherInfo();
-    return other && numberOr0(other->shareEnable()) != 0;
-}
-
-QRect centred(int width, int height)
-{
-    const ScreenMetrics &screen = ScreenMetrics::current();
-    return QRect((screen.width - width) / 2, (screen.height - height) / 2, width, height);
 }
 
 } // namespace
@@ -150,18 +139,9 @@ void HomeListCtrl::buildHeader()
 void HomeListCtrl::buildGrid()
 {
     const ScreenMetrics &screen = ScreenMetrics::current();
-    m_collectionView = new QScrollArea(this);
-    m_collectionView->setObjectName(QStringLiteral("collectionView"));
-    m_collectionView->setGeometry(0, kBarHeight, screen.width, screen.height - kBarHeight);
-    m_collectionView->setFrameShape(QFrame::NoFrame);
-    m_collectionView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_collectionView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_content = new QWidget;
-    m_content->setAutoFillBackground(true);
-    QPalette palette = m_content->palette();
-    palette.setColor(QPalette::Window, QColor(0xe9, 0xe9, 0xe9));
-    m_content->setPalette(palette);
-    m_collectionView->setWidget(m_content);
+    m_collectionView = CardGrid::createScrollArea(
+        this, QRect(0, kBarHeight, screen.width, screen.height - kBarHeight), QColor(0xe9, 0xe9, 0xe9));
+    m_content = m_collectionView->widget();
     m_headerView->setParent(m_content);
     m_headerView->move(0, 0);
     m_footerLabel = new ListEndLabel(screen.width, m_content);
@@ -181,37 +161,13 @@ QList<HomeListCell *> HomeListCtrl::visibleCells() const
 
 void HomeListCtrl::reloadData()
 {
-    const ScreenMetrics &screen = ScreenMetrics::current();
-    const QList<HomeModel *> rows = homeArray();
-    const int columns = screen.isPad ? 3 : 2;
-    const int width = screen.isPad ? (screen.width - 36) / 3 : (screen.width - 25) / 2;
-    const int height = HomeListCell::heightForCellWidth(width);
-    const int spacing = (screen.width - 16 - columns * width) / (columns - 1);
-    int y = kHeaderHeight + 10;
-    while (m_cells.size() < rows.size()) {
+    const int bottom = CardGrid::layOut(m_cells, homeArray(), kHeaderHeight + 10, [this](int index) {
         auto *cell = new HomeListCell(m_content);
-        const int index = int(m_cells.size());
         connect(cell, &HomeListCell::tapped, this, [this, index] { didSelectItem(index); });
         cell->setBtnBlock([this, index](int status) { cardButtonAction(index, status); });
-        m_cells.append(cell);
-    }
-    for (int i = 0; i < m_cells.size(); ++i) {
-        HomeListCell *cell = m_cells.at(i);
-        if (i >= rows.size()) {
-            cell->setModel(nullptr);
-            cell->hide();
-            continue;
-        }
-        cell->setGeometry(8 + (i % columns) * (width + spacing), y + (i / columns) * (height + 9), width,
-                          height);
-        cell->setModel(rows.at(i));
-        cell->show();
-    }
-    const int lines = int((rows.size() + columns - 1) / columns);
-    y += lines > 0 ? lines * height + (lines - 1) * 9 : 0;
-    m_footerLabel->setGeometry(0, y, screen.width, ListEndLabel::kHeight);
-    y += ListEndLabel::kHeight;
-    m_content->resize(screen.width, qMax(y, m_collectionView->height() + 1));
+        return cell;
+    });
+    CardGrid::finish(m_collectionView, m_footerLabel, bottom);
     ++m_reloadCount;
     emit gridReloaded();
 }
@@ -331,47 +287,24 @@ bool HomeListCtrl::enoughGold(const HomeModel *machine)
     const QJsonValue price = machine && wholeNumber(machine->roomCost()) ? machine->roomCost()
                              : m_parentModel                             ? m_parentModel->roomCost()
                                                                          : QJsonValue();
-    if (numberOr0(QJsonValue(DataUtil::remainCoins())) >= numberOr0(price))
+    if (PlayAlerts::coinsPay(price))
         return true;
-    showAlertTip(QJsonObject{
-        {QStringLiteral("title"), QStringLiteral("啊哦，娃娃币不够")},
-        {QStringLiteral("content"),
-         shareEnabled() ? QStringLiteral("我悄悄的告诉你:邀请好友加入您自己和好友都将获的娃娃币奖励哦")
-                        : QString()},
-        {QStringLiteral("cancel_btn_name"), QStringLiteral("去邀请好友")},
-        {QStringLiteral("ok_btn_name"), QStringLiteral("去充值")}});
-    return false;
-}
-
-void HomeListCtrl::showAlertTip(const QJsonObject &content)
-{
     if (m_alert)
         m_alert->hideCustomAlert();
-    auto *alert = new CustomAlert(centred(285, 174), content,
-                                  shareEnabled() ? QStringLiteral("AddCloseBtnType")
-                                                 : QStringLiteral("OneBtnAddCloseType"));
-    m_alert = alert;
-    QPointer<CustomAlert> alertGuard(alert);
     QPointer<HomeListCtrl> guard(this);
-    auto open = [alertGuard, guard](const QString &name) {
-        if (alertGuard)
-            alertGuard->hideCustomAlert();
-        if (!guard)
-            return;
-        NavigationController *navigation = guard->navigationController();
-        ViewController *screen = ScreenRegistry::instance().create(name);
-        if (navigation && screen)
-            navigation->pushViewController(screen, true);
-        else
-            delete screen;
-    };
-    alert->setNormalOkBlock([open] { open(QStringLiteral("MyCoinCtrl")); });
-    alert->setNormalCancelBlock([open] { open(QStringLiteral("MyInvigationCodeCtrl")); });
-    alert->setCloseBtnBlock([alertGuard] {
-        if (alertGuard)
-            alertGuard->hideCustomAlert();
-    });
-    alert->showCustomAlert();
+    m_alert =
+        PlayAlerts::showNotEnoughCoins(PlayAlerts::notEnoughCoinsContent(),
+                                       QStringLiteral("notEnoughCoinsAlert"), [guard](const QString &name) {
+                                           if (!guard || name.isEmpty())
+                                               return;
+                                           NavigationController *navigation = guard->navigationController();
+                                           ViewController *screen = ScreenRegistry::instance().create(name);
+                                           if (navigation && screen)
+                                               navigation->pushViewController(screen, true);
+                                           else
+                                               delete screen;
+                                       });
+    return false;
 }
 
 void HomeListCtrl::getenterRoomCheckReq(const QJsonValue &roomId)
@@ -392,30 +325,12 @@ void HomeListCtrl::getenterRoomCheckReq(const QJsonValue &roomId)
 
 void HomeListCtrl::book(const QJsonValue &roomId)
 {
-    const QString tip = DataUtil::isNeedShowAppointmentTip();
-    if (tip == QLatin1String("1") || RavaveTools::isBlankString(tip)) {
-        auto *alert = new CustomAlert(
-            centred(285, 196),
-            QJsonObject{{QStringLiteral("title"), QStringLiteral("预约提示")},
-                        {QStringLiteral("content"),
-                         QStringLiteral("每个用户预约房间只有一个\r每次预约新房间,将取消上个房间的预约\r"
-                                        "为便于您接收预约通知,请开启通知权限")},
-                        {QStringLiteral("cancel_btn_name"), QString()},
-                        {QStringLiteral("ok_btn_name"), QStringLiteral("确定")}},
-            QStringLiteral("OneBtnType"));
-        if (alert->msgLabel())
-            alert->msgLabel()->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-        m_alert = alert;
-        QPointer<CustomAlert> alertGuard(alert);
+    if (PlayAlerts::bookingTipWanted()) {
         QPointer<HomeListCtrl> guard(this);
-        alert->setNormalOkBlock([alertGuard, guard, roomId] {
-            DataUtil::setIsNeedShowAppointmentTip(QStringLiteral("0"));
+        m_alert = PlayAlerts::showBookingTip(QStringLiteral("appointmentTipAlert"), [guard, roomId] {
             if (guard)
                 guard->startReq(roomId);
-            if (alertGuard)
-                alertGuard->hideCustomAlert();
         });
-        alert->showCustomAlert();
         return;
     }
     startReq(roomId);
@@ -468,25 +383,13 @@ void HomeListCtrl::startReq(const QJsonValue &roomId)
 
 void HomeListCtrl::showGameRunningAlert(const QJsonValue &roomId)
 {
-    auto *alert = new CustomAlert(
-        centred(285, 173),
-        QJsonObject{{QStringLiteral("title"), QStringLiteral("游戏进行中")},
-                    {QStringLiteral("content"), QStringLiteral("上局游戏进行中,跳转至该房间")},
-                    {QStringLiteral("cancel_btn_name"), QString()},
-                    {QStringLiteral("ok_btn_name"), QStringLiteral("确定")}},
-        QStringLiteral("OneBtnType"));
-    m_alert = alert;
-    QPointer<CustomAlert> alertGuard(alert);
     QPointer<HomeListCtrl> guard(this);
-    alert->setNormalOkBlock([alertGuard, guard, roomId] {
-        if (alertGuard)
-            alertGuard->hideCustomAlert();
+    m_alert = PlayAlerts::showGameRunning(QStringLiteral("gameRunningAlert"), [guard, roomId] {
         if (!guard)
             return;
         guard->m_isNeedPlay = false;
         guard->getenterRoomCheckReq(roomId);
     });
-    alert->showCustomAlert();
 }
 
 void HomeListCtrl::cancelAppointmentReq(const QJsonValue &roomId)

@@ -46,7 +46,6 @@ public:
     void cancelAppointmentReq(const QJsonValue &roomId);
     // True when the stored balance covers the machine's price; otherwise the not-enough-coins alert.
     bool enoughGold(const HomeModel *machine);
-    void showAlertTip(const QJsonObject &content);
 
     void didSelectItem(int index);
     void cardButtonAction(int index, int status);

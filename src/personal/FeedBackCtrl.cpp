@@ -228,20 +228,13 @@ void FeedBackCtrl::feedBackReq()
             const QJsonObject reply = value.toObject();
             const QString status = PersonalKit::status(reply);
             if (status == QLatin1String("OK")) {
-                auto *alert = new CustomAlert(
-                    QRect(0, 0, 280, 160),
-                    {{QStringLiteral("title"), localizedString(QStringLiteral("tip"))},
-                     {QStringLiteral("content"), localizedString(QStringLiteral("feedback_success"))},
-                     {QStringLiteral("ok_btn_name"), localizedString(QStringLiteral("ok"))}},
-                    QStringLiteral("OneBtnType"));
-                QPointer<CustomAlert> card(alert);
-                alert->setNormalOkBlock([card, guard] {
-                    if (card)
-                        card->hideCustomAlert();
-                    if (guard && guard->navigationController())
-                        guard->navigationController()->popViewControllerAnimated(true);
-                });
-                alert->showCustomAlert();
+                CustomAlert::showNotice(QSize(280, 160), localizedString(QStringLiteral("tip")),
+                                        localizedString(QStringLiteral("feedback_success")),
+                                        localizedString(QStringLiteral("ok")), [guard] {
+                                            if (guard && guard->navigationController())
+                                                guard->navigationController()->popViewControllerAnimated(
+                                                    true);
+                                        });
             } else if (status == QLatin1String("FAIL")) {
                 PersonalKit::showFailure(guard, reply);
             }

@@ -12,6 +12,7 @@
 #include "room/ChatSocketController.h"
 #include "room/ControlCode.h"
 #include "room/FirstPageView.h"
+#include "room/PlayAlerts.h"
 #include "room/RoomButton.h"
 #include "room/RoomPager.h"
 #include "room/SocketController.h"
@@ -128,30 +129,11 @@ void RoomDetailCtrl::initFirstPageViews()
     _firstPageView->appoinmentBlock = [weak] {
         if (!weak)
             return;
-        const QString tip = DataUtil::isNeedShowAppointmentTip();
-        if (tip == QLatin1String("1") || RavaveTools::isBlankString(tip)) {
-            const ScreenMetrics &m = ScreenMetrics::current();
-            auto *alert = new CustomAlert(
-                QRect((m.width - 285) / 2, (m.height - 196) / 2, 285, 196),
-                QJsonObject{{QStringLiteral("title"), QStringLiteral("预约提示")},
-                            {QStringLiteral("content"),
-                             QStringLiteral("每个用户预约房间只有一个\r每次预约新房间,将取消上个房间的预约\r"
-                                            "为便于您接收预约通知,请开启通知权限")},
-                            {QStringLiteral("cancel_btn_name"), QString()},
-                            {QStringLiteral("ok_btn_name"), QStringLiteral("确定")}},
-                QStringLiteral("OneBtnType"));
-            alert->setObjectName(QStringLiteral("appointmentTipAlert"));
-            if (alert->msgLabel())
-                alert->msgLabel()->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-            QPointer<CustomAlert> alertGuard(alert);
-            alert->setNormalOkBlock([weak, alertGuard] {
-                DataUtil::setIsNeedShowAppointmentTip(QStringLiteral("0"));
+        if (PlayAlerts::bookingTipWanted()) {
+            PlayAlerts::showBookingTip(QStringLiteral("appointmentTipAlert"), [weak] {
                 if (weak)
                     weak->startReq();
-                if (alertGuard)
-                    alertGuard->hideCustomAlert();
             });
-            alert->showCustomAlert();
             return;
         }
         weak->startReq();

@@ -11,10 +11,10 @@
 #include "platform/ui/Window.h"
 #include "room/FailView.h"
 #include "room/FirstPageView.h"
+#include "room/PlayAlerts.h"
 #include "room/RoomButton.h"
 #include "room/RoomEnterCheck.h"
 #include "room/SuccessAlert.h"
-#include "services/ConfigModel.h"
 #include "services/DataUtil.h"
 #include "services/RavaveTools.h"
 #include "services/TalkingDataManager.h"
@@ -52,12 +52,6 @@ QRect centred(int width, int height)
     return {(metrics.width - width) / 2, (metrics.height - height) / 2, width, height};
 }
 
-bool shareEnabled()
-{
-    FirstModel *other = ConfigModel::shareInstance()->otherInfo();
-    return other && numberOr0(other->shareEnable()) != 0;
-}
-
 // A nickname as the banners show it: whole when shorter than 7 characters, else its first `keep`
 // characters and "..".
 QString bannerName(const QJsonValue &nickName, int keep)
@@ -72,15 +66,9 @@ QString bannerName(const QJsonValue &nickName, int keep)
 
 bool RoomDetailCtrl::enoughGold()
 {
-    if (numberOr0(QJsonValue(DataUtil::remainCoins())) >= numberOr0(_roomCost))
+    if (PlayAlerts::coinsPay(_roomCost))
         return true;
-    showAlertTip(QJsonObject{
-        {QStringLiteral("title"), QStringLiteral("啊哦，娃娃币不够")},
-        {QStringLiteral("content"),
-         shareEnabled() ? QStringLiteral("我悄悄的告诉你:邀请好友加入您自己和好友都将获的娃娃币奖励哦")
-                        : QString()},
-        {QStringLiteral("cancel_btn_name"), QStringLiteral("去邀请好友")},
-        {QStringLiteral("ok_btn_name"), QStringLiteral("去充值")}});
+    showAlertTip(PlayAlerts::notEnoughCoinsContent());
     return false;
 }
 
@@ -88,33 +76,21 @@ void RoomDetailCtrl::showAlertTip(const QJsonObject &content)
 {
     if (m_alert)
         m_alert->hideCustomAlert();
-    auto *alert = new CustomAlert(centred(285, 174), content,
-                                  shareEnabled() ? QStringLiteral("AddCloseBtnType")
-                                                 : QStringLiteral("OneBtnAddCloseType"));
-    alert->setObjectName(QStringLiteral("notEnoughCoinsAlert"));
-    m_alert = alert;
-    QPointer<CustomAlert> alertGuard(alert);
     QPointer<RoomDetailCtrl> guard(this);
-    auto open = [alertGuard, guard](ViewController *screen) {
-        if (alertGuard)
-            alertGuard->hideCustomAlert();
-        if (!guard || !guard->navigationController()) {
-            delete screen;
-            return;
-        }
-        guard->navigationController()->pushViewController(screen, true);
-    };
-    alert->setNormalOkBlock([open] {
-        auto *coins = new MyCoinCtrl;
-        coins->setIsVRJump(false);
-        open(coins);
-    });
-    alert->setNormalCancelBlock([open] { open(new MyInvigationCodeCtrl); });
-    alert->setCloseBtnBlock([alertGuard] {
-        if (alertGuard)
-            alertGuard->hideCustomAlert();
-    });
-    alert->showCustomAlert();
+    m_alert = PlayAlerts::showNotEnoughCoins(
+        content, QStringLiteral("notEnoughCoinsAlert"), [guard](const QString &screen) {
+            if (!guard || !guard->navigationController() || screen.isEmpty())
+                return;
+            ViewController *opened = nullptr;
+            if (screen == QLatin1String("MyCoinCtrl")) {
+                auto *coins = new MyCoinCtrl;
+                coins->setIsVRJump(false);
+                opened = coins;
+            } else {
+                opened = new MyInvigationCodeCtrl;
+            }
+            guard->navigationController()->pushViewController(opened, true);
+        });
 }
 
 void RoomDetailCtrl::showRequestFailure(const QJsonObject &reply)
@@ -198,24 +174,11 @@ void RoomDetailCtrl::goToRoomAlert(const QString &roomName)
     Q_UNUSED(roomName); // not shown
     if (m_alert)
         m_alert->hideCustomAlert();
-    auto *alert = new CustomAlert(
-        centred(285, 173),
-        QJsonObject{{QStringLiteral("title"), QStringLiteral("游戏进行中")},
-                    {QStringLiteral("content"), QStringLiteral("上局游戏进行中,跳转至该房间")},
-                    {QStringLiteral("cancel_btn_name"), QString()},
-                    {QStringLiteral("ok_btn_name"), QStringLiteral("确定")}},
-        QStringLiteral("OneBtnType"));
-    alert->setObjectName(QStringLiteral("gameRunningAlert"));
-    m_alert = alert;
-    QPointer<CustomAlert> alertGuard(alert);
     QPointer<RoomDetailCtrl> guard(this);
-    alert->setNormalOkBlock([alertGuard, guard] {
-        if (alertGuard)
-            alertGuard->hideCustomAlert();
+    m_alert = PlayAlerts::showGameRunning(QStringLiteral("gameRunningAlert"), [guard] {
         if (guard)
             guard->getenterRoomCheckReq(textForm(guard->_playingRoomId));
     });
-    alert->showCustomAlert();
 }
 
 void RoomDetailCtrl::getenterRoomCheckReq(const QString &roomId)

@@ -7,6 +7,7 @@
 #include "services/DataUtil.h"
 #include "services/MyDataService.h"
 #include "services/RavaveTools.h"
+#include "services/ReplyEnvelope.h"
 #include "services/TalkingDataManager.h"
 #include "services/TextForm.h"
 #include "widgets/LoadViewAccess.h"
@@ -19,16 +20,6 @@ namespace clawplay {
 
 const QString RoomEnterCheck::kPath = QStringLiteral("room/enter/check");
 const QString RoomEnterCheck::kSessionLapsed = QStringLiteral("01-006-002");
-
-namespace {
-
-QString firstErrorCode(const QJsonObject &reply)
-{
-    const QJsonValue first = reply.value(QStringLiteral("error")).toArray().at(0);
-    return textForm(first.toObject().value(QStringLiteral("errorCode")));
-}
-
-} // namespace
 
 void RoomEnterCheck::getenterRoomCheckReq(const QJsonValue &roomId, NavigationController *navigation,
                                           const Options &options, Finished finished)
@@ -49,7 +40,7 @@ void RoomEnterCheck::getenterRoomCheckReq(const QJsonValue &roomId, NavigationCo
             const QJsonObject reply = value.toObject();
             if (reply.value(QStringLiteral("status")).toString() != QLatin1String("OK")) {
                 const QString message = MyDataService::firstErrorMessage(reply);
-                if (firstErrorCode(reply) == kSessionLapsed && guard)
+                if (clawplay::reply::firstErrorCode(reply) == kSessionLapsed && guard)
                     RavaveTools::goToSelectLoginCtrl(guard, message, false);
                 else
                     RavaveTools::showTipAlert(localizedString(QStringLiteral("tip")), message);

@@ -11,13 +11,13 @@
 #include "platform/ui/ScreenRegistry.h"
 #include "platform/ui/Window.h"
 #include "room/ChatSocketController.h"
+#include "room/PlayAlerts.h"
 #include "room/RoomDetailCtrl.h"
 #include "room/RoomEnterCheck.h"
-#include "services/ConfigModel.h"
 #include "services/DataUtil.h"
-#include "services/FirstModel.h"
 #include "services/MyDataService.h"
 #include "services/RavaveTools.h"
+#include "services/ReplyEnvelope.h"
 #include "widgets/CustomAlert.h"
 #include "widgets/LoadViewAccess.h"
 #include "widgets/MaskView.h"
@@ -54,29 +54,6 @@ QString roomIdText(const QJsonValue &value)
             return {};
     }
     return text;
-}
-
-qint64 storedNumber(const QString &text)
-{
-    bool ok = false;
-    const qint64 number = text.trimmed().toLongLong(&ok);
-    return ok ? number : 0;
-}
-
-bool shareEnabled()
-{
-    FirstModel *other = ConfigModel::shareInstance()->otherInfo();
-    if (!other)
-        return false;
-    const QJsonValue value = other->shareEnable();
-    return value.isDouble() ? value.toInteger() != 0 : storedNumber(value.toString()) != 0;
-}
-
-QString firstErrorCode(const QJsonObject &reply)
-{
-    const QJsonValue code =
-        reply.value(QStringLiteral("error")).toArray().at(0).toObject().value(QStringLiteral("errorCode"));
-    return code.isString() ? code.toString() : QString();
 }
 
 } // namespace
@@ -163,16 +140,8 @@ void WebSocketManager::showAppointmentView(const QString &roomId)
 
 void WebSocketManager::acceptOffer(const QString &roomId)
 {
-    if (storedNumber(DataUtil::remainCoins()) < storedNumber(DataUtil::curAppointmentCost())) {
-        const bool share = shareEnabled();
-        showAlertTip(
-            QJsonObject{{QStringLiteral("title"), QStringLiteral("啊哦，娃娃币不够")},
-                        {QStringLiteral("content"),
-                         share ? QStringLiteral("我悄悄的告诉你:邀请好友加入您自己和好友都将获的娃娃币奖励哦")
-                               : QString()},
-                        {QStringLiteral("cancel_btn_name"), QStringLiteral("去邀请好友")},
-                        {QStringLiteral("ok_btn_name"), QStringLiteral("去充值")}},
-            roomId);
+    if (!PlayAlerts::coinsPay(DataUtil::curAppointmentCost())) {
+        showAlertTip(PlayAlerts::notEnoughCoinsContent(), roomId);
         return;
     }
     acceptAppointmentClawReq(true, roomId, [this, roomId] { getenterRoomCheckReq(roomId); });
@@ -182,29 +151,18 @@ void WebSocketManager::showAlertTip(const QJsonObject &content, const QString &r
 {
     if (m_coinsAlert)
         m_coinsAlert->hideCustomAlert();
-    auto *alert = new CustomAlert(centred(285, 174), content,
-                                  shareEnabled() ? QStringLiteral("AddCloseBtnType")
-                                                 : QStringLiteral("OneBtnAddCloseType"));
-    alert->setObjectName(QStringLiteral("appointmentCoinsAlert"));
-    m_coinsAlert = alert;
-    QPointer<CustomAlert> guard(alert);
     // Every button gives the booking up; two of them open a screen first.
-    auto decline = [this, guard, roomId](const QString &screen) {
-        if (!screen.isEmpty()) {
-            ViewController *top = RavaveTools::theTopviewControler();
-            NavigationController *navigation = top ? top->navigationController() : nullptr;
-            ViewController *opened = navigation ? ScreenRegistry::instance().create(screen) : nullptr;
-            if (opened)
-                navigation->pushViewController(opened, true);
-        }
-        acceptAppointmentClawReq(false, roomId, {});
-        if (guard)
-            guard->hideCustomAlert();
-    };
-    alert->setNormalOkBlock([decline] { decline(QStringLiteral("MyCoinCtrl")); });
-    alert->setNormalCancelBlock([decline] { decline(QStringLiteral("MyInvigationCodeCtrl")); });
-    alert->setCloseBtnBlock([decline] { decline(QString()); });
-    alert->showCustomAlert();
+    m_coinsAlert = PlayAlerts::showNotEnoughCoins(
+        content, QStringLiteral("appointmentCoinsAlert"), [this, roomId](const QString &screen) {
+            if (!screen.isEmpty()) {
+                ViewController *top = RavaveTools::theTopviewControler();
+                NavigationController *navigation = top ? top->navigationController() : nullptr;
+                ViewController *opened = navigation ? ScreenRegistry::instance().create(screen) : nullptr;
+                if (opened)
+                    navigation->pushViewController(opened, true);
+            }
+            acceptAppointmentClawReq(false, roomId, {});
+        });
 }
 
 void WebSocketManager::acceptAppointmentClawReq(bool respond, const QString &roomId,
@@ -225,7 +183,7 @@ void WebSocketManager::acceptAppointmentClawReq(bool respond, const QString &roo
                 return;
             }
             const QString message = MyDataService::firstErrorMessage(reply);
-            if (firstErrorCode(reply) == RoomEnterCheck::kSessionLapsed) {
+            if (clawplay::reply::firstErrorCode(reply) == RoomEnterCheck::kSessionLapsed) {
                 if (ViewController *top = RavaveTools::theTopviewControler())
                     RavaveTools::goToSelectLoginCtrl(top, message, false);
                 return;

@@ -163,18 +163,10 @@ void ChangeCoinsCtrl::creatSaleView(const QList<ProductModel *> &products)
         m_grid = new ProductTileGrid(this);
         connect(m_grid, &ProductTileGrid::tileTapped, this, &ChangeCoinsCtrl::selectMoneyAction);
     }
-    m_grid->setProducts(
-        products, width,
-        [](const ProductModel *p) {
-            return QStringLiteral("%1 %2").arg(textForm(p->coins()), QStringLiteral("币"));
-        },
-        [](const ProductModel *p) { return QStringLiteral("消耗%1积分").arg(textForm(p->price())); });
-    const int rows = (static_cast<int>(products.size()) + 1) / 2;
-    m_grid->setGeometry(0, productTop, width,
-                        std::min(kProductAreaHeight, ProductTileGrid::frameHeight(rows)));
-    m_grid->show();
+    m_grid->showProducts(products, width, productTop, kProductAreaHeight, [](const ProductModel *p) {
+        return QStringLiteral("消耗%1积分").arg(textForm(p->price()));
+    });
     if (!products.isEmpty()) {
-        m_grid->setHighlighted(0);
         m_selectProductModel = products.first();
         m_lastPrice = textForm(m_selectProductModel->coins());
     }
@@ -226,11 +218,8 @@ void ChangeCoinsCtrl::selectMoneyAction(int tileIndex)
     if (tileIndex != m_grid->highlighted()) {
         Keyboard::endEditing(this);
         m_grid->setHighlighted(tileIndex);
-        const QString wanted = QString::number(double(float(m_grid->tileAmount(tileIndex)) / 100.0f), 'f', 0);
-        for (ProductModel *product : std::as_const(m_productArray)) {
-            if (textForm(product->price()) == wanted)
-                m_selectProductModel = product;
-        }
+        if (ProductModel *product = m_grid->productOf(tileIndex, m_productArray))
+            m_selectProductModel = product;
         const QSignalBlocker blocker(m_field);
         m_field->clear();
     }
@@ -334,22 +323,12 @@ void ChangeCoinsCtrl::readBalancesBack()
 
 void ChangeCoinsCtrl::showSuccess()
 {
-    const ScreenMetrics &screen = ScreenMetrics::current();
-    const QRect frame((screen.width - 285) / 2, (screen.height - 174) / 2, 285, 174);
-    auto *alert = new CustomAlert(frame,
-                                  QJsonObject{{QStringLiteral("title"), QStringLiteral("提示")},
-                                              {QStringLiteral("content"), QStringLiteral("兑换成功")},
-                                              {QStringLiteral("ok_btn_name"), QStringLiteral("确定")}},
-                                  QStringLiteral("OneBtnType"));
-    QPointer<CustomAlert> alertGuard(alert);
     QPointer<ChangeCoinsCtrl> guard(this);
-    alert->setNormalOkBlock([alertGuard, guard] {
-        if (alertGuard)
-            alertGuard->hideCustomAlert();
-        if (guard)
-            guard->backButtonAction();
-    });
-    alert->showCustomAlert();
+    CustomAlert::showNotice(QSize(285, 174), QStringLiteral("提示"), QStringLiteral("兑换成功"),
+                            QStringLiteral("确定"), [guard] {
+                                if (guard)
+                                    guard->backButtonAction();
+                            });
 }
 
 void ChangeCoinsCtrl::backButtonAction()

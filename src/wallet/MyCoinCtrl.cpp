@@ -290,18 +290,10 @@ void MyCoinCtrl::creatSaleView(const QList<ProductModel *> &products, bool isHav
         m_grid = new ProductTileGrid(m_content);
         connect(m_grid, &ProductTileGrid::tileTapped, this, &MyCoinCtrl::selectMoneyAction);
     }
-    m_grid->setProducts(
-        products, width,
-        [](const ProductModel *p) {
-            return QStringLiteral("%1 %2").arg(textForm(p->coins()), QStringLiteral("币"));
-        },
-        [](const ProductModel *p) { return QStringLiteral("¥ %1.00").arg(textForm(p->price())); });
-    const int rows = (static_cast<int>(products.size()) + 1) / 2;
-    m_grid->setGeometry(0, productTop, width,
-                        std::min(kProductAreaHeight, ProductTileGrid::frameHeight(rows)));
-    m_grid->show();
+    m_grid->showProducts(products, width, productTop, kProductAreaHeight, [](const ProductModel *p) {
+        return QStringLiteral("¥ %1.00").arg(textForm(p->price()));
+    });
     if (!products.isEmpty()) {
-        m_grid->setHighlighted(0);
         m_selectProductModel = products.first();
         m_lastPrice = QString::number(wallet::leadingInteger(m_selectProductModel->price()) * 100);
     }
@@ -391,11 +383,8 @@ void MyCoinCtrl::selectMoneyAction(int tileIndex)
     reloadTipLabel(0);
     if (tileIndex != m_grid->highlighted()) {
         m_grid->setHighlighted(tileIndex);
-        const QString wanted = QString::number(double(float(m_grid->tileAmount(tileIndex)) / 100.0f), 'f', 0);
-        for (ProductModel *product : std::as_const(m_productArray)) {
-            if (textForm(product->price()) == wanted)
-                m_selectProductModel = product;
-        }
+        if (ProductModel *product = m_grid->productOf(tileIndex, m_productArray))
+            m_selectProductModel = product;
     }
     if (m_selectProductModel)
         m_lastPrice = QString::number(wallet::leadingInteger(m_selectProductModel->price()) * 100);

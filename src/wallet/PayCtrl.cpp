@@ -155,24 +155,13 @@ void PayCtrl::showOverlay(const QString &key)
 void PayCtrl::showAlertView(const QString &message)
 {
     LoadViewAccess::shareInstance()->removeLoadingUI();
-    const ScreenMetrics &screen = ScreenMetrics::current();
-    const QRect frame((screen.width - 285) / 2, (screen.height - 174) / 2, 285, 174);
-    auto *alert =
-        new CustomAlert(frame,
-                        QJsonObject{{QStringLiteral("title"), localizedString(QStringLiteral("tip"))},
-                                    {QStringLiteral("content"), message},
-                                    {QStringLiteral("ok_btn_name"), localizedString(QStringLiteral("ok"))}},
-                        QStringLiteral("OneBtnType"));
-    alert->setObjectName(QStringLiteral("payAlert"));
-    QPointer<CustomAlert> alertGuard(alert);
     QPointer<PayCtrl> guard(this);
-    alert->setNormalOkBlock([alertGuard, guard] {
-        if (alertGuard)
-            alertGuard->hideCustomAlert();
-        if (guard)
-            guard->backButtonAction();
-    });
-    alert->showCustomAlert();
+    CustomAlert *alert = CustomAlert::showNotice(QSize(285, 174), localizedString(QStringLiteral("tip")),
+                                                 message, localizedString(QStringLiteral("ok")), [guard] {
+                                                     if (guard)
+                                                         guard->backButtonAction();
+                                                 });
+    alert->setObjectName(QStringLiteral("payAlert"));
 }
 
 void PayCtrl::payBtnActionAppStore()

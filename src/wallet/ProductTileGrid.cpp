@@ -2,6 +2,7 @@
 
 #include "platform/ui/Fonts.h"
 #include "platform/ui/NamedImage.h"
+#include "services/TextForm.h"
 #include "wallet/ProductModel.h"
 #include "wallet/WalletReplies.h"
 
@@ -10,6 +11,8 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPalette>
+
+#include <algorithm>
 
 using namespace clawplay;
 
@@ -124,6 +127,33 @@ void ProductTileGrid::setProducts(const QList<ProductModel *> &products, int wid
         m_tiles.append(tile);
     }
     widget()->resize(width, rows <= 0 ? 0 : (rows - 1) * kRowStep + kTileHeight);
+}
+
+void ProductTileGrid::showProducts(const QList<ProductModel *> &products, int width, int top, int maxHeight,
+                                   const LineText &secondLine)
+{
+    setProducts(
+        products, width,
+        [](const ProductModel *p) {
+            return QStringLiteral("%1 %2").arg(textForm(p->coins()), QStringLiteral("币"));
+        },
+        secondLine);
+    const int rows = (static_cast<int>(products.size()) + 1) / 2;
+    setGeometry(0, top, width, std::min(maxHeight, frameHeight(rows)));
+    show();
+    if (!products.isEmpty())
+        setHighlighted(0);
+}
+
+ProductModel *ProductTileGrid::productOf(int index, const QList<ProductModel *> &products) const
+{
+    const QString wanted = QString::number(double(float(tileAmount(index)) / 100.0f), 'f', 0);
+    ProductModel *found = nullptr;
+    for (ProductModel *product : products) {
+        if (textForm(product->price()) == wanted)
+            found = product;
+    }
+    return found;
 }
 
 QWidget *ProductTileGrid::tile(int index) const

@@ -25,6 +25,13 @@ public:
     // Builds one tile per product, in order; `width` is the screen width.
     void setProducts(const QList<ProductModel *> &products, int width, const LineText &firstLine,
                      const LineText &secondLine);
+    // The screens' product area: one tile per product with its coins ("N 币") over `secondLine`, placed at
+    // `top` of the parent, as high as its rows need but at most `maxHeight`, the first tile highlighted.
+    void showProducts(const QList<ProductModel *> &products, int width, int top, int maxHeight,
+                      const LineText &secondLine);
+    // The product a tapped tile stands for: the last of `products` whose price reads as the tile's amount
+    // in whole yuan; nullptr when none does.
+    ProductModel *productOf(int index, const QList<ProductModel *> &products) const;
     int count() const { return static_cast<int>(m_tiles.size()); }
     QWidget *tile(int index) const;
     qint64 tileAmount(int index) const;

@@ -3,6 +3,7 @@
 #include "platform/ui/Animations.h"
 #include "platform/ui/Fonts.h"
 #include "platform/ui/NamedImage.h"
+#include "platform/ui/ScreenMetrics.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 #include "widgets/MaskView.h"
@@ -71,6 +72,31 @@ CustomAlert::~CustomAlert()
 {
     stopTimer();
     delete m_maskView.data();
+}
+
+QRect CustomAlert::centredFrame(int width, int height)
+{
+    const ScreenMetrics &screen = ScreenMetrics::current();
+    return QRect((screen.width - width) / 2, (screen.height - height) / 2, width, height);
+}
+
+CustomAlert *CustomAlert::showNotice(const QSize &size, const QString &title, const QString &message,
+                                     const QString &okTitle, Block afterOk)
+{
+    auto *alert = new CustomAlert(centredFrame(size.width(), size.height()),
+                                  QJsonObject{{QStringLiteral("title"), title},
+                                              {QStringLiteral("content"), message},
+                                              {QStringLiteral("ok_btn_name"), okTitle}},
+                                  kTypeOneBtn);
+    QPointer<CustomAlert> guard(alert);
+    alert->setNormalOkBlock([guard, afterOk = std::move(afterOk)] {
+        if (guard)
+            guard->hideCustomAlert();
+        if (afterOk)
+            afterOk();
+    });
+    alert->showCustomAlert();
+    return alert;
 }
 
 void CustomAlert::paintEvent(QPaintEvent *)

@@ -3,6 +3,7 @@
 #include <QJsonObject>
 #include <QPointer>
 #include <QRect>
+#include <QSize>
 #include <QString>
 #include <QWidget>
 #include <functional>
@@ -32,6 +33,13 @@ public:
 
     CustomAlert(const QRect &frame, const QJsonObject &contentDic, const QString &typeStr);
     ~CustomAlert() override;
+
+    // A `width` x `height` frame in the middle of the screen.
+    static QRect centredFrame(int width, int height);
+    // The one-button notice ("OneBtnType") in the middle of the screen: its button closes it, then runs
+    // `afterOk`.
+    static CustomAlert *showNotice(const QSize &size, const QString &title, const QString &message,
+                                   const QString &okTitle, Block afterOk = {});
 
     // Plays the pop-in on the card; the alert is already on screen.
     void showCustomAlert();

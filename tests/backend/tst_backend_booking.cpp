@@ -3,6 +3,7 @@
 // unanswered, accepting starts the game unless one runs elsewhere; chat lines go to one room with the
 // sender's nickname and lines over the limits are refused to the sender.
 #include "BackendProcess.h"
+#include "RoomSocketClient.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -11,40 +12,6 @@
 #include <QWebSocket>
 
 #include <memory>
-
-namespace {
-
-struct Client
-{
-    QWebSocket socket;
-    QList<QJsonObject> received;
-    QString userId;
-    QString uuid;
-
-    Client()
-    {
-        QObject::connect(&socket, &QWebSocket::textMessageReceived, &socket, [this](const QString &text) {
-            received.append(QJsonDocument::fromJson(text.toUtf8()).object());
-        });
-    }
-    void send(const QString &op, const QString &roomId, const QJsonObject &extra = {})
-    {
-        QJsonObject msg{{"op", op}, {"userId", userId}, {"uuid", uuid}, {"roomId", roomId}};
-        for (auto it = extra.begin(); it != extra.end(); ++it)
-            msg.insert(it.key(), it.value());
-        socket.sendTextMessage(QString::fromUtf8(QJsonDocument(msg).toJson()));
-    }
-    QList<QJsonObject> withOp(const QString &op) const
-    {
-        QList<QJsonObject> out;
-        for (const QJsonObject &m : received)
-            if (m.value("op").toString() == op)
-                out.append(m);
-        return out;
-    }
-};
-
-} // namespace
 
 class TestBackendBooking : public QObject
 {
@@ -61,14 +28,12 @@ private:
         return m_uuids.value(userId);
     }
     // A connection of `userId` announced on `page` ("-1" the lobby, a group's list or a room).
-    std::unique_ptr<Client> connectOn(const QString &userId, const QString &page)
+    std::unique_ptr<RoomSocketClient> connectOn(const QString &userId, const QString &page)
     {
-        auto client = std::make_unique<Client>();
+        auto client = std::make_unique<RoomSocketClient>();
         client->userId = userId;
         client->uuid = uuidOf(userId);
-        QSignalSpy connected(&client->socket, &QWebSocket::connected);
-        client->socket.open(QUrl(m_socketPath + userId + "/" + page + "/" + client->uuid + "/"));
-        connected.wait(5000);
+        client->open(m_socketPath, page);
         client->send("NONE", page);
         return client;
     }
@@ -76,9 +41,7 @@ private:
     {
         body.insert("userId", userId);
         body.insert("uuid", uuidOf(userId));
-        const auto answer = BackendProcess::fetch("POST", m_backend.apiBase() + path,
-                                                  QJsonDocument(body).toJson(QJsonDocument::Compact));
-        return QJsonDocument::fromJson(answer.body).object();
+        return m_backend.postApi(path, body);
     }
     QString status(const QJsonObject &reply) { return reply.value("status").toString(); }
     // Waits until every connection has announced its page.
@@ -93,8 +56,7 @@ private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY(m_backend.start());
-        const auto gateway = BackendProcess::fetch("POST", m_backend.gatewayUrl(), "{}");
-        m_socketPath = QJsonDocument::fromJson(gateway.body).object().value("websocketPath").toString();
+        m_socketPath = m_backend.roomSocketPath();
     }
     void init()
     {
@@ -114,7 +76,7 @@ private Q_SLOTS:
         auto holder = connectOn("10002", "1012");
         settle(5);
         m_backend.control("game/end", {{"roomId", "1012"}});
-        for (Client *client : {lobby.get(), list.get(), otherRoom.get()}) {
+        for (RoomSocketClient *client : {lobby.get(), list.get(), otherRoom.get()}) {
             QTRY_COMPARE(client->withOp("USER_APPOINTMENT_NOTICE").size(), 1);
             const QJsonObject notice = client->withOp("USER_APPOINTMENT_NOTICE").first();
             QCOMPARE(notice.value("status").toString(), QStringLiteral("OK"));

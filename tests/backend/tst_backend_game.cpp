@@ -2,6 +2,7 @@
 // the drop by the claw button or the time-out, the result by where the claw drops (or forced by a test),
 // the offer of another game taken, declined or lapsed, the next in line told, and a running game resumed.
 #include "BackendProcess.h"
+#include "RoomSocketClient.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -13,37 +14,12 @@
 
 namespace {
 
-struct Player
+// A player on the room socket who can steer the claw.
+struct Player final : RoomSocketClient
 {
-    QString userId;
-    QString uuid;
-    QWebSocket socket;
-    QList<QJsonObject> received;
-
-    Player()
-    {
-        QObject::connect(&socket, &QWebSocket::textMessageReceived, &socket, [this](const QString &text) {
-            received.append(QJsonDocument::fromJson(text.toUtf8()).object());
-        });
-    }
-    void send(const QJsonObject &extra)
-    {
-        QJsonObject msg{{"userId", userId}, {"uuid", uuid}};
-        for (auto it = extra.begin(); it != extra.end(); ++it)
-            msg.insert(it.key(), it.value());
-        socket.sendTextMessage(QString::fromUtf8(QJsonDocument(msg).toJson(QJsonDocument::Compact)));
-    }
     void control(const QString &roomId, const QString &gameId, const QString &code)
     {
         send({{"op", "WAWAJI_OPERATION"}, {"roomId", roomId}, {"gameId", gameId}, {"controlMsg", code}});
-    }
-    QList<QJsonObject> withOp(const QString &op) const
-    {
-        QList<QJsonObject> out;
-        for (const QJsonObject &m : received)
-            if (m.value("op").toString() == op)
-                out.append(m);
-        return out;
     }
 };
 
@@ -61,9 +37,7 @@ private:
         auto player = std::make_unique<Player>();
         player->userId = userId;
         player->uuid = m_backend.createSession(userId).value("uuid").toString();
-        QSignalSpy connected(&player->socket, &QWebSocket::connected);
-        player->socket.open(QUrl(m_socketPath + userId + "/" + roomId + "/" + player->uuid + "/"));
-        if (!connected.wait(5000))
+        if (!player->open(m_socketPath, roomId))
             return nullptr;
         player->send({{"op", "NONE"}, {"roomId", roomId}});
         return player;
@@ -73,9 +47,7 @@ private:
         QJsonObject body = params;
         body.insert("userId", player.userId);
         body.insert("uuid", player.uuid);
-        const auto answer = BackendProcess::fetch("POST", m_backend.apiBase() + path,
-                                                  QJsonDocument(body).toJson(QJsonDocument::Compact));
-        return QJsonDocument::fromJson(answer.body).object();
+        return m_backend.postApi(path, body);
     }
     QJsonObject game(const QString &roomId)
     {
@@ -118,8 +90,7 @@ private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY(m_backend.start());
-        const auto gateway = BackendProcess::fetch("POST", m_backend.gatewayUrl(), "{}");
-        m_socketPath = QJsonDocument::fromJson(gateway.body).object().value("websocketPath").toString();
+        m_socketPath = m_backend.roomSocketPath();
     }
     void init()
     {

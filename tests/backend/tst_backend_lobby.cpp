@@ -20,9 +20,7 @@ private:
             body.insert("userId", m_session.value("userId"));
             body.insert("uuid", m_session.value("uuid"));
         }
-        const auto answer = BackendProcess::fetch("POST", m_backend.apiBase() + path,
-                                                  QJsonDocument(body).toJson(QJsonDocument::Compact));
-        return QJsonDocument::fromJson(answer.body).object();
+        return m_backend.postApi(path, body);
     }
     QJsonObject machine(const QString &roomId, const QString &groupId)
     {

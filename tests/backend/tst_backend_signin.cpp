@@ -96,14 +96,7 @@ private Q_SLOTS:
     }
 
 private:
-    QJsonObject post(const QString &path, const QJsonObject &body)
-    {
-        return QJsonDocument::fromJson(
-                   BackendProcess::fetch("POST", m_backend.apiBase() + path,
-                                         QJsonDocument(body).toJson(QJsonDocument::Compact))
-                       .body)
-            .object();
-    }
+    QJsonObject post(const QString &path, const QJsonObject &body) { return m_backend.postApi(path, body); }
     static QJsonObject get(const QString &url)
     {
         return QJsonDocument::fromJson(BackendProcess::fetch("GET", url).body).object();

@@ -234,14 +234,7 @@ private Q_SLOTS:
 private:
     QJsonObject auth() const { return {{"userId", "10001"}, {"uuid", m_session.value("uuid")}}; }
 
-    QJsonObject post(const QString &path, const QJsonObject &body)
-    {
-        return QJsonDocument::fromJson(
-                   BackendProcess::fetch("POST", m_backend.apiBase() + path,
-                                         QJsonDocument(body).toJson(QJsonDocument::Compact))
-                       .body)
-            .object();
-    }
+    QJsonObject post(const QString &path, const QJsonObject &body) { return m_backend.postApi(path, body); }
     QJsonObject pay(const QString &path, const QJsonObject &body)
     {
         return QJsonDocument::fromJson(

@@ -1,6 +1,7 @@
 // The back-end's room WebSocket: session check at the handshake, page tracking and list pushes, chat relay,
 // control messages only from the machine's holder, and the test controls.
 #include "BackendProcess.h"
+#include "RoomSocketClient.h"
 
 #include <QJsonDocument>
 #include <QSignalSpy>
@@ -9,40 +10,6 @@
 
 #include <memory>
 
-namespace {
-
-struct Client
-{
-    QWebSocket socket;
-    QList<QJsonObject> received;
-    QString userId;
-    QString uuid;
-
-    Client()
-    {
-        QObject::connect(&socket, &QWebSocket::textMessageReceived, &socket, [this](const QString &text) {
-            received.append(QJsonDocument::fromJson(text.toUtf8()).object());
-        });
-    }
-    void send(const QString &op, const QString &roomId, const QJsonObject &extra = {})
-    {
-        QJsonObject msg{{"op", op}, {"userId", userId}, {"uuid", uuid}, {"roomId", roomId}};
-        for (auto it = extra.begin(); it != extra.end(); ++it)
-            msg.insert(it.key(), it.value());
-        socket.sendTextMessage(QString::fromUtf8(QJsonDocument(msg).toJson()));
-    }
-    QList<QJsonObject> withOp(const QString &op) const
-    {
-        QList<QJsonObject> out;
-        for (const QJsonObject &m : received)
-            if (m.value("op").toString() == op)
-                out.append(m);
-        return out;
-    }
-};
-
-} // namespace
-
 class TestRoomSocketServer : public QObject
 {
     Q_OBJECT
@@ -50,19 +17,13 @@ private:
     BackendProcess m_backend;
     QString m_socketPath;
 
-    std::unique_ptr<Client> connectAs(const QString &userId, const QString &roomId, bool expectOpen = true)
+    std::unique_ptr<RoomSocketClient> connectAs(const QString &userId, const QString &roomId,
+                                                bool expectOpen = true)
     {
-        auto client = std::make_unique<Client>();
-        const QJsonObject session = m_backend.createSession(userId);
+        auto client = std::make_unique<RoomSocketClient>();
         client->userId = userId;
-        client->uuid = session.value("uuid").toString();
-        QSignalSpy connected(&client->socket, &QWebSocket::connected);
-        QSignalSpy gone(&client->socket, &QWebSocket::disconnected);
-        client->socket.open(QUrl(m_socketPath + userId + "/" + roomId + "/" + client->uuid + "/"));
-        if (expectOpen)
-            connected.wait(5000);
-        else
-            gone.wait(5000);
+        client->uuid = m_backend.createSession(userId).value("uuid").toString();
+        client->open(m_socketPath, roomId, expectOpen);
         return client;
     }
     QJsonObject log() { return m_backend.control("roomsocket/log").value("data").toObject(); }
@@ -71,8 +32,7 @@ private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY(m_backend.start());
-        const auto gateway = BackendProcess::fetch("POST", m_backend.gatewayUrl(), "{}");
-        m_socketPath = QJsonDocument::fromJson(gateway.body).object().value("websocketPath").toString();
+        m_socketPath = m_backend.roomSocketPath();
         QVERIFY(m_socketPath.endsWith("/ws/"));
     }
     void init() { m_backend.reset(); }

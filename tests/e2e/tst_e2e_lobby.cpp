@@ -2,6 +2,7 @@
 // group updates (also a burst), a group's machine list with start, booking and cancel from a card, the
 // banner's targets, the share page to every target, and the red dot of the "my" button.
 #include "LaunchHarness.h"
+#include "LobbyCells.h"
 #include "Screenshots.h"
 
 #include "lobby/HomeCell.h"
@@ -54,15 +55,6 @@ void tap(QWidget *widget)
                             .arg(QString::fromLatin1(window->metaObject()->className()))));
     const QPoint local = target->mapFrom(window, at);
     QTest::mouseClick(target, Qt::LeftButton, {}, local);
-}
-
-HomeCell *cellNamed(HomeCtrl *home, const QString &name)
-{
-    for (HomeCell *cell : home->visibleCells()) {
-        if (cell->nameLabel()->text() == name)
-            return cell;
-    }
-    return nullptr;
 }
 
 } // namespace
@@ -132,7 +124,7 @@ HomeCtrl *E2ELobbyTest::openLobby()
 
 HomeListCtrl *E2ELobbyTest::openGroup(HomeCtrl *home, const QString &name)
 {
-    tap(cellNamed(home, name));
+    tap(lobbyCellNamed(home, name));
     [&] { QTRY_VERIFY(m_app.top<HomeListCtrl>()); }();
     HomeListCtrl *list = m_app.top<HomeListCtrl>();
     if (list)
@@ -145,9 +137,9 @@ void E2ELobbyTest::groupsAndBannerFromTheBackEnd()
     HomeCtrl *home = openLobby();
     QVERIFY(home);
     // Three groups as the back-end lists them; the banner carries its four notices.
-    HomeCell *pikachu = cellNamed(home, QStringLiteral("皮卡丘"));
-    HomeCell *duck = cellNamed(home, QStringLiteral("小黄鸭"));
-    HomeCell *cat = cellNamed(home, QStringLiteral("机器猫"));
+    HomeCell *pikachu = lobbyCellNamed(home, QStringLiteral("皮卡丘"));
+    HomeCell *duck = lobbyCellNamed(home, QStringLiteral("小黄鸭"));
+    HomeCell *cat = lobbyCellNamed(home, QStringLiteral("机器猫"));
     QVERIFY(pikachu && duck && cat);
     QCOMPARE(pikachu->priceLabel()->text(), QStringLiteral("20币/次"));
     QVERIFY(pikachu->countTag()->isVisible());
@@ -171,7 +163,7 @@ void E2ELobbyTest::liveUpdatesWhileShownKeepTheirOrder()
 {
     HomeCtrl *home = openLobby();
     QVERIFY(home);
-    HomeCell *pikachu = cellNamed(home, QStringLiteral("皮卡丘"));
+    HomeCell *pikachu = lobbyCellNamed(home, QStringLiteral("皮卡丘"));
     // A machine's state changes at the back-end: the group's figures follow on screen.
     m_app.backend().control(QStringLiteral("roomsocket/machine"),
                             {{"roomId", "1013"}, {"changes", QJsonObject{{"userRoomStatus", 2}}}});
@@ -187,9 +179,9 @@ void E2ELobbyTest::liveUpdatesWhileShownKeepTheirOrder()
         {{"roomId", "-1"},
          {"op", "PARENT_LIST_UPDATE"},
          {"data", QJsonObject{{"roomId", "103"}, {"roomName", QStringLiteral("新名字")}}}});
-    QTRY_VERIFY_WITH_TIMEOUT(cellNamed(home, QStringLiteral("新名字")), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(lobbyCellNamed(home, QStringLiteral("新名字")), 10000);
     QTest::qWait(100);
-    HomeCell *renamed = cellNamed(home, QStringLiteral("新名字"));
+    HomeCell *renamed = lobbyCellNamed(home, QStringLiteral("新名字"));
     QVERIFY(renamed);
     QCOMPARE(renamed->priceLabel()->text(), QStringLiteral("30币/次"));
     // Refused messages change nothing.
@@ -201,7 +193,7 @@ void E2ELobbyTest::liveUpdatesWhileShownKeepTheirOrder()
                                  {"error", QJsonArray{QJsonObject{{"errorCode", "1"}}}},
                                  {"data", QJsonObject{{"roomId", 103}, {"roomName", "X"}}}}}});
     QTest::qWait(300);
-    QVERIFY(cellNamed(home, QStringLiteral("新名字")));
+    QVERIFY(lobbyCellNamed(home, QStringLiteral("新名字")));
     saveScreenshot(home->window(), QStringLiteral("HomeCtrl_live_update"));
 }
 
@@ -267,7 +259,7 @@ void E2ELobbyTest::groupAndMachineListOpenARoom()
     HomeCtrl *home = openLobby();
     QVERIFY(home);
     // A single-machine group: two quick taps, one room-entry check, the room on top.
-    HomeCell *duck = cellNamed(home, QStringLiteral("小黄鸭"));
+    HomeCell *duck = lobbyCellNamed(home, QStringLiteral("小黄鸭"));
     tap(duck);
     QTest::mouseClick(duck, Qt::LeftButton); // the second tap of a double tap, under the loading overlay
     QTRY_VERIFY_WITH_TIMEOUT(m_app.top<RoomDetailCtrl>(), 10000);

@@ -644,6 +644,11 @@ void E2EPersonalTest::feedback()
     CustomAlert *done = nullptr;
     QTRY_VERIFY_WITH_TIMEOUT((done = window()->findChild<CustomAlert *>()) != nullptr, 10000);
     QVERIFY(done->msgLabel()->text().contains(localizedString(QStringLiteral("feedback_success"))));
+    // In the middle of the phone window, as every alert.
+    const QRect doneRect = LaunchHarness::rectInWindow(done);
+    QVERIFY2(qAbs(doneRect.center().x() - window()->width() / 2) <= 1 &&
+                 qAbs(doneRect.center().y() - window()->height() / 2) <= 1,
+             qPrintable(QStringLiteral("alert at %1,%2").arg(doneRect.x()).arg(doneRect.y())));
     QJsonArray advice = m_app.backend().state().value(QStringLiteral("advice")).toArray();
     QCOMPARE(advice.size(), 1);
     QCOMPARE(advice.at(0).toObject().value(QStringLiteral("content")).toString(),

@@ -37,6 +37,9 @@ void start(int *argc, char ***argv)
     qputenv("XDG_DATA_HOME", (base + "/data").toUtf8());
     qputenv("XDG_CONFIG_HOME", (base + "/config").toUtf8());
     qputenv("HOME", base.toUtf8());
+    // Damaged input makes the readers warn on every run: formatting and writing that would take a good
+    // part of the time, and bury libFuzzer's own report. A fatal message still ends the process.
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
     g_app = new QApplication(*argc, *argv);
     clawplay::Animations::setEnabled(false);
 }

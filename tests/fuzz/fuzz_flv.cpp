@@ -43,7 +43,8 @@ void decodeVideo(AVFormatContext *format)
 {
     int video = -1;
     AVCodecContext *context = nullptr;
-    clawplay::FrameConverter converter;
+    // One for the process, as the player keeps one for its whole stream (its scaler is cached by size).
+    static clawplay::FrameConverter converter;
     AVPacket *packet = av_packet_alloc();
     AVFrame *frame = av_frame_alloc();
     auto receive = [&] {

@@ -114,15 +114,14 @@ QVariant sqlValue(FuzzInput &in)
 void exercise(ChinaArea &area)
 {
     const QList<ProvinceModel> provinces = area.getAllProvinceData();
-    int visited = 0;
-    for (const ProvinceModel &province : provinces) {
-        if (++visited > 8)
-            break;
+    // A few of each level: every reader runs on several rows (each query opens the file again, so
+    // visiting every row would spend the time on opening rather than on reading different rows).
+    for (const ProvinceModel &province : provinces.mid(0, 3)) {
         area.getProvinceDataByID(province.ID);
         const QList<CityModel> cities = area.getCityDataByParentID(province.ID);
-        for (const CityModel &city : cities.mid(0, 4)) {
+        for (const CityModel &city : cities.mid(0, 2)) {
             area.getCityDataByID(city.ID);
-            for (const AreaModel &district : area.getAreaDataByParentID(city.ID).mid(0, 4))
+            for (const AreaModel &district : area.getAreaDataByParentID(city.ID).mid(0, 2))
                 area.getAreaDataByID(district.ID);
         }
     }
@@ -145,6 +144,10 @@ void areaRows(FuzzInput &in)
     {
         clawplay::SqliteDatabase db(path);
         check(db.open());
+        // Only the reader is under test: the file is made in one transaction, without a journal on disk.
+        db.executeUpdate(QStringLiteral("PRAGMA journal_mode=MEMORY"));
+        db.executeUpdate(QStringLiteral("PRAGMA synchronous=OFF"));
+        check(db.beginTransaction());
         // Column types come from the input too: the reader must take whatever the file declares.
         static const char *const types[] = {"text", "integer", "blob", "real", ""};
         for (const char *table : {"Province", "City", "Area"}) {
@@ -164,6 +167,7 @@ void areaRows(FuzzInput &in)
                     .arg(table),
                 values);
         }
+        check(db.commit());
         db.close();
     }
     ChinaArea area(path);

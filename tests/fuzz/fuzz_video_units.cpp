@@ -34,7 +34,10 @@ QList<QByteArray> framesOf(FuzzInput &in)
 // the readers directly.
 void readUnit(const QByteArray &frame)
 {
-    const clawplay::SocketController::ConvertedUnit unit = clawplay::SocketController::convertUnit(frame);
+    // One conversion buffer for the process, as the decoding thread keeps one: a fresh one per frame would
+    // spend most of the time mapping and unmapping its half-megabyte reserve.
+    static clawplay::SocketController::ConvertedUnit unit;
+    clawplay::SocketController::convertUnit(frame, unit);
     if (!unit.sps.isEmpty())
         clawplay::H264ParameterSets::pictureSize(unit.sps);
     clawplay::H264ParameterSets::firstSequenceParameterSet(

@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QSettings>
 #include <QTest>
 #include <QThread>
 
@@ -27,6 +28,52 @@ int storeChild(const QStringList &args)
 {
     if (args.value(0) == QLatin1String("read")) {
         std::printf("%s", qPrintable(DataUtil::objectOfKey(args.value(1)).toString()));
+        return 0;
+    }
+    // The INI form of QSettings, as the settings file was written before (text in hex: any character).
+    const QString iniFile = SettingsStore::defaultFileName();
+    const auto unhex = [](const QString &hex) {
+        return QString::fromUtf8(QByteArray::fromHex(hex.toLatin1()));
+    };
+    if (args.value(0) == QLatin1String("ini-write")) { // KEY VALUE pairs
+        QSettings ini(iniFile, QSettings::IniFormat);
+        for (qsizetype i = 1; i + 1 < args.size(); i += 2)
+            ini.setValue(unhex(args.at(i)), unhex(args.at(i + 1)));
+        ini.sync();
+        return ini.status() == QSettings::NoError ? 0 : 2;
+    }
+    if (args.value(0) == QLatin1String("ini-read")) { // one line per KEY: the value in hex, or "absent"
+        const QSettings ini(iniFile, QSettings::IniFormat);
+        for (const QString &hexKey : args.mid(1)) {
+            const QString key = unhex(hexKey);
+            std::printf("%s\n", ini.contains(key) ? ini.value(key).toString().toUtf8().toHex().constData()
+                                                  : "absent");
+        }
+        return 0;
+    }
+    // Reads the settings file and says how far the process's peak address space grew meanwhile (a
+    // large allocation shows there even when its pages are never touched). Under AddressSanitizer the
+    // caller bounds single allocations through ASAN_OPTIONS instead.
+    if (args.value(0) == QLatin1String("read-bounded")) {
+        const auto peakKb = [] {
+            QFile status(QStringLiteral("/proc/self/status"));
+            if (!status.open(QIODevice::ReadOnly))
+                return qint64(-1);
+            for (const QByteArray &line : status.readAll().split('\n')) {
+                if (line.startsWith("VmPeak:"))
+                    return line.mid(7).trimmed().split(' ').value(0).toLongLong();
+            }
+            return qint64(-1);
+        };
+        const qint64 before = peakKb();
+        const SettingsStore store(iniFile);
+        for (const QString &key : args.mid(1))
+            std::printf("%s=%s\n", qPrintable(key), qPrintable(store.value(key).toString()));
+#ifndef __SANITIZE_ADDRESS__
+        std::printf("grew %s\n", peakKb() - before < 256 * 1024 ? "little" : "much");
+#else
+        std::printf("grew little\n");
+#endif
         return 0;
     }
     if (args.value(0) == QLatin1String("write")) {
@@ -46,10 +93,12 @@ class TestServicesStore : public QObject
 {
     Q_OBJECT
 
-    // A second process on this test's stores.
+    // A second process on this test's stores (in the environment given to `child`, if any).
     static void startChild(QProcess &child, const QStringList &args)
     {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        QProcessEnvironment env = child.processEnvironment();
+        if (env.isEmpty())
+            env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("CLAWPLAY_SETTINGS_FILE"), SettingsStore::defaultFileName());
         env.insert(QStringLiteral("CLAWPLAY_SECURE_DIR"), SecureStore::defaultFolder());
         env.insert(QStringLiteral("CLAWPLAY_SECURE_STORE"), QStringLiteral("file"));
@@ -263,6 +312,114 @@ private Q_SLOTS:
         RavaveTools::initPushBalckName();
         QCOMPARE(readInAnotherProcess(QStringLiteral("Push_Black")), QStringLiteral("[]"));
         QVERIFY(!fileBytes(SettingsStore::defaultFileName()).contains("@Invalid"));
+    }
+
+    // Files written in QSettings' INI form (every earlier version) read the same, and INI readers read what
+    // the store writes: the INI side runs in another process, so no settings cache is shared. One key per
+    // case, all in one file (two processes in all, whatever the machine's load).
+    void valuesKeepTheirTextWithIniReaders()
+    {
+        const QList<std::pair<QString, QString>> cases{
+            {QStringLiteral("nickName"), QStringLiteral("小明")},
+            {QStringLiteral("avatar"), QString("")},
+            {QStringLiteral("leading"), QStringLiteral("@Variant(not a value)")},
+            {QStringLiteral("separators"), QStringLiteral("1, 2; x = y")},
+            {QStringLiteral("quotes"), QStringLiteral("say \"hi\" \\ \\n")},
+            {QStringLiteral("blanks"), QStringLiteral("  both sides\t ")},
+            {QStringLiteral("controls"),
+             QStringLiteral("nul") + QChar(0) + QStringLiteral("7f\n\r\x01\x7f end")},
+            {QStringLiteral("unityUserInfo"), QStringLiteral("{\"nickName\":\"🎉\",\"list\":[1,2]}")},
+            {QStringLiteral("room/last/id"), QStringLiteral("1011")},
+            {QStringLiteral("昵 称%=;x"), QStringLiteral("v")},
+            {QStringLiteral("General/x"), QStringLiteral("w")},
+        };
+        const auto hex = [](const QString &text) { return QString::fromLatin1(text.toUtf8().toHex()); };
+        QStringList pairs{QStringLiteral("ini-write")};
+        for (const auto &[key, value] : cases)
+            pairs << hex(key) << hex(value);
+        QProcess writer;
+        startChild(writer, pairs);
+        QVERIFY(writer.waitForFinished(60000));
+        QCOMPARE(writer.exitCode(), 0);
+
+        QStringList keys{QStringLiteral("ini-read")};
+        {
+            SettingsStore store(SettingsStore::defaultFileName());
+            for (const auto &[key, value] : cases) {
+                QCOMPARE(store.value(key).toString(), value);
+                // The same text again under a new key: written by the store, read by the INI reader.
+                QVERIFY(store.setValue(QStringLiteral("copy/") + key, value));
+                keys << hex(key) << hex(QStringLiteral("copy/") + key);
+            }
+        }
+        QProcess reader;
+        startChild(reader, keys);
+        QVERIFY(reader.waitForFinished(60000));
+        const QList<QByteArray> lines = reader.readAllStandardOutput().split('\n');
+        for (qsizetype i = 0; i < cases.size(); ++i) {
+            QCOMPARE(QString::fromUtf8(QByteArray::fromHex(lines.value(2 * i))), cases.at(i).second);
+            QCOMPARE(QString::fromUtf8(QByteArray::fromHex(lines.value(2 * i + 1))), cases.at(i).second);
+        }
+    }
+
+    // A damaged file whose values ask a binary decoder for lists of 2^27 or 2^32 entries (or hold other
+    // typed values): those keys read as absent, without a large allocation (read first in a process that
+    // watches its address space); every other key reads as before, and the next write keeps them.
+    void aTypedValueIsNeverDecoded()
+    {
+        const QList<QByteArray> damaged{
+            "@Variant(\\0\\0\\0\\t\\xff\\xff\\xff\\xff)", // a list of 2^32 values
+            "@Variant(\\0\\0\\0\\t\\b\\0\\0\\0)",         // a list of 2^27 values
+            "@Variant(\\0\\0\\0\\v\\xff\\xff\\xff\\xfe)", // a text list of 2^32 - 2
+            "@Variant(\\0\\0\\0)",                        // cut short
+            "@DateTime(\\0\\0\\0\\x10\\0\\0%\\x8b\\xc0\\0\\0)",
+            "@Rect(1 2 3 4)",
+        };
+        QByteArray file = "[General]\nuserID=1001\n";
+        QStringList readKeys{QStringLiteral("read-bounded"), QStringLiteral("userID")};
+        QByteArray expected = "userID=1001\n";
+        for (qsizetype i = 0; i < damaged.size(); ++i) {
+            file += "damaged" + QByteArray::number(i) + '=' + damaged.at(i) + '\n';
+            readKeys << QStringLiteral("damaged%1").arg(i);
+            expected += "damaged" + QByteArray::number(i) + "=\n";
+        }
+        file += "scores=\"12,5\"\n\n[room]\nlast=1011\n";
+        readKeys << QStringLiteral("room/last");
+        expected += "room/last=1011\ngrew little\n";
+        const QString path = SettingsStore::defaultFileName();
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        {
+            QFile out(path);
+            QVERIFY(out.open(QIODevice::WriteOnly));
+            out.write(file);
+        }
+
+        QProcess bounded;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("ASAN_OPTIONS"), env.value(QStringLiteral("ASAN_OPTIONS")) +
+                                                       QStringLiteral(":max_allocation_size_mb=1024"));
+        bounded.setProcessEnvironment(env);
+        startChild(bounded, readKeys);
+        QVERIFY(bounded.waitForFinished(60000));
+        QCOMPARE(bounded.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(bounded.exitCode(), 0);
+        QCOMPARE(bounded.readAllStandardOutput(), expected);
+
+        {
+            SettingsStore store(path);
+            for (qsizetype i = 0; i < damaged.size(); ++i) {
+                QVERIFY(!store.contains(QStringLiteral("damaged%1").arg(i)));
+                QVERIFY(!store.value(QStringLiteral("damaged%1").arg(i)).isValid());
+            }
+            QCOMPARE(store.value(QStringLiteral("scores")).toString(), QStringLiteral("12,5"));
+            QVERIFY(store.setValue(QStringLiteral("avatar"), QStringLiteral("a.png")));
+        }
+        QProcess after;
+        startChild(after, {QStringLiteral("read-bounded"), QStringLiteral("userID"),
+                           QStringLiteral("room/last"), QStringLiteral("avatar")});
+        QVERIFY(after.waitForFinished(60000));
+        QCOMPARE(after.readAllStandardOutput(),
+                 QByteArray("userID=1001\nroom/last=1011\navatar=a.png\ngrew little\n"));
     }
 
     void anUnreadableCredentialsFileIsNeverAnEmptyStore_data()

@@ -106,13 +106,15 @@ bool BackendProcess::saveState(const QString &fileName)
 
 quint16 BackendProcess::webSocketPort()
 {
-    if (!m_webSocketPort) {
-        const Answer gateway = fetch("POST", gatewayUrl(), "{}");
-        const QUrl socketPath(
-            QJsonDocument::fromJson(gateway.body).object().value(QStringLiteral("websocketPath")).toString());
-        m_webSocketPort = quint16(qMax(0, socketPath.port()));
-    }
+    if (!m_webSocketPort)
+        m_webSocketPort = quint16(qMax(0, QUrl(roomSocketPath()).port()));
     return m_webSocketPort;
+}
+
+QString BackendProcess::roomSocketPath()
+{
+    const Answer gateway = fetch("POST", gatewayUrl(), "{}");
+    return QJsonDocument::fromJson(gateway.body).object().value(QStringLiteral("websocketPath")).toString();
 }
 
 bool BackendProcess::isRunning() const
@@ -216,4 +218,10 @@ QJsonArray BackendProcess::requestsTo(const QString &path)
 QJsonObject BackendProcess::createSession(const QString &userId)
 {
     return control(QStringLiteral("session"), QJsonObject{{QStringLiteral("userId"), userId}});
+}
+
+QJsonObject BackendProcess::postApi(const QString &path, const QJsonObject &body)
+{
+    const Answer answer = fetch("POST", apiBase() + path, QJsonDocument(body).toJson(QJsonDocument::Compact));
+    return QJsonDocument::fromJson(answer.body).object();
 }

@@ -28,6 +28,8 @@ public:
     bool saveState(const QString &fileName);
     // The port of the room and video WebSockets.
     quint16 webSocketPort();
+    // "websocketPath" as the gateway hands it out ("ws://127.0.0.1:<port>/ws/").
+    QString roomSocketPath();
 
     quint16 port() const { return m_port; }
     QString httpBase() const;   // "http://127.0.0.1:<port>"
@@ -48,6 +50,8 @@ public:
     QJsonArray requestsTo(const QString &path);
     // Opens a session without signing in: {"userId", "uuid"}.
     QJsonObject createSession(const QString &userId);
+    // POSTs `body` as compact JSON to the API path (apiBase() + `path`); the reply's object ({} if none).
+    QJsonObject postApi(const QString &path, const QJsonObject &body);
 
     // Plain HTTP helper for tests: method, full URL, body; returns status and body.
     struct Answer

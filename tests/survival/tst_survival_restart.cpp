@@ -1,6 +1,7 @@
 // The back-end killed and started again, over and over, while a player sits in the lobby or in a room:
 // after every restart the client is connected again within its reconnect budget, with never more than one
 // room-socket connection at the back-end, and the screen it was on still takes the server's messages.
+#include "LobbyCells.h"
 #include "SurvivalHarness.h"
 
 #include "lobby/HomeCell.h"
@@ -16,15 +17,6 @@ constexpr int kRestarts = 100;
 // Attempts after a failure before the client gives up: more than a restart needs (the first attempt may
 // meet a back-end still starting; the next comes a second later).
 constexpr int kRetryTimes = 5;
-
-HomeCell *cellNamed(HomeCtrl *home, const QString &name)
-{
-    for (HomeCell *cell : home->visibleCells()) {
-        if (cell->nameLabel()->text() == name)
-            return cell;
-    }
-    return nullptr;
-}
 
 } // namespace
 
@@ -80,8 +72,8 @@ void SurvivalRestartTest::backEndRestartsInTheLobby()
         {{"roomId", "-1"},
          {"op", "PARENT_LIST_UPDATE"},
          {"data", QJsonObject{{"roomId", 103}, {"roomName", QStringLiteral("重启之后")}}}});
-    QTRY_VERIFY_WITH_TIMEOUT(cellNamed(home, QStringLiteral("重启之后")), 10000);
-    QVERIFY(LaunchHarness::shownOnWindow(cellNamed(home, QStringLiteral("重启之后"))));
+    QTRY_VERIFY_WITH_TIMEOUT(lobbyCellNamed(home, QStringLiteral("重启之后")), 10000);
+    QVERIFY(LaunchHarness::shownOnWindow(lobbyCellNamed(home, QStringLiteral("重启之后"))));
 }
 
 void SurvivalRestartTest::backEndRestartsInARoom()

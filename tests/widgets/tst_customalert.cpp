@@ -267,6 +267,29 @@ private slots:
         QVERIFY(m_window->findChildren<MaskView *>().isEmpty());
     }
 
+    void noticeIsCentredAndClosesBeforeItsAction()
+    {
+        bool alertGoneFirst = false;
+        QPointer<CustomAlert> weak;
+        weak = CustomAlert::showNotice(QSize(280, 160), QStringLiteral("提示"), QStringLiteral("反馈成功"),
+                                       QStringLiteral("确定"),
+                                       [&] { alertGoneFirst = weak && !weak->isVisible(); });
+        QVERIFY(weak && weak->isVisible());
+        QCOMPARE(weak->typeStr(), QStringLiteral("OneBtnType"));
+        const QRect onWindow(weak->mapTo(m_window.get(), QPoint(0, 0)), weak->size());
+        QCOMPARE(onWindow.size(), QSize(280, 160));
+        QVERIFY(qAbs(onWindow.center().x() - m_window->width() / 2) <= 1);
+        QVERIFY(qAbs(onWindow.center().y() - m_window->height() / 2) <= 1);
+        // The player's tap on the button where it is drawn.
+        const QPoint at = weak->okButton()->mapTo(m_window.get(), weak->okButton()->rect().center());
+        QWidget *hit = m_window->childAt(at);
+        QVERIFY(hit == weak->okButton() || weak->okButton()->isAncestorOf(hit));
+        QTest::mouseClick(hit, Qt::LeftButton, {}, hit->mapFrom(m_window.get(), at));
+        QVERIFY(alertGoneFirst);
+        QTRY_VERIFY(!weak);
+        QVERIFY(m_window->findChildren<MaskView *>().isEmpty());
+    }
+
     void unsetBlocksDoNothing()
     {
         auto *alert = new CustomAlert(centred(174), content(), QStringLiteral("AddCloseBtnType"));

@@ -1,5 +1,7 @@
 #include "platform/store/SettingsStore.h"
 
+#include "platform/store/IniTextFormat.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -70,7 +72,7 @@ QString SettingsStore::defaultFileName()
 SettingsStore::SettingsStore(const QString &fileName)
 {
     QDir().mkpath(QFileInfo(fileName).absolutePath());
-    m_settings = std::make_unique<QSettings>(fileName, QSettings::IniFormat);
+    m_settings = std::make_unique<QSettings>(fileName, IniTextFormat::format());
 }
 
 SettingsStore::~SettingsStore() = default;
@@ -132,7 +134,7 @@ bool SettingsStore::syncOrRestoreLocked(const QString &key, const std::optional<
     else
         m_settings->remove(key);
     const QString fileName = m_settings->fileName();
-    m_settings = std::make_unique<QSettings>(fileName, QSettings::IniFormat);
+    m_settings = std::make_unique<QSettings>(fileName, IniTextFormat::format());
     return false;
 }
 
