@@ -24,6 +24,7 @@
 #include "platform/ui/Window.h"
 #include "room/ChatSocketController.h"
 #include "room/WebSocketManager.h"
+#include "services/ConfigModel.h"
 #include "services/DataUtil.h"
 #include "services/MyDataService.h"
 #include "services/RavaveTools.h"
@@ -87,6 +88,9 @@ AppDelegate::AppDelegate(QObject *parent) : QObject(parent) {}
 AppDelegate::~AppDelegate()
 {
     WeChatApi::instance().setAnswerHandler({});
+    // The run ends: no reply of this run reaches a later one, and its configuration goes with it.
+    MyDataService::closeSession();
+    ConfigModel::shareInstance()->clear();
 }
 
 void AppDelegate::setWindow(std::unique_ptr<Window> window)

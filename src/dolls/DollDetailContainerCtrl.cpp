@@ -28,11 +28,7 @@ void DollDetailContainerCtrl::viewDidLoad()
     setBackgroundColor(QColor(0xf0, 0xf1, 0xf2));
     if (auto *navigation = qobject_cast<ScreenRotationViewController *>(navigationController())) {
         navigation->initVCNavigationBar(QStringLiteral("娃娃详情"));
-        navigation->setLeftBtnEventBlock([] {
-            ViewController *top = RavaveTools::theTopviewControler();
-            if (NavigationController *stack = top ? top->navigationController() : nullptr)
-                stack->popViewControllerAnimated(true);
-        });
+        navigation->setLeftBtnEventBlock(&ScreenRotationViewController::popTopScreen);
     }
     const ScreenMetrics &screen = ScreenMetrics::current();
     m_containerView = new QWidget(this);

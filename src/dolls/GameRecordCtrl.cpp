@@ -35,11 +35,7 @@ void GameRecordCtrl::viewDidLoad()
     setBackgroundColor(QColor(0xee, 0xee, 0xee));
     if (auto *navigation = qobject_cast<ScreenRotationViewController *>(navigationController())) {
         navigation->initVCNavigationBar(QStringLiteral("游戏记录"));
-        navigation->setLeftBtnEventBlock([] {
-            ViewController *top = RavaveTools::theTopviewControler();
-            if (NavigationController *stack = top ? top->navigationController() : nullptr)
-                stack->popViewControllerAnimated(true);
-        });
+        navigation->setLeftBtnEventBlock(&ScreenRotationViewController::popTopScreen);
     }
     m_currentPage = 1;
     const ScreenMetrics &screen = ScreenMetrics::current();

@@ -111,11 +111,7 @@ void MyDollCtrl::installBarBlocks()
     auto *navigation = qobject_cast<ScreenRotationViewController *>(navigationController());
     if (!navigation)
         return;
-    navigation->setLeftBtnEventBlock([] {
-        ViewController *top = RavaveTools::theTopviewControler();
-        if (NavigationController *stack = top ? top->navigationController() : nullptr)
-            stack->popViewControllerAnimated(true);
-    });
+    navigation->setLeftBtnEventBlock(&ScreenRotationViewController::popTopScreen);
     QPointer<MyDollCtrl> guard(this);
     navigation->setRightBtnEventBlock([guard] {
         if (guard && !guard->m_isOther)

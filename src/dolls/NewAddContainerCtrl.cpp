@@ -19,11 +19,7 @@ void NewAddContainerCtrl::viewDidLoad()
     if (auto *navigation = qobject_cast<ScreenRotationViewController *>(navigationController())) {
         const bool blank = RavaveTools::isBlankString(DataUtil::curUserAddressInfo());
         navigation->initVCNavigationBar(blank ? QStringLiteral("新增地址") : QStringLiteral("编辑地址"));
-        navigation->setLeftBtnEventBlock([] {
-            ViewController *top = RavaveTools::theTopviewControler();
-            if (NavigationController *stack = top ? top->navigationController() : nullptr)
-                stack->popViewControllerAnimated(true);
-        });
+        navigation->setLeftBtnEventBlock(&ScreenRotationViewController::popTopScreen);
     }
     const ScreenMetrics &screen = ScreenMetrics::current();
     m_form = new NewAddCtrl;

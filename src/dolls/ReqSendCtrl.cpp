@@ -138,11 +138,7 @@ void ReqSendCtrl::initNavigationBar()
     if (!navigation)
         return;
     navigation->initVCNavigationBar(QStringLiteral("请求发货"));
-    navigation->setLeftBtnEventBlock([] {
-        ViewController *top = RavaveTools::theTopviewControler();
-        if (NavigationController *stack = top ? top->navigationController() : nullptr)
-            stack->popViewControllerAnimated(true);
-    });
+    navigation->setLeftBtnEventBlock(&ScreenRotationViewController::popTopScreen);
 }
 
 void ReqSendCtrl::getCurUserAddress()

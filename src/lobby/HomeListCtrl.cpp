@@ -80,12 +80,7 @@ void HomeListCtrl::viewDidLoad()
     buildHeader();
     if (auto *navigation = qobject_cast<ScreenRotationViewController *>(navigationController())) {
         navigation->initVCNavigationBar(QStringLiteral("娃娃机列表"));
-        navigation->setLeftBtnEventBlock([] {
-            if (ViewController *top = RavaveTools::theTopviewControler()) {
-                if (NavigationController *stack = top->navigationController())
-                    stack->popViewControllerAnimated(true);
-            }
-        });
+        navigation->setLeftBtnEventBlock(&ScreenRotationViewController::popTopScreen);
     }
     buildGrid();
     getChildrenRoomListReq(true);

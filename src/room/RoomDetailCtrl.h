@@ -119,8 +119,6 @@ public:
     QWidget *videoView() const { return _videoView; }
     // The alert texts of the player errors (code -> text); codes without one only report.
     static QString playerErrorAlert(int code);
-    // Forgets which player-error alerts this run has shown (tests).
-    static void resetShownPlayerErrorsForTesting();
 
     // --- Game flow -------------------------------------------------------------------------------------
     // The coin check before a game is asked for; shows the not-enough-coins alert when it answers false.

@@ -6,6 +6,7 @@
 #include "platform/media/LivePlayer.h"
 #include "platform/ui/LocalizedStrings.h"
 #include "platform/ui/ScreenMetrics.h"
+#include "platform/ui/Window.h"
 #include "room/FirstPageView.h"
 #include "room/SocketController.h"
 #include "services/DataUtil.h"
@@ -14,7 +15,7 @@
 #include "services/TextForm.h"
 
 #include <QLabel>
-#include <QSet>
+#include <QVariantList>
 
 namespace clawplay {
 
@@ -24,11 +25,20 @@ constexpr int kSecondCameraDelayMs = 500;
 constexpr int kStreamsGoneDelayMs = 1000;
 constexpr int kFallbackDelayMs = 1000;
 
-// Which player-error alerts this run has shown: each at most once, whichever room or player.
-QSet<int> &shownPlayerErrors()
+// Each player-error alert shows at most once a run, whichever room or player: the codes shown are kept
+// on the phone window, which lives as long as the run. True the first time `code` is asked about.
+bool firstShowOfPlayerError(int code)
 {
-    static QSet<int> shown;
-    return shown;
+    static const char *const kShown = "clawplayShownPlayerErrors";
+    QWidget *window = Window::current();
+    if (!window)
+        return true;
+    QVariantList shown = window->property(kShown).toList();
+    if (shown.contains(code))
+        return false;
+    shown.append(code);
+    window->setProperty(kShown, shown);
+    return true;
 }
 
 QString errorLabel(int code)
@@ -77,11 +87,6 @@ QString RoomDetailCtrl::playerErrorAlert(int code)
     if (code == LivePlayer::ErrorTimedOut)
         return QStringLiteral("视频请求超时，请退出房间重试");
     return {};
-}
-
-void RoomDetailCtrl::resetShownPlayerErrorsForTesting()
-{
-    shownPlayerErrors().clear();
 }
 
 void RoomDetailCtrl::initCdnVideo()
@@ -288,9 +293,8 @@ void RoomDetailCtrl::sendErrorMessage(int code)
     TalkingDataManager::shareInstance().sendDecoderMessage(QStringLiteral("livePlayerError"),
                                                            errorLabel(code));
     const QString alert = playerErrorAlert(code);
-    if (alert.isEmpty() || shownPlayerErrors().contains(code))
+    if (alert.isEmpty() || !firstShowOfPlayerError(code))
         return;
-    shownPlayerErrors().insert(code);
     RavaveTools::showTipAlert(localizedString(QStringLiteral("tip")), alert);
 }
 

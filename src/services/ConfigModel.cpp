@@ -43,7 +43,7 @@ void ConfigModel::setAttributes(const QJsonValue &dataDic)
     replace(m_tpInfo, QStringLiteral("tpInfo"));
 }
 
-void ConfigModel::clearForTesting()
+void ConfigModel::clear()
 {
     for (QPointer<FirstModel> *group :
          {&m_invitationInfo, &m_mallInfo, &m_otherInfo, &m_timeoutInfo, &m_tpInfo}) {

@@ -36,8 +36,9 @@ public:
     FirstModel *timeoutInfo() const { return m_timeoutInfo; }
     FirstModel *tpInfo() const { return m_tpInfo; }
 
-    // Back to the state before the first reply (all groups null). For tests.
-    void clearForTesting();
+    // Back to the state before the first reply (all groups null): a configuration belongs to one run of
+    // the program, which ends with the application delegate.
+    void clear();
 
 private:
     explicit ConfigModel(QObject *parent = nullptr);

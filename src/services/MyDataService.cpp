@@ -486,7 +486,7 @@ int MyDataService::sendCount(const QString &url)
     return currentSends(url);
 }
 
-void MyDataService::resetForTesting()
+void MyDataService::closeSession()
 {
     if (g_manager)
         delete g_manager.data();

@@ -78,8 +78,10 @@ public:
 
     // The number of JSON POST sends of a URL since its entry was last cleared (0 when none).
     static int sendCount(const QString &url);
-    // Forgets the session and the send counts (tests).
-    static void resetForTesting();
+    // Ends the network session at the end of a run of the program: requests still under way end without
+    // a callback (their screens are gone); the next request opens a new session, with the time-out
+    // configured then, and counts its sends afresh.
+    static void closeSession();
 };
 
 } // namespace clawplay

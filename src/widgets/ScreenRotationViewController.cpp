@@ -5,6 +5,7 @@
 #include "platform/ui/ScreenMetrics.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
+#include "services/RavaveTools.h"
 
 #include <QAbstractButton>
 #include <QFontMetricsF>
@@ -214,6 +215,13 @@ void ScreenRotationViewController::initVCNavigationBar(const QString &title, con
     bar->setParent(screen->view());
     bar->raise();
     bar->show();
+}
+
+void ScreenRotationViewController::popTopScreen()
+{
+    ViewController *top = clawplay::RavaveTools::theTopviewControler();
+    if (clawplay::NavigationController *stack = top ? top->navigationController() : nullptr)
+        stack->popViewControllerAnimated(true);
 }
 
 void ScreenRotationViewController::backTapAction()

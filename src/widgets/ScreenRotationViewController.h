@@ -54,6 +54,9 @@ public:
     // The bar built last in this stack (nullptr before the first, or once its screen is gone).
     QWidget *navBarView() const { return m_navBarView; }
 
+    // The back action most screens give the left button: pops the stack of the screen on top.
+    static void popTopScreen();
+
     std::function<void()> leftBtnEventBlock() const { return m_leftBtnEventBlock; }
     void setLeftBtnEventBlock(std::function<void()> block) { m_leftBtnEventBlock = std::move(block); }
     std::function<void()> rightBtnEventBlock() const { return m_rightBtnEventBlock; }

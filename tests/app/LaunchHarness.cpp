@@ -15,9 +15,7 @@
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 #include "room/ChatSocketController.h"
-#include "services/ConfigModel.h"
 #include "services/DataUtil.h"
-#include "services/MyDataService.h"
 #include "services/TalkingDataManager.h"
 #include "signin/CheckAppVersion.h"
 
@@ -70,8 +68,6 @@ void LaunchHarness::resetSingletons()
 {
     closeAlerts();
     ChatSocketController::share()->disConnect();
-    ConfigModel::shareInstance()->clearForTesting();
-    MyDataService::resetForTesting();
     PushClient::instance().reset();
     NotificationPermission::instance().reset();
     CustomerServiceClient::instance().reset();

@@ -173,8 +173,8 @@ private Q_SLOTS:
         QTest::addColumn<QJsonObject>("config");
         QTest::addColumn<QString>("appKey");
         QTest::addColumn<QString>("tenantId");
-        QTest::newRow("no configuration: the settings") << QJsonObject() << "test#clawplay"
-                                                        << "20000";
+        QTest::newRow("not configured: the settings") << QJsonObject() << "test#clawplay"
+                                                      << "20000";
         QTest::newRow("configured") << QJsonObject{{"otherInfo",
                                                     QJsonObject{{"hxAppKey", "cfg#key"}, {"hxTenatId", 321}}}}
                                     << "cfg#key"
@@ -190,9 +190,7 @@ private Q_SLOTS:
         QFETCH(QString, tenantId);
         DataUtil::storeObjectWithKey(QStringLiteral("KF_appkey"), QString());
         DataUtil::storeObjectWithKey(QStringLiteral("KF_tenantId"), QString());
-        ConfigModel::shareInstance()->clearForTesting();
-        if (!config.isEmpty())
-            ConfigModel::shareInstance()->initWithData(config);
+        ConfigModel::shareInstance()->initWithData(config);
         QCOMPARE(SCLoginManager::shareLoginManager()->appkey(), appKey);
         QCOMPARE(SCLoginManager::shareLoginManager()->tenantId(), tenantId);
         // A configured value is kept; the installation's default is not, so a later configuration wins.
@@ -207,8 +205,16 @@ private Q_SLOTS:
 
     void signOutRefusedKeepsEverything()
     {
+        // A session the lobby's own requests take (a lapsed one would send the player to the choice screen
+        // by itself, whatever the sign-out does); only the sign-out is refused.
         DataUtil::setUserID(QStringLiteral("10001"));
-        DataUtil::setUuid(QStringLiteral("not-a-session"));
+        DataUtil::setUuid(
+            m_harness.backend().createSession(QStringLiteral("10001")).value("uuid").toString());
+        m_harness.backend().setFault(
+            QStringLiteral("/api/user/logout"),
+            {{"body", QJsonObject{{"status", "FAIL"},
+                                  {"error", QJsonArray{QJsonObject{{"errorCode", "01-009-001"},
+                                                                   {"errorMessage", "退出失败"}}}}}}});
         DataUtil::setAutoLoginType(QStringLiteral("0"));
         DataUtil::setAutoLoginMsg(QStringLiteral(R"({"loginName":"demo01"})"));
         LoginManager::shareInstance()->gotoHomeCtrl2SecondCtrl(QStringLiteral("PersonalSetCtrl"));
@@ -217,6 +223,7 @@ private Q_SLOTS:
         QTRY_VERIFY(settings->logoutButton());
         QTest::mouseClick(settings->logoutButton(), Qt::LeftButton);
         QTRY_VERIFY(m_harness.top<SelectLoginCtrl>());
+        QCOMPARE(m_harness.requestCount(QStringLiteral("/api/user/logout")), 1);
         QVERIFY(LaunchHarness::alertTexts().isEmpty()); // the server's message is not shown
         // A refused sign-out still signs out here: no half-signed-out player.
         QCOMPARE(DataUtil::uuid(), QString());

@@ -1,6 +1,8 @@
+#include "Screenshots.h"
 #include "platform/core/AppConfig.h"
 #include "platform/ui/Animations.h"
 #include "platform/ui/Keyboard.h"
+#include "platform/ui/KeyboardView.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ScreenMetrics.h"
 #include "platform/ui/Window.h"
@@ -206,6 +208,54 @@ private slots:
         QCOMPARE(didHide.size(), 3);
     }
 
+    void drawnKeyboardTypesIntoTheField()
+    {
+        showForm();
+        m_form->first->setFocus();
+        KeyboardView *view = Keyboard::instance()->view();
+        QVERIFY(view);
+        QVERIFY(view->isVisible());
+        QCOMPARE(view->parentWidget(), m_window.get());
+        QCOMPARE(view->geometry(), QRect(0, 667 - 258, 375, 258));
+        // It lies above the screens: a tap there reaches the keyboard, not the screen beneath.
+        QCOMPARE(m_window->childAt(187, 640), view);
+
+        // Taps at window coordinates, through the window as a player's: the field keeps the focus.
+        QSignalSpy returned(m_form->first, &QLineEdit::returnPressed);
+        const auto tapKey = [&](QStringView label) {
+            const QRect key = view->keyRect(label);
+            if (key.isEmpty())
+                return false;
+            QTest::mouseClick(m_window->windowHandle(), Qt::LeftButton, {},
+                              view->mapTo(m_window.get(), key.center()));
+            return true;
+        };
+        for (QStringView label :
+             {KeyboardView::kShift, QStringView(u"H"), QStringView(u"i"), KeyboardView::kSpace,
+              KeyboardView::kNumbers, QStringView(u"4"), QStringView(u"2"), KeyboardView::kBackspace})
+            QVERIFY2(tapKey(label), qPrintable(label.toString()));
+        QCOMPARE(m_form->first->text(), QStringLiteral("Hi 4"));
+        QVERIFY(m_form->first->hasFocus());
+        QVERIFY(Keyboard::instance()->isVisible());
+        // The numbers page has no letters; back on the letters page, shift has let go after one letter.
+        QVERIFY(view->keyRect(u"q").isEmpty());
+        saveScreenshot(m_window.get(), QStringLiteral("Keyboard_numbers"));
+        QVERIFY(tapKey(KeyboardView::kLetters));
+        QVERIFY(tapKey(u"q"));
+        QCOMPARE(m_form->first->text(), QStringLiteral("Hi 4q"));
+        QVERIFY(tapKey(KeyboardView::kReturn));
+        QCOMPARE(returned.size(), 1);
+        saveScreenshot(m_window.get(), QStringLiteral("Keyboard"));
+
+        // Another field takes the keys from now on; leaving the text inputs takes the keyboard away.
+        m_form->text->setFocus();
+        QVERIFY(tapKey(u"w"));
+        QCOMPARE(m_form->text->toPlainText(), QStringLiteral("w"));
+        QCOMPARE(m_form->first->text(), QStringLiteral("Hi 4q"));
+        m_form->button->setFocus();
+        QVERIFY(!view->isVisible());
+    }
+
     void keyboardIsNotRaisedByQtsOwnFocusMoves()
     {
         showForm();
@@ -229,6 +279,24 @@ private slots:
         next->presentViewController(new FormScreen, false);
         QCOMPARE(willHide.size(), 2);
         QVERIFY(!Keyboard::instance()->isVisible());
+    }
+
+    void overlayClosingHandsNoFocusToAField()
+    {
+        // A sheet on the window holds the focus; when it goes, Qt would hand the focus to the next widget,
+        // a field of the screen beneath, and the keyboard would rise on its own over the screen.
+        showForm();
+        auto *sheet = new QWidget(m_window.get());
+        sheet->setGeometry(0, 300, 375, 367);
+        auto *choice = new QPushButton(QStringLiteral("choose"), sheet);
+        choice->setFocusPolicy(Qt::StrongFocus);
+        sheet->show();
+        choice->setFocus();
+        QVERIFY(choice->hasFocus());
+        sheet->hide();
+        QVERIFY(!Keyboard::instance()->isVisible());
+        QVERIFY(!Keyboard::isTextInput(QApplication::focusWidget()));
+        delete sheet;
     }
 
     void fieldFocusedInViewDidLoadOpensKeyboard()

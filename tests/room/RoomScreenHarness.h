@@ -61,7 +61,6 @@ public:
         clawplay::DataUtil::setCurFiveMessages(QString());
         clawplay::DataUtil::setIsNeedShowGuidePage(guidesSeen ? QStringLiteral("0") : QString());
         clawplay::DataUtil::setIsNeedShowChatGuidePage(guidesSeen ? QStringLiteral("1") : QString());
-        clawplay::RoomDetailCtrl::resetShownPlayerErrorsForTesting();
         window = std::make_unique<clawplay::Window>();
         auto *lobby = new clawplay::ViewController;
         lobby->setObjectName(QStringLiteral("lobbyStandIn"));

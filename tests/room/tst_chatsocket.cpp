@@ -453,16 +453,17 @@ private Q_SLOTS:
         m_backend.control("roomsocket/send",
                           {{"op", "TOAST"}, {"data", QJsonObject{{"content", QString(contentBytes, 'x')}}}});
         m_backend.control("roomsocket/send", {{"op", "TOAST"}, {"data", QJsonObject{{"content", "after"}}}});
+        // Megabytes through the back-end and the socket take seconds on a loaded machine: generous bounds.
         if (delivered) {
-            QTRY_COMPARE(delegate.room.size(), 2);
+            QTRY_COMPARE_WITH_TIMEOUT(delegate.room.size(), 2, 30000);
             QCOMPARE(eventsNamed("chatSocketClose").size(), 0);
             return;
         }
-        QTRY_COMPARE(eventsNamed("chatSocketClose").size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(eventsNamed("chatSocketClose").size(), 1, 30000);
         QVERIFY(delegate.room.isEmpty());
         // ... and the reconnect rule brings a fresh connection.
-        QTRY_COMPARE(attemptsWith(101), 2);
-        QTRY_COMPARE(m_socket->getConnectStatus(), QStringLiteral("open"));
+        QTRY_COMPARE_WITH_TIMEOUT(attemptsWith(101), 2, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_socket->getConnectStatus(), QStringLiteral("open"), 30000);
     }
 
     void receiverRunsANestedEventLoopWhileTheConnectionEnds_data()

@@ -1,6 +1,7 @@
 #include "platform/ui/Keyboard.h"
 
 #include "platform/ui/Animations.h"
+#include "platform/ui/KeyboardView.h"
 #include "platform/ui/ScreenMetrics.h"
 
 #include <QApplication>
@@ -37,6 +38,11 @@ bool Keyboard::isTextInput(const QWidget *widget)
     if (const auto *plain = qobject_cast<const QPlainTextEdit *>(widget))
         return !plain->isReadOnly();
     return false;
+}
+
+KeyboardView *Keyboard::view() const
+{
+    return m_view;
 }
 
 int Keyboard::height() const
@@ -100,6 +106,15 @@ void Keyboard::show(QWidget *input)
     });
     m_visible = true;
     const int duration = animationDuration();
+    QWidget *host = input->window();
+    if (m_view && m_view->parentWidget() != host) {
+        m_view->hide();
+        m_view->deleteLater();
+    }
+    if (!m_view || m_view->parentWidget() != host)
+        m_view = new KeyboardView(host);
+    m_view->setTarget(input);
+    m_view->slideIn(height(), duration);
     emit keyboardWillShow(frame(), duration);
     m_pendingDidShow = true;
     if (duration > 0) {
@@ -116,6 +131,10 @@ void Keyboard::hide()
     m_input = nullptr;
     m_visible = false;
     const int duration = animationDuration();
+    if (m_view) {
+        m_view->setTarget(nullptr);
+        m_view->slideOut(duration);
+    }
     emit keyboardWillHide(frame(), duration);
     m_pendingDidShow = false;
     if (duration > 0) {

@@ -9,10 +9,13 @@ class QWidget;
 
 namespace clawplay {
 
+class KeyboardView;
+
 // The emulated on-screen keyboard. A text input (line edit, text edit, plain text edit; not read-only)
 // gaining focus raises keyboardWillShow then keyboardDidShow; focus leaving the text inputs raises
 // keyboardWillHide then keyboardDidHide. The keyboard has a fixed height and lies at the bottom of the
-// screen; screens move their content out of its way as they would on a phone. Nothing is drawn.
+// screen; screens move their content out of its way as they would on a phone. It is drawn (KeyboardView)
+// along the bottom of the input's window, above the screens.
 // Moving from one text input to another shows it again (same frame), as the phone does.
 class Keyboard final : public QObject
 {
@@ -34,6 +37,8 @@ public:
     int animationDuration() const;
     // The text input that holds the keyboard, or nullptr.
     QWidget *input() const { return m_input; }
+    // The drawn keyboard of the window that holds it, or nullptr before the first text input.
+    KeyboardView *view() const;
 
     // Takes the focus from the text input, which hides the keyboard (ending editing).
     void dismiss();
@@ -57,6 +62,7 @@ private:
     void hide();
 
     QPointer<QWidget> m_input;
+    QPointer<KeyboardView> m_view;
     QMetaObject::Connection m_inputGone;
     bool m_visible = false;
     QTimer m_didTimer;

@@ -5,6 +5,7 @@
 #include "platform/ui/ScreenMetrics.h"
 #include "platform/ui/ViewController.h"
 
+#include <QApplication>
 #include <QChildEvent>
 #include <QResizeEvent>
 
@@ -159,8 +160,25 @@ void Window::childEvent(QChildEvent *event)
 {
     QWidget::childEvent(event);
     // Everything added to the window lies above the screens.
-    if (event->added() && m_screenLayer && event->child() != m_screenLayer)
+    if (event->added() && m_screenLayer && event->child() != m_screenLayer) {
         m_screenLayer->lower();
+        if (event->child()->isWidgetType())
+            event->child()->installEventFilter(this);
+    }
+}
+
+bool Window::eventFilter(QObject *watched, QEvent *event)
+{
+    // A sheet, alert or picker on the window that goes away with the focus would have Qt hand the focus to
+    // the next widget in the chain, often a field of the screen beneath, raising the keyboard on its own,
+    // which no phone does. The window takes the focus back instead.
+    if (event->type() == QEvent::Hide && watched->parent() == this) {
+        const auto *child = static_cast<QWidget *>(watched);
+        QWidget *focused = QApplication::focusWidget();
+        if (focused && (focused == child || child->isAncestorOf(focused)))
+            setFocus(Qt::OtherFocusReason);
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 } // namespace clawplay
