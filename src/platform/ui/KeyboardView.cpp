@@ -1,11 +1,12 @@
 #include "platform/ui/KeyboardView.h"
 
+#include "platform/ui/Animations.h"
+
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPropertyAnimation>
 
 namespace clawplay {
 
@@ -36,7 +37,6 @@ KeyboardView::KeyboardView(QWidget *parent) : QWidget(parent)
     // A tap on a key must leave the focus (and so the keyboard) with the input being edited.
     setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
-    m_slide = new QPropertyAnimation(this, "pos", this);
     hide();
 }
 
@@ -68,39 +68,30 @@ void KeyboardView::slideIn(int height, int duration)
     QWidget *host = parentWidget();
     if (!host)
         return;
-    m_slide->stop();
-    disconnect(m_slide, &QPropertyAnimation::finished, this, nullptr);
     const QPoint shown(0, host->height() - height);
     setFixedSize(host->width(), height);
-    if (duration > 0 && !isVisible()) {
-        move(0, host->height());
-        m_slide->setDuration(duration);
-        m_slide->setStartValue(pos());
-        m_slide->setEndValue(shown);
-        m_slide->start();
-    } else {
-        move(shown);
-    }
+    // Already up (another field took the keyboard, or a slide out is under way, which this one
+    // replaces): it is put in place at once; otherwise it slides up from below the window.
+    const QPoint from = isVisible() || duration <= 0 ? shown : QPoint(0, host->height());
+    Animations::slide(this, from, shown, duration);
     show();
     raise();
 }
 
 void KeyboardView::slideOut(int duration)
 {
-    m_slide->stop();
-    disconnect(m_slide, &QPropertyAnimation::finished, this, nullptr);
     m_pressed = -1;
     setPage(Page::Letters);
     QWidget *host = parentWidget();
-    if (duration <= 0 || !host || !isVisible()) {
+    if (!host || !isVisible()) {
         hide();
         return;
     }
-    m_slide->setDuration(duration);
-    m_slide->setStartValue(pos());
-    m_slide->setEndValue(QPoint(0, host->height()));
-    connect(m_slide, &QPropertyAnimation::finished, this, &QWidget::hide);
-    m_slide->start();
+    QPointer<KeyboardView> self(this);
+    Animations::slide(this, pos(), QPoint(0, host->height()), duration, [self] {
+        if (self)
+            self->hide();
+    });
 }
 
 void KeyboardView::layoutKeys()

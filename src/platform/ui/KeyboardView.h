@@ -4,8 +4,6 @@
 #include <QVector>
 #include <QWidget>
 
-class QPropertyAnimation;
-
 namespace clawplay {
 
 // The keyboard as the player sees it: a panel of keys drawn at the bottom of the window while a text
@@ -69,7 +67,6 @@ private:
     Page m_page = Page::Letters;
     QVector<Key> m_keys;
     int m_pressed = -1;
-    QPropertyAnimation *m_slide = nullptr;
 };
 
 } // namespace clawplay
