@@ -7,6 +7,7 @@
 #include "platform/ui/LocalizedStrings.h"
 #include "platform/ui/ScreenRegistry.h"
 #include "room/ChatSocketController.h"
+#include "services/ConfigModel.h"
 #include "signin/SignInScreens.h"
 
 #include <QLabel>
@@ -464,6 +465,23 @@ private Q_SLOTS:
         QTest::qWait(1500);
         QCOMPARE(h.requestsTo("room/keep/on/playing"), 1);
         QCOMPARE(h.game()["phase"].toString(), QStringLiteral("playing"));
+    }
+
+    void notEnoughCoinsInvitesFriends()
+    {
+        // With sharing on, the alert's second button opens the invitation page.
+        ConfigModel::shareInstance()->initWithData(
+            QJsonObject{{"otherInfo", QJsonObject{{"shareEnable", 1}}}});
+        DataUtil::setRemainCoins(QStringLiteral("19"));
+        RoomDetailCtrl *r = h.room.openRoom(1011);
+        QVERIFY(r);
+        QVERIFY(h.tap(GameHarness::stateButton(r)));
+        QTRY_VERIFY(h.customAlert() && h.customAlert()->cancelButton());
+        QVERIFY(h.tap(h.customAlert()->cancelButton()));
+        QTRY_VERIFY(QByteArray(h.room.navigation->topViewController()->metaObject()->className())
+                        .endsWith("MyInvigationCodeCtrl"));
+        ConfigModel::shareInstance()->initWithData(
+            QJsonObject{{"otherInfo", QJsonObject{{"shareEnable", 0}}}});
     }
 
 private:
