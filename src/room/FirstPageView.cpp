@@ -472,7 +472,7 @@ void FirstPageView::creatUserStateView(int status)
         action = status == 2 ? &appoinmentBlock : &cancelAppoinmentBlock;
     }
     if (action)
-        connect(state, &QAbstractButton::clicked, this, [this, action] { call(*action); });
+        connect(state, &QAbstractButton::clicked, this, [action] { call(*action); });
 
     const QRect stateFrame = state->geometry();
     m_needCoinsLabel =

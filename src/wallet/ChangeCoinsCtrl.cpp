@@ -10,7 +10,6 @@
 #include "services/DataUtil.h"
 #include "services/MyDataService.h"
 #include "services/RavaveTools.h"
-#include "services/TextForm.h"
 #include "wallet/MyScoreCtrl.h"
 #include "wallet/ProductModel.h"
 #include "wallet/ProductTileGrid.h"
@@ -164,11 +163,11 @@ void ChangeCoinsCtrl::creatSaleView(const QList<ProductModel *> &products)
         connect(m_grid, &ProductTileGrid::tileTapped, this, &ChangeCoinsCtrl::selectMoneyAction);
     }
     m_grid->showProducts(products, width, productTop, kProductAreaHeight, [](const ProductModel *p) {
-        return QStringLiteral("消耗%1积分").arg(textForm(p->price()));
+        return QStringLiteral("消耗%1积分").arg(wallet::displayText(p->price()));
     });
     if (!products.isEmpty()) {
         m_selectProductModel = products.first();
-        m_lastPrice = textForm(m_selectProductModel->coins());
+        m_lastPrice = wallet::displayText(m_selectProductModel->coins());
     }
     if (m_field)
         return;
@@ -218,13 +217,13 @@ void ChangeCoinsCtrl::selectMoneyAction(int tileIndex)
     if (tileIndex != m_grid->highlighted()) {
         Keyboard::endEditing(this);
         m_grid->setHighlighted(tileIndex);
-        if (ProductModel *product = m_grid->productOf(tileIndex, m_productArray))
+        if (ProductModel *product = m_grid->productOf(tileIndex))
             m_selectProductModel = product;
         const QSignalBlocker blocker(m_field);
         m_field->clear();
     }
     if (m_selectProductModel)
-        m_lastPrice = textForm(m_selectProductModel->coins());
+        m_lastPrice = wallet::displayText(m_selectProductModel->coins());
 }
 
 void ChangeCoinsCtrl::textFieldDidBeginEditing()

@@ -291,7 +291,7 @@ void MyCoinCtrl::creatSaleView(const QList<ProductModel *> &products, bool isHav
         connect(m_grid, &ProductTileGrid::tileTapped, this, &MyCoinCtrl::selectMoneyAction);
     }
     m_grid->showProducts(products, width, productTop, kProductAreaHeight, [](const ProductModel *p) {
-        return QStringLiteral("¥ %1.00").arg(textForm(p->price()));
+        return QStringLiteral("¥ %1.00").arg(wallet::displayText(p->price()));
     });
     if (!products.isEmpty()) {
         m_selectProductModel = products.first();
@@ -383,7 +383,7 @@ void MyCoinCtrl::selectMoneyAction(int tileIndex)
     reloadTipLabel(0);
     if (tileIndex != m_grid->highlighted()) {
         m_grid->setHighlighted(tileIndex);
-        if (ProductModel *product = m_grid->productOf(tileIndex, m_productArray))
+        if (ProductModel *product = m_grid->productOf(tileIndex))
             m_selectProductModel = product;
     }
     if (m_selectProductModel)

@@ -2,7 +2,6 @@
 
 #include "platform/ui/Fonts.h"
 #include "platform/ui/NamedImage.h"
-#include "services/TextForm.h"
 #include "wallet/ProductModel.h"
 #include "wallet/WalletReplies.h"
 
@@ -11,6 +10,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPalette>
+#include <QPointer>
 
 #include <algorithm>
 
@@ -19,7 +19,7 @@ using namespace clawplay;
 class ProductTileGrid::Tile final : public QWidget
 {
 public:
-    Tile(qint64 amount, QWidget *parent) : QWidget(parent), m_amount(amount)
+    Tile(ProductModel *product, QWidget *parent) : QWidget(parent), m_product(product)
     {
         m_first = new QLabel(this);
         m_second = new QLabel(this);
@@ -47,7 +47,7 @@ public:
         update();
     }
     bool isHighlighted() const { return m_highlighted; }
-    qint64 amount() const { return m_amount; }
+    ProductModel *product() const { return m_product; }
     QLabel *firstLine() const { return m_first; }
     std::function<void()> tapped;
 
@@ -76,7 +76,7 @@ protected:
     }
 
 private:
-    const qint64 m_amount;
+    const QPointer<ProductModel> m_product;
     QLabel *m_first = nullptr;
     QLabel *m_second = nullptr;
     bool m_highlighted = false;
@@ -116,8 +116,8 @@ void ProductTileGrid::setProducts(const QList<ProductModel *> &products, int wid
     const int tileWidth = (width - 69) / 2;
     const int rows = (static_cast<int>(products.size()) + 1) / 2;
     for (int i = 0; i < products.size(); ++i) {
-        const ProductModel *product = products.at(i);
-        auto *tile = new Tile(wallet::leadingInteger(product->price()) * 100, widget());
+        ProductModel *product = products.at(i);
+        auto *tile = new Tile(product, widget());
         tile->setObjectName(QStringLiteral("productTile%1").arg(i));
         tile->setTexts(firstLine(product), secondLine(product));
         tile->setGeometry(23 + (i % 2) * (tileWidth + 23), (i / 2) * kRowStep, tileWidth, kTileHeight);
@@ -135,7 +135,7 @@ void ProductTileGrid::showProducts(const QList<ProductModel *> &products, int wi
     setProducts(
         products, width,
         [](const ProductModel *p) {
-            return QStringLiteral("%1 %2").arg(textForm(p->coins()), QStringLiteral("币"));
+            return QStringLiteral("%1 %2").arg(wallet::displayText(p->coins()), QStringLiteral("币"));
         },
         secondLine);
     const int rows = (static_cast<int>(products.size()) + 1) / 2;
@@ -145,25 +145,16 @@ void ProductTileGrid::showProducts(const QList<ProductModel *> &products, int wi
         setHighlighted(0);
 }
 
-ProductModel *ProductTileGrid::productOf(int index, const QList<ProductModel *> &products) const
+ProductModel *ProductTileGrid::productOf(int index) const
 {
-    const QString wanted = QString::number(double(float(tileAmount(index)) / 100.0f), 'f', 0);
-    ProductModel *found = nullptr;
-    for (ProductModel *product : products) {
-        if (textForm(product->price()) == wanted)
-            found = product;
-    }
-    return found;
+    // By the tile itself, not by its amount: two products may cost the same, and a price with a fraction
+    // matches no whole-yuan amount.
+    return index >= 0 && index < m_tiles.size() ? m_tiles.at(index)->product() : nullptr;
 }
 
 QWidget *ProductTileGrid::tile(int index) const
 {
     return index >= 0 && index < m_tiles.size() ? m_tiles.at(index) : nullptr;
-}
-
-qint64 ProductTileGrid::tileAmount(int index) const
-{
-    return index >= 0 && index < m_tiles.size() ? m_tiles.at(index)->amount() : 0;
 }
 
 void ProductTileGrid::setHighlighted(int index)

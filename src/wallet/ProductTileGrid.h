@@ -11,7 +11,7 @@ class QLabel;
 
 // The product tiles of the recharge and exchange screens: two a row, (W - 69) / 2 by 43 points, 23 apart
 // across and 57 from row to row, white with corner radius 5; the highlighted tile is drawn on the bar's
-// pattern picture with white text. Each tile carries its product's price read as an integer x 100.
+// pattern picture with white text. Each tile stands for its product.
 class ProductTileGrid final : public QScrollArea
 {
     Q_OBJECT
@@ -29,12 +29,10 @@ public:
     // `top` of the parent, as high as its rows need but at most `maxHeight`, the first tile highlighted.
     void showProducts(const QList<ProductModel *> &products, int width, int top, int maxHeight,
                       const LineText &secondLine);
-    // The product a tapped tile stands for: the last of `products` whose price reads as the tile's amount
-    // in whole yuan; nullptr when none does.
-    ProductModel *productOf(int index, const QList<ProductModel *> &products) const;
+    // The product the tile at `index` stands for; nullptr for no tile or a product already gone.
+    ProductModel *productOf(int index) const;
     int count() const { return static_cast<int>(m_tiles.size()); }
     QWidget *tile(int index) const;
-    qint64 tileAmount(int index) const;
     // -1 for none.
     int highlighted() const { return m_highlighted; }
     void setHighlighted(int index);

@@ -5,6 +5,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ViewController.h"
 #include "services/DataUtil.h"
+#include "wallet/ProductTileGrid.h"
 #include "widgets/CustomAlert.h"
 #include "widgets/MaskView.h"
 
@@ -102,6 +103,28 @@ inline bool tapAlertOk(const QString &text)
             return tap(alert->okButton());
     }
     return false;
+}
+
+// A product as "coin/order/product/info" lists it; an undefined price or coins is left out.
+inline QJsonObject product(const QJsonValue &price, const QJsonValue &coins)
+{
+    QJsonObject item{{"productId", QStringLiteral("tile.%1").arg(coins.toString())}};
+    if (!price.isUndefined())
+        item.insert("price", price);
+    if (!coins.isUndefined())
+        item.insert("coins", coins);
+    return item;
+}
+
+// The two lines of every tile of `grid`, "first|second".
+inline QStringList tileTexts(const ProductTileGrid *grid)
+{
+    QStringList texts;
+    for (int i = 0; i < grid->count(); ++i) {
+        const QList<QLabel *> lines = grid->tile(i)->findChildren<QLabel *>();
+        texts.append(lines.at(0)->text() + QLatin1Char('|') + lines.at(1)->text());
+    }
+    return texts;
 }
 
 inline void closeCustomAlerts()

@@ -1,6 +1,6 @@
-// Buying coins on the recharge screen against the local back-end: the products, the custom amount and its
-// limits, and a coin order through each payment stand-in (paid, cancelled, failed), credited only by the
-// back-end.
+// Buying coins on the recharge screen against the local back-end: the products (the tapped tile's product
+// is the one ordered), the custom amount and its limits, and a coin order through each payment stand-in
+// (paid, cancelled, failed), credited only by the back-end.
 #include "WalletFlow.h"
 
 #include "Screenshots.h"
@@ -142,6 +142,41 @@ private Q_SLOTS:
             AppState::instance().simulate(AppState::State::Active);
         }
         QTRY_COMPARE(screen->balanceLabel()->text(), QStringLiteral("%1 币").arg(coins));
+    }
+
+    void rechargeOrdersTheTappedProduct_data()
+    {
+        // The reply's products; the screen shows them last first, so tile 1 is the reply's first.
+        QTest::addColumn<QJsonArray>("products");
+        QTest::addColumn<QString>("amount"); // in fen (whole yuan, a fraction included); "" for no order
+        QTest::newRow("a price with a fraction")
+            << QJsonArray{walletflow::product("6.5", "65"), walletflow::product("30", "300")} << "600";
+        QTest::newRow("no price") << QJsonArray{walletflow::product(QJsonValue::Undefined, "50"),
+                                                walletflow::product("30", "300")}
+                                  << "";
+    }
+    void rechargeOrdersTheTappedProduct()
+    {
+        QFETCH(QJsonArray, products);
+        QFETCH(QString, amount);
+        m_harness.backend().setState({{"walletProducts", QJsonObject{{"2", products}}}});
+        MyCoinCtrl *screen = openRecharge(false);
+        QTRY_COMPARE(screen->tileGrid() ? screen->tileGrid()->count() : 0, 2);
+        for (const QString &text : walletflow::tileTexts(screen->tileGrid()))
+            QVERIFY2(!text.contains(QStringLiteral("null")), qPrintable(text));
+        QVERIFY(walletflow::tap(screen->tileGrid()->tile(1)));
+        QCOMPARE(screen->tileGrid()->highlighted(), 1);
+        QVERIFY(walletflow::tap(screen->wxPayButton()));
+        if (amount.isEmpty()) {
+            // Nothing to pay for; the first tile's amount is not ordered in its place.
+            QTRY_COMPARE(LaunchHarness::alertTexts(), QStringList{QStringLiteral("提示|至少购买10娃娃币")});
+            QCOMPARE(m_harness.requestCount(QStringLiteral("/api/coin/order/create")), 0);
+            return;
+        }
+        QTRY_COMPARE(m_wechat->payRequests().size(), 1);
+        const QJsonObject order = lastBody(QStringLiteral("/api/coin/order/create"));
+        QCOMPARE(order.value("amount").toString(), amount);
+        QCOMPARE(order.value("coinNumber").toString(), QString::number(amount.toLongLong() / 10));
     }
 
     void customAmount_data()

@@ -1,11 +1,13 @@
 // The life of a room screen against the back-end: the guides once, the lower page, background and
-// foreground, the fallback to the streams once per game, leaving (nothing of the room keeps running) and a
-// room opened over a room that was left.
+// foreground, the fallback to the streams once per game, a camera error told once a run, leaving (nothing of
+// the room keeps running) and a room opened over a room that was left.
 #include "RoomScreenHarness.h"
 #include "Screenshots.h"
 
 #include "dolls/MyDollCtrl.h"
 #include "platform/core/AppState.h"
+#include "platform/media/LivePlayer.h"
+#include "platform/ui/AlertController.h"
 #include "room/FirstPageView.h"
 #include "room/RoomDetailCell.h"
 #include "room/RoomImageView.h"
@@ -220,6 +222,46 @@ private Q_SLOTS:
         // The players are released a moment later, with their threads.
         QTRY_VERIFY_WITH_TIMEOUT(!first && !second, 5000);
         QCOMPARE(SocketController::share().getConnectStatus(), SocketController::kStatusClosed);
+    }
+
+    void playerErrorAlertShowsOncePerRun()
+    {
+        // Every camera of two rooms answers with a server error: each player fails with the unknown error.
+        for (const char *machine : {"WWJ-1011", "WWJ-1013"}) {
+            for (int camera : {1, 2})
+                m_room.backend.setFault(QStringLiteral("/live/%1/%2.flv").arg(machine).arg(camera),
+                                        {{"status", 500}});
+        }
+        // Counted after the room has handled each failure (observers are called later, in order).
+        int failures = 0;
+        NotificationCenter &center = NotificationCenter::defaultCenter();
+        const auto token = center.addObserver(QString::fromLatin1(LivePlayer::kPlaybackErrorNotification),
+                                              this, [&failures](const Notification &) { ++failures; });
+        const QString alert = QStringLiteral("提示|视频未知错误，请退出房间重试");
+        struct Visit
+        {
+            int roomId;
+            QStringList alerts;
+        };
+        const Visit visits[] = {{1011, {alert}}, {1011, {}}, {1013, {}}};
+        for (const Visit &visit : visits) {
+            const int before = failures;
+            RoomDetailCtrl *room = open(visit.roomId);
+            QVERIFY(room);
+            QTRY_VERIFY_WITH_TIMEOUT(failures >= before + 2, 15000);
+            QCOMPARE(RoomScreenHarness::alertTexts(), visit.alerts);
+            if (!visit.alerts.isEmpty()) {
+                AlertController *shown = visibleAlerts().constLast();
+                QVERIFY(m_room.window->rect().contains(
+                    QRect(shown->panel()->mapTo(m_room.window.get(), QPoint()), shown->panel()->size())));
+                QVERIFY(tapAlertAction(shown, shown->actionTitles().value(0)));
+                QTRY_VERIFY(RoomScreenHarness::alertTexts().isEmpty());
+            }
+            tap(room->firstPageView()->backButton());
+            m_room.navigation->finishTransition();
+            QCOMPARE(m_room.navigation->viewControllers().size(), 1);
+        }
+        center.removeObserver(token);
     }
 
     void roomOpenedOverALeftRoom()

@@ -108,6 +108,8 @@ void SurvivalDiskTest::settings()
     const QString path = folder + QStringLiteral("/defaults.ini");
     SettingsStore store(path);
     QVERIFY(store.setValue(QStringLiteral("userID"), QStringLiteral("10001")));
+    // A second key, so that removing the first still has a file to write (a full disk takes an empty one).
+    QVERIFY(store.setValue(QStringLiteral("pushEnabled"), true));
     const QByteArray before = fileBytes(path);
     {
         DiskFault fault(DiskFault::Kind(kind), folder);
@@ -123,6 +125,12 @@ void SurvivalDiskTest::settings()
     QCOMPARE(fileBytes(path), before);
     QCOMPARE(QSettings(path, QSettings::IniFormat).value(QStringLiteral("userID")).toString(),
              QStringLiteral("10001"));
+
+    // The disk takes writes again: so does the same store, and nothing refused earlier comes back.
+    QVERIFY(store.setValue(QStringLiteral("userID"), QStringLiteral("10003")));
+    QSettings onDisk(path, QSettings::IniFormat);
+    QCOMPARE(onDisk.value(QStringLiteral("userID")).toString(), QStringLiteral("10003"));
+    QVERIFY(!onDisk.contains(QStringLiteral("nickName")));
 }
 
 void SurvivalDiskTest::secureStore()

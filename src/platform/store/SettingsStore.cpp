@@ -3,12 +3,16 @@
 #include "platform/store/IniTextFormat.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
+#include <QSaveFile>
 #include <QStandardPaths>
+
+#include <memory>
 
 namespace clawplay {
 
@@ -69,73 +73,67 @@ QString SettingsStore::defaultFileName()
            QStringLiteral("/defaults.ini");
 }
 
-SettingsStore::SettingsStore(const QString &fileName)
+SettingsStore::SettingsStore(const QString &fileName) : m_fileName(QFileInfo(fileName).absoluteFilePath())
 {
-    QDir().mkpath(QFileInfo(fileName).absolutePath());
-    m_settings = std::make_unique<QSettings>(fileName, IniTextFormat::format());
+    QDir().mkpath(QFileInfo(m_fileName).absolutePath());
+    // A missing or unreadable file is an empty store; IniTextFormat skips what it cannot read.
+    QFile file(m_fileName);
+    if (file.open(QIODevice::ReadOnly))
+        IniTextFormat::read(file, m_values);
 }
 
 SettingsStore::~SettingsStore() = default;
 
 QString SettingsStore::fileName() const
 {
-    QMutexLocker lock(&m_mutex);
-    return m_settings->fileName();
+    return m_fileName;
 }
 
 QVariant SettingsStore::value(const QString &key) const
 {
     QMutexLocker lock(&m_mutex);
-    return m_settings->value(key);
+    return m_values.value(key);
 }
 
 bool SettingsStore::contains(const QString &key) const
 {
     QMutexLocker lock(&m_mutex);
-    return m_settings->contains(key);
+    return m_values.contains(key);
 }
 
 bool SettingsStore::setValue(const QString &key, const QVariant &value)
 {
-    QMutexLocker lock(&m_mutex);
-    const std::optional<QVariant> before = currentLocked(key);
     if (!value.isValid() || value.isNull())
-        m_settings->remove(key);
-    else
-        m_settings->setValue(key, storedText(value));
-    return syncOrRestoreLocked(key, before);
+        return remove(key);
+    QMutexLocker lock(&m_mutex);
+    QSettings::SettingsMap values = m_values;
+    values.insert(key, storedText(value));
+    return commitLocked(std::move(values));
 }
 
 bool SettingsStore::remove(const QString &key)
 {
     QMutexLocker lock(&m_mutex);
-    const std::optional<QVariant> before = currentLocked(key);
-    m_settings->remove(key);
-    return syncOrRestoreLocked(key, before);
+    QSettings::SettingsMap values = m_values;
+    // The key and, as with a settings group, every key under it.
+    const QString group = key + QLatin1Char('/');
+    for (auto it = values.begin(); it != values.end();)
+        it = it.key() == key || it.key().startsWith(group) ? values.erase(it) : std::next(it);
+    return commitLocked(std::move(values));
 }
 
-std::optional<QVariant> SettingsStore::currentLocked(const QString &key) const
+bool SettingsStore::commitLocked(QSettings::SettingsMap values)
 {
-    if (!m_settings->contains(key))
-        return std::nullopt;
-    return m_settings->value(key);
-}
-
-bool SettingsStore::syncOrRestoreLocked(const QString &key, const std::optional<QVariant> &before)
-{
-    m_settings->sync();
-    if (m_settings->status() == QSettings::NoError)
-        return true;
-    // Not written (a full or read-only disk). The store goes on answering what the file holds, as the
-    // caller is told: the key goes back to what it was. The settings object keeps its error for good, so
-    // it is opened again, and the next write succeeds once the disk takes it.
-    if (before)
-        m_settings->setValue(key, *before);
-    else
-        m_settings->remove(key);
-    const QString fileName = m_settings->fileName();
-    m_settings = std::make_unique<QSettings>(fileName, IniTextFormat::format());
-    return false;
+    QSaveFile file(m_fileName);
+    // A folder that takes no new file but holds a writable settings file: write the file in place.
+    file.setDirectWriteFallback(true);
+    // Unbuffered: a write the disk refuses fails at once, so the commit below gives the file up instead of
+    // renaming a short file over the good one.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || !IniTextFormat::write(file, values) ||
+        !file.commit())
+        return false;
+    m_values = std::move(values);
+    return true;
 }
 
 } // namespace clawplay

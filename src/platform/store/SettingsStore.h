@@ -5,14 +5,13 @@
 #include <QString>
 #include <QVariant>
 
-#include <memory>
-#include <optional>
-
 namespace clawplay {
 
 // The plain key-value settings of the application (the phone's "user defaults"): one INI file in the
-// application's configuration folder. Every write is synchronised to disk before it returns, so a value
-// written just before the process dies survives it. Safe to use from any thread.
+// application's configuration folder, read once when the store opens. Every write replaces the file
+// (written beside it and renamed over it, synchronised to disk) before it returns, so a value written just
+// before the process dies survives it. A write the disk refuses changes nothing, in memory or on disk, and
+// the next write tries the disk again. Safe to use from any thread.
 class SettingsStore final
 {
 public:
@@ -38,12 +37,12 @@ private:
     friend class DataUtil;
     static void resetStandard();
 
-    std::optional<QVariant> currentLocked(const QString &key) const;
-    // Writes the file; when that fails, puts `key` back to `before` (nothing: absent) and returns false.
-    bool syncOrRestoreLocked(const QString &key, const std::optional<QVariant> &before);
+    // Writes `values` as the whole file; on success they become the store's values.
+    bool commitLocked(QSettings::SettingsMap values);
 
-    mutable QMutex m_mutex; // guards m_settings
-    std::unique_ptr<QSettings> m_settings;
+    const QString m_fileName;
+    mutable QMutex m_mutex; // guards m_values
+    QSettings::SettingsMap m_values;
 };
 
 } // namespace clawplay
