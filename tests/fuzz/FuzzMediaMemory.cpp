@@ -19,6 +19,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <mutex>
 
@@ -26,7 +27,9 @@ namespace {
 
 constexpr std::size_t kAlignment = 64;          // FFmpeg's alignment with AVX-512
 constexpr std::size_t kKeptFrom = 64 * 1024;    // smaller blocks come from the sanitizer's size classes
-constexpr std::size_t kKeptAtMost = 256u << 20; // bytes kept in all
+constexpr std::size_t kKeptAtMost = 128u << 20; // bytes kept in all
+// A block larger than this (a picture of a size only one input asks for) is handed back at once.
+constexpr std::size_t kLargestKept = 16u << 20;
 
 struct Kept
 {
@@ -91,16 +94,22 @@ void av_free(void *block)
     if (!block)
         return;
     const std::size_t usable = malloc_usable_size(block);
-    if (usable >= kKeptFrom) {
-        Kept &k = kept();
-        std::lock_guard lock(k.mutex);
-        if (k.bytes + usable <= kKeptAtMost) {
-            k.blocks.emplace(usable, block);
-            k.bytes += usable;
-            return;
-        }
+    if (usable < kKeptFrom || usable > kLargestKept) {
+        std::free(block);
+        return;
     }
-    std::free(block);
+    // Full: the largest kept blocks go first, so that blocks of sizes only a few inputs ask for never
+    // crowd out the ones every input needs.
+    Kept &k = kept();
+    std::lock_guard lock(k.mutex);
+    while (k.bytes + usable > kKeptAtMost && !k.blocks.empty()) {
+        const auto largest = std::prev(k.blocks.end());
+        k.bytes -= largest->first;
+        std::free(largest->second);
+        k.blocks.erase(largest);
+    }
+    k.blocks.emplace(usable, block);
+    k.bytes += usable;
 }
 
 void av_freep(void *pointer)
