@@ -1,12 +1,12 @@
 #include "lobby/HomeCell.h"
 
 #include "lobby/AspectImageView.h"
-#include "lobby/LobbyValues.h"
 #include "lobby/ParentModel.h"
 #include "platform/ui/Fonts.h"
 #include "platform/ui/NamedImage.h"
 #include "platform/ui/list/NineSliceImageView.h"
 #include "services/RavaveTools.h"
+#include "widgets/LobbyValues.h"
 
 #include <QFontMetrics>
 #include <QJsonObject>

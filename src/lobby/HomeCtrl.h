@@ -2,11 +2,11 @@
 
 #include "lobby/AspectImageView.h"
 #include "lobby/LiveUpdates.h"
-#include "lobby/SharePanelView.h"
 #include "lobby/WebCtrl.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/list/BannerCarouselView.h"
 #include "room/ChatSocketProtocol.h"
+#include "widgets/SharePanelView.h"
 
 #include <QList>
 #include <QPointer>

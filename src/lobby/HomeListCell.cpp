@@ -2,10 +2,10 @@
 
 #include "lobby/AspectImageView.h"
 #include "lobby/HomeModel.h"
-#include "lobby/LobbyValues.h"
 #include "platform/ui/Fonts.h"
 #include "platform/ui/NamedImage.h"
 #include "services/RavaveTools.h"
+#include "widgets/LobbyValues.h"
 
 #include <QLabel>
 #include <QPushButton>

@@ -4,7 +4,6 @@
 #include "lobby/CardGrid.h"
 #include "lobby/HomeListCell.h"
 #include "lobby/HomeModel.h"
-#include "lobby/LobbyValues.h"
 #include "lobby/ParentModel.h"
 #include "platform/ui/Fonts.h"
 #include "platform/ui/LocalizedStrings.h"
@@ -22,6 +21,7 @@
 #include "services/RavaveTools.h"
 #include "services/TalkingDataManager.h"
 #include "widgets/CustomAlert.h"
+#include "widgets/LobbyValues.h"
 #include "widgets/ScreenRotationViewController.h"
 #include "widgets/Toast.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "lobby/LobbyValues.h"
 #include "services/BaseModel.h"
+#include "widgets/LobbyValues.h"
 
 // One machine of a room group's list, as "roomList/childrenRoomList" and "CHILD_LIST_UPDATE" deliver it.
 class HomeModel final : public clawplay::BaseModel

@@ -1,10 +1,10 @@
 #include "lobby/JSApi.h"
 
-#include "lobby/LobbyValues.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ScreenRegistry.h"
 #include "services/DataUtil.h"
 #include "services/RavaveTools.h"
+#include "widgets/LobbyValues.h"
 
 #include <QJsonObject>
 

@@ -1,9 +1,9 @@
 #include "lobby/LiveUpdates.h"
 
-#include "lobby/LobbyValues.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/SerialQueue.h"
 #include "room/ChatSocketController.h"
+#include "widgets/LobbyValues.h"
 
 #include <QJsonArray>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "lobby/LobbyValues.h"
 #include "services/BaseModel.h"
+#include "widgets/LobbyValues.h"
 
 // One notice of the lobby's banner. `type` says what a tap does ("1" a web page at `details`, "2" the screen
 // named by `iosDetails`, "3" nothing, "4" the share page at `iosDetails`), compared by its text form.

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "lobby/LobbyValues.h"
 #include "services/BaseModel.h"
+#include "widgets/LobbyValues.h"
 
 // One room group of the lobby: a claw-machine type with one or more machines. Values are kept as the
 // reply delivered them; `pRoomStat` may be the JSON null (a single-machine group), then the cell shows

@@ -1,10 +1,10 @@
 #include "room/PlayAlerts.h"
 
-#include "lobby/LobbyValues.h"
 #include "services/ConfigModel.h"
 #include "services/DataUtil.h"
 #include "services/RavaveTools.h"
 #include "widgets/CustomAlert.h"
+#include "widgets/LobbyValues.h"
 #include "widgets/MaskView.h"
 
 #include <QLabel>

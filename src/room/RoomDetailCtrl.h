@@ -1,12 +1,13 @@
 #pragma once
 
-#include "lobby/SharePanelView.h"
 #include "platform/media/AudioPlayer.h"
 #include "platform/media/LivePlayer.h"
+#include "platform/ui/ScreenRegistry.h"
 #include "platform/ui/ViewController.h"
 #include "room/ChatSocketProtocol.h"
 #include "room/FailView.h"
 #include "room/SuccessAlert.h"
+#include "widgets/SharePanelView.h"
 
 #include <QHash>
 #include <QImage>
@@ -203,6 +204,8 @@ protected:
     StatusBarStyle preferredStatusBarStyle() const override { return StatusBarStyle::LightContent; }
 
 private:
+    // Pushes the screen registered under `name` (a wallet, doll or personal screen) over the room.
+    void pushScreenNamed(const QString &name, const clawplay::ScreenRegistry::Arguments &arguments = {});
     void initRoomData();
     void observeNotifications();
     void roomInfoUpdate(const QJsonObject &data);

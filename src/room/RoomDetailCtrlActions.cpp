@@ -3,12 +3,11 @@
 // background music and the sound effects.
 #include "room/RoomDetailCtrl.h"
 
-#include "dolls/MyDollCtrl.h"
-#include "lobby/SharePanelView.h"
 #include "platform/core/Dispatch.h"
 #include "platform/media/AudioPlayer.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ScreenMetrics.h"
+#include "platform/ui/ScreenRegistry.h"
 #include "room/ChatSocketController.h"
 #include "room/ControlCode.h"
 #include "room/FirstPageView.h"
@@ -21,9 +20,9 @@
 #include "services/ShareInstance.h"
 #include "services/TalkingDataManager.h"
 #include "services/TextForm.h"
-#include "wallet/MyCoinCtrl.h"
 #include "widgets/CustomAlert.h"
 #include "widgets/MaskView.h"
+#include "widgets/SharePanelView.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -154,9 +153,7 @@ void RoomDetailCtrl::initFirstPageViews()
         if (!weak || !weak->navigationController())
             return;
         TalkingDataManager::shareInstance().sendBaseMessage(QStringLiteral("房间内_去充值"));
-        auto *coins = new MyCoinCtrl;
-        coins->setIsVRJump(false);
-        weak->navigationController()->pushViewController(coins, true);
+        weak->pushScreenNamed(QStringLiteral("MyCoinCtrl"));
     };
     _firstPageView->chatBtnBlock = [weak] {
         if (!weak)
@@ -411,13 +408,21 @@ void RoomDetailCtrl::playSoundEffect(const QString &name, const QString &type)
 
 void RoomDetailCtrl::openDollList(const QString &userId)
 {
-    NavigationController *navigation = navigationController();
-    if (!navigation || userId.isEmpty() || m_exited)
+    if (userId.isEmpty() || m_exited)
         return;
-    auto *dolls = new MyDollCtrl;
-    dolls->setIsOther(userId != DataUtil::userID());
-    dolls->setOtherUserID(userId);
-    navigation->pushViewController(dolls, true);
+    pushScreenNamed(QStringLiteral("MyDollCtrl"), {{QStringLiteral("isOther"), userId != DataUtil::userID()},
+                                                   {QStringLiteral("otherUserID"), userId}});
+}
+
+void RoomDetailCtrl::pushScreenNamed(const QString &name, const ScreenRegistry::Arguments &arguments)
+{
+    // The wallet, doll and personal screens stand above the room: they are opened by their registered
+    // names, so the room does not depend on them.
+    NavigationController *navigation = navigationController();
+    if (!navigation)
+        return;
+    if (ViewController *screen = ScreenRegistry::instance().create(name, arguments))
+        navigation->pushViewController(screen, true);
 }
 
 void RoomDetailCtrl::backAction()

@@ -2,8 +2,6 @@
 // room, resuming a running game, the two countdowns, the results and the offer of another game.
 #include "room/RoomDetailCtrl.h"
 
-#include "lobby/LobbyValues.h"
-#include "personal/MyInvigationCodeCtrl.h"
 #include "platform/core/Dispatch.h"
 #include "platform/ui/LocalizedStrings.h"
 #include "platform/ui/NavigationController.h"
@@ -19,8 +17,8 @@
 #include "services/RavaveTools.h"
 #include "services/TalkingDataManager.h"
 #include "services/TextForm.h"
-#include "wallet/MyCoinCtrl.h"
 #include "widgets/CustomAlert.h"
+#include "widgets/LobbyValues.h"
 #include "widgets/MaskView.h"
 #include "widgets/Toast.h"
 
@@ -77,20 +75,11 @@ void RoomDetailCtrl::showAlertTip(const QJsonObject &content)
     if (m_alert)
         m_alert->hideCustomAlert();
     QPointer<RoomDetailCtrl> guard(this);
-    m_alert = PlayAlerts::showNotEnoughCoins(
-        content, QStringLiteral("notEnoughCoinsAlert"), [guard](const QString &screen) {
-            if (!guard || !guard->navigationController() || screen.isEmpty())
-                return;
-            ViewController *opened = nullptr;
-            if (screen == QLatin1String("MyCoinCtrl")) {
-                auto *coins = new MyCoinCtrl;
-                coins->setIsVRJump(false);
-                opened = coins;
-            } else {
-                opened = new MyInvigationCodeCtrl;
-            }
-            guard->navigationController()->pushViewController(opened, true);
-        });
+    m_alert = PlayAlerts::showNotEnoughCoins(content, QStringLiteral("notEnoughCoinsAlert"),
+                                             [guard](const QString &screen) {
+                                                 if (guard && !screen.isEmpty())
+                                                     guard->pushScreenNamed(screen);
+                                             });
 }
 
 void RoomDetailCtrl::showRequestFailure(const QJsonObject &reply)

@@ -7,7 +7,6 @@
 #include "services/DataUtil.h"
 #include "services/RavaveTools.h"
 #include "services/TextForm.h"
-#include "signin/SignInFlow.h"
 #include "signin/SignInWidgets.h"
 #include "widgets/ScreenRotationViewController.h"
 
@@ -23,12 +22,6 @@ using namespace clawplay;
 using namespace signinwidgets;
 
 namespace {
-void advertEnded()
-{
-    if (SignInFlow *flow = SignInFlow::current())
-        flow->gotoInvigationCtrl();
-}
-
 const QString SkipTitle = QStringLiteral("跳过");
 const QString TurnBack = QStringLiteral("TURN");
 // Seconds an advert stays when it names no duration.
@@ -120,14 +113,14 @@ void AdCtrlViewController::btnTimerAction()
         m_turnDownBtn->setText(SkipTitle);
     if (m_index == 0) {
         stopTimer();
-        advertEnded();
+        emit advertEnded();
     }
 }
 
 void AdCtrlViewController::turnDownBtnAction()
 {
     stopTimer();
-    advertEnded();
+    emit advertEnded();
 }
 
 void AdCtrlViewController::adAction()
@@ -149,9 +142,8 @@ void AdCtrlViewController::adAction()
         nav->setNavigationBarHidden(true);
         presentViewController(nav, true);
     } else if (type == QLatin1String("2")) {
-        SignInFlow *flow = SignInFlow::current();
-        if (flow && m_adDic.contains(QStringLiteral("iosDetails")))
-            flow->gotoHomeCtrl2SecondCtrl(textOf(m_adDic.value(QStringLiteral("iosDetails"))));
+        if (m_adDic.contains(QStringLiteral("iosDetails")))
+            emit screenTargetChosen(textOf(m_adDic.value(QStringLiteral("iosDetails"))));
     }
 }
 
@@ -160,7 +152,7 @@ void AdCtrlViewController::viewDidAppear(bool animated)
     ViewController::viewDidAppear(animated);
     // Back from the advert's web page: the flow goes on to the invitation gate.
     if (DataUtil::isAdTurnBack() == TurnBack)
-        advertEnded();
+        emit advertEnded();
 }
 
 bool AdCtrlViewController::eventFilter(QObject *watched, QEvent *event)

@@ -11,7 +11,8 @@ class QPushButton;
 class QTimer;
 
 // Launch page (a splash picture while the launch chain signs the player in) or launch advert (the cached
-// advert picture with a skip button and a countdown; a tap opens the advert's target).
+// advert picture with a skip button and a countdown; a tap opens the advert's target). The advert only
+// says where the player goes next (its signals); whoever shows it takes the player there.
 class AdCtrlViewController final : public clawplay::ViewController
 {
     Q_OBJECT
@@ -34,6 +35,12 @@ public:
     QPushButton *turnDownBtn() const { return m_turnDownBtn; }
     bool isCounting() const;
     QLabel *adImageView() const { return m_adImgView; }
+
+signals:
+    // The countdown ran out, the player skipped, or came back from the advert's web page.
+    void advertEnded();
+    // The advert's target is a screen of the program: the lobby, then the screen of that name.
+    void screenTargetChosen(const QString &name);
 
 protected:
     void viewDidLoad() override;

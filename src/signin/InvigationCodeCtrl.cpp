@@ -9,7 +9,6 @@
 #include "services/RavaveTools.h"
 #include "services/TalkingDataManager.h"
 #include "services/TextForm.h"
-#include "signin/SignInFlow.h"
 #include "signin/SignInWidgets.h"
 #include "widgets/LoadViewAccess.h"
 #include "widgets/LoadingView.h"
@@ -162,8 +161,7 @@ void InvigationCodeCtrl::presentLobby()
 {
     // The lobby takes the place of the screens that led to it, this one included, so that none of them
     // goes on reacting underneath; the sign-in flow owns that step.
-    if (SignInFlow *flow = SignInFlow::current())
-        flow->gotoHomeCtrl();
+    emit gatePassed();
 }
 
 void InvigationCodeCtrl::skipBtnAction()

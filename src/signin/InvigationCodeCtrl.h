@@ -9,7 +9,8 @@ class QPushButton;
 class QWidget;
 
 // The invitation-code gate: a newly signed-in player who was not invited enters a friend's code, or skips
-// where the configuration allows it (three skips per player on this device).
+// where the configuration allows it (three skips per player on this device). Done (a code accepted or a
+// skip), it says so (gatePassed); whoever showed it takes the player on to the lobby.
 class InvigationCodeCtrl final : public clawplay::ViewController
 {
     Q_OBJECT
@@ -36,6 +37,9 @@ public:
     QPushButton *skipButton() const { return m_skipButton; }
     QWidget *skipArea() const { return m_skipArea; }
     QPushButton *okButton() const { return m_okButton; }
+
+signals:
+    void gatePassed();
 
 protected:
     void viewDidLoad() override;

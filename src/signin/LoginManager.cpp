@@ -122,7 +122,7 @@ void LoginManager::qqLogin()
 {
     // QQ sign-in only ever runs as the automatic sign-in of a stored QQ account.
     PlatformLoginManager *platform = PlatformLoginManager::shareInstance();
-    platform->setLoginSuccess([] {});
+    platform->setLoginSuccess(signedInHandler());
     QPointer<LoginManager> guard(this);
     platform->setLoginFail([guard](const QVariant &failure) {
         if (guard)
@@ -135,7 +135,7 @@ void LoginManager::startWeChat(bool automatic)
 {
     PlatformLoginManager *platform = PlatformLoginManager::shareInstance();
     // Handlers first: a WeChat answer may come back before this returns in a test's event loop.
-    platform->setLoginSuccess([] {});
+    platform->setLoginSuccess(signedInHandler());
     QPointer<LoginManager> guard(this);
     platform->setLoginFail([guard, automatic](const QVariant &failure) {
         // A sign-in the player started from the choice screen leaves the player there; an automatic one
@@ -148,6 +148,14 @@ void LoginManager::startWeChat(bool automatic)
         platform->wxLogin();
     else
         platform->wxLoginReq();
+}
+
+PlatformLoginManager::SuccessHandler LoginManager::signedInHandler()
+{
+    QPointer<LoginManager> guard(this);
+    return [guard](const QJsonObject &reply, const QJsonObject &sent) {
+        return guard && guard->loginServerSuccessCb(reply, sent);
+    };
 }
 
 QString LoginManager::reasonOf(const QVariant &failure)
@@ -324,6 +332,8 @@ void LoginManager::gotoAdCtrl()
     if (!navigation)
         return;
     auto *advert = new AdCtrlViewController;
+    connect(advert, &AdCtrlViewController::advertEnded, this, &LoginManager::gotoInvigationCtrl);
+    connect(advert, &AdCtrlViewController::screenTargetChosen, this, &LoginManager::gotoHomeCtrl2SecondCtrl);
     advert->showADPage();
     navigation->pushViewController(advert, true);
     m_advertShown = true;
@@ -360,8 +370,12 @@ void LoginManager::gotoInvigationCtrl()
 
 void LoginManager::addInvigationCtrl()
 {
-    if (ViewController *from = presenter())
-        from->presentViewController(new InvigationCodeCtrl, true);
+    ViewController *from = presenter();
+    if (!from)
+        return;
+    auto *gate = new InvigationCodeCtrl;
+    connect(gate, &InvigationCodeCtrl::gatePassed, this, &LoginManager::gotoHomeCtrl);
+    from->presentViewController(gate, true);
 }
 
 void LoginManager::showAsRoot(ViewController *root)

@@ -7,12 +7,14 @@
 
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
-#include "signin/SignInFlow.h"
+#include "signin/PlatformLoginManager.h"
 
 // Drives the signed-in state: automatic sign-in at launch with the stored kind and parameters, the
 // phone-and-password request, and the success path of every kind of sign-in (stores, push alias,
-// analytics account, launch advert once per process, invitation gate, lobby). Main thread only.
-class LoginManager final : public QObject, public SignInFlow
+// analytics account, launch advert once per process, invitation gate, lobby). The pieces it drives (the
+// outside-account sign-in, the advert, the gate) report back through the handlers and signals it connects
+// when it starts them; none of them knows this class. Main thread only.
+class LoginManager final : public QObject
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(LoginManager)
@@ -34,16 +36,16 @@ public:
     // The success path shared by all kinds: `reply` is the whole "OK" reply, `params` the sign-in fields
     // that were sent (kept for the next automatic sign-in). A reply without a session ("uuid" and
     // "userId") is a failed sign-in: the player is told, nothing is stored, and false comes back.
-    bool loginServerSuccessCb(const QJsonObject &reply, const QJsonObject &params) override;
+    bool loginServerSuccessCb(const QJsonObject &reply, const QJsonObject &params);
     void loginSuccessCb();
     // Whether an "OK" sign-in reply carries a session.
     static bool carriesSession(const QJsonObject &reply);
 
     void gotoAdCtrl();
-    void gotoInvigationCtrl() override;
+    void gotoInvigationCtrl();
     void addInvigationCtrl();
-    void gotoHomeCtrl() override;
-    void gotoHomeCtrl2SecondCtrl(const QString &name) override;
+    void gotoHomeCtrl();
+    void gotoHomeCtrl2SecondCtrl(const QString &name);
     // The sign-in choice screen over whatever is on screen, unless it is already there.
     void gotoSelectLoginCtr();
 
@@ -68,6 +70,8 @@ private:
     // A failed automatic sign-in: the sign-in choice screen, with the reason shown.
     void automaticSignInFailed(const QString &reason);
     static QString reasonOf(const QVariant &failure);
+    // The success handler of an outside-account sign-in: the shared success path, while this lives.
+    PlatformLoginManager::SuccessHandler signedInHandler();
     // The first error message of a "FAIL" reply, or the generic one when it names none.
     static QString failureMessage(const QJsonObject &reply);
     // Makes `root` the root of the window's screens; whatever was on screen before goes away with it.

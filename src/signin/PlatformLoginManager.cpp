@@ -13,7 +13,6 @@
 #include "services/ShareInstance.h"
 #include "services/TalkingDataManager.h"
 #include "signin/QQUserModel.h"
-#include "signin/SignInFlow.h"
 #include "signin/WXUserModel.h"
 #include "widgets/LoadViewAccess.h"
 #include "widgets/LoadingView.h"
@@ -160,8 +159,9 @@ void PlatformLoginManager::wxLoginReq(const QJsonObject &params)
                 removeOverlay();
             const QJsonObject reply = value.toObject();
             if (reply.value(QStringLiteral("status")).toString() == QLatin1String("OK")) {
-                SignInFlow *flow = SignInFlow::current();
-                if (!flow || !flow->loginServerSuccessCb(reply, sent))
+                // A copy: the handler may start another sign-in, which replaces the member.
+                const SuccessHandler signedIn = m_loginSuccess;
+                if (!signedIn || !signedIn(reply, sent))
                     return;
                 DataUtil::setAutoLoginType(QStringLiteral("1"));
                 TalkingDataManager::shareInstance().sendAFNMessage(
@@ -305,8 +305,8 @@ void PlatformLoginManager::loginByQQReq(const QJsonObject &params)
             removeOverlay();
             const QJsonObject reply = value.toObject();
             if (reply.value(QStringLiteral("status")).toString() == QLatin1String("OK")) {
-                SignInFlow *flow = SignInFlow::current();
-                if (flow && flow->loginServerSuccessCb(reply, sent))
+                const SuccessHandler signedIn = m_loginSuccess;
+                if (signedIn && signedIn(reply, sent))
                     DataUtil::setAutoLoginType(QStringLiteral("2"));
             } else {
                 fail(reply);

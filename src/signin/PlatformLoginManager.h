@@ -12,8 +12,8 @@ class WXUserModel;
 
 // Signs a player in with a WeChat account (authorisation through the WeChat client, tokens from the
 // application delegate, then "user/wxlogin") or a QQ account (profile from the sharing library, then
-// "user/qqcheck" and "user/qqlogin"). Success goes straight to the current sign-in flow's
-// loginServerSuccessCb (SignInFlow).
+// "user/qqcheck" and "user/qqlogin"). It knows nothing of the flow above it: an "OK" reply goes to the
+// success handler and a failure to the failure handler, both set by whoever starts the sign-in.
 // Main thread only.
 class PlatformLoginManager final : public QObject
 {
@@ -24,6 +24,9 @@ public:
     // request that failed, or, when the sharing library gave no QQ user, with an object in the reply's
     // shape whose first error carries the library's reason.
     using FailHandler = std::function<void(const QVariant &)>;
+    // Called with an "OK" sign-in reply and the fields that were sent; answers whether the reply signed the
+    // player in (a reply without a session does not). Without a handler nothing is signed in.
+    using SuccessHandler = std::function<bool(const QJsonObject &reply, const QJsonObject &sent)>;
 
     static constexpr auto kTokenNotice = "getWXToken";
     static constexpr auto kRestartErrorCode = "01-108-128";
@@ -39,7 +42,7 @@ public:
     void checkByQQReq();
     void loginByQQReq(const QJsonObject &params = {});
 
-    void setLoginSuccess(std::function<void()> handler) { m_loginSuccess = std::move(handler); }
+    void setLoginSuccess(SuccessHandler handler) { m_loginSuccess = std::move(handler); }
     void setLoginFail(FailHandler handler) { m_loginFail = std::move(handler); }
 
     const WXUserModel *wxUserModel() const { return m_wxUserModel.get(); }
@@ -68,7 +71,7 @@ private:
     QString m_qqOpenId;
     // The QQ access token of the current attempt: the back-end checks it against the open id.
     QString m_qqAccessToken;
-    std::function<void()> m_loginSuccess;
+    SuccessHandler m_loginSuccess;
     FailHandler m_loginFail;
     // One registration for "getWXToken" at a time, however often the player taps.
     bool m_tokenObserved = false;

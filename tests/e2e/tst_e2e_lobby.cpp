@@ -9,7 +9,6 @@
 #include "lobby/HomeCtrl.h"
 #include "lobby/HomeListCell.h"
 #include "lobby/HomeListCtrl.h"
-#include "lobby/SharePanelView.h"
 #include "lobby/WebCtrl.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/sdk/FakeShareSdk.h"
@@ -24,6 +23,7 @@
 #include "signin/LoginManager.h"
 #include "widgets/CustomAlert.h"
 #include "widgets/LoadViewAccess.h"
+#include "widgets/SharePanelView.h"
 #include "widgets/ZPTBadge.h"
 
 #include <QApplication>

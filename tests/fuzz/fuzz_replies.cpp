@@ -9,7 +9,6 @@
 #include "dolls/GameRecordModel.h"
 #include "dolls/MyDollModel.h"
 #include "lobby/HomeModel.h"
-#include "lobby/LobbyValues.h"
 #include "lobby/NewContentModel.h"
 #include "lobby/ParentModel.h"
 #include "personal/MessageModel.h"
@@ -34,6 +33,7 @@
 #include "wallet/SaleHisModel.h"
 #include "wallet/ScoreModel.h"
 #include "wallet/WalletReplies.h"
+#include "widgets/LobbyValues.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -10,7 +10,6 @@
 #include "lobby/HomeListCell.h"
 #include "lobby/HomeModel.h"
 #include "lobby/LiveUpdates.h"
-#include "lobby/LobbyValues.h"
 #include "lobby/ParentModel.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/ui/NavigationController.h"
@@ -19,6 +18,7 @@
 #include "room/RoomDetailCtrl.h"
 #include "room/WebSocketManager.h"
 #include "services/DataUtil.h"
+#include "widgets/LobbyValues.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

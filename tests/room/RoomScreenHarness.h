@@ -3,6 +3,10 @@
 #include "Alerts.h"
 #include "BackendProcess.h"
 
+#include "dolls/DollScreens.h"
+#include "personal/PersonalScreens.h"
+#include "wallet/WalletScreens.h"
+
 #include "platform/core/NotificationCenter.h"
 #include "platform/ui/Animations.h"
 #include "platform/ui/NavigationController.h"
@@ -39,6 +43,11 @@ public:
         qputenv("CLAWPLAY_SECURE_DIR", home.filePath("secure").toUtf8());
         qputenv("XDG_CACHE_HOME", home.filePath("cache").toUtf8());
         clawplay::Animations::setEnabled(false);
+        // The screens the room opens by name (recharge, invitation, a player's dolls), as the program
+        // registers them at launch.
+        registerWalletScreens();
+        registerDollScreens();
+        registerPersonalScreens();
         return backend.start();
     }
 

@@ -3,12 +3,12 @@
 // share panel after a win with the win's snapshot, the background music and the sound effects.
 #include "GameHarness.h"
 
-#include "lobby/SharePanelView.h"
 #include "platform/media/AudioPlayer.h"
 #include "platform/sdk/FakeShareSdk.h"
 #include "platform/sdk/WeChatApi.h"
 #include "services/ConfigModel.h"
 #include "services/ShareInstance.h"
+#include "widgets/SharePanelView.h"
 
 #include <QApplication>
 

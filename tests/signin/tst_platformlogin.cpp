@@ -16,7 +16,6 @@
 #include "services/TalkingDataManager.h"
 #include "signin/PlatformLoginManager.h"
 #include "signin/QQUserModel.h"
-#include "signin/SignInFlow.h"
 #include "widgets/LoadViewAccess.h"
 #include "widgets/LoadingView.h"
 
@@ -25,24 +24,6 @@
 
 using namespace clawplay;
 using namespace signintest;
-
-namespace {
-// The sign-in flow above the outside-account sign-in, as the tests see it: it records each "OK" reply
-// handed up and takes it.
-class RecordingFlow final : public SignInFlow
-{
-public:
-    QList<QJsonObject> replies;
-    bool loginServerSuccessCb(const QJsonObject &reply, const QJsonObject &) override
-    {
-        replies.append(reply);
-        return true;
-    }
-    void gotoInvigationCtrl() override {}
-    void gotoHomeCtrl() override {}
-    void gotoHomeCtrl2SecondCtrl(const QString &) override {}
-};
-} // namespace
 
 class PlatformLoginTest : public QObject
 {
@@ -74,7 +55,8 @@ private:
     std::shared_ptr<FakeAnalyticsSdk> m_analytics = std::make_shared<FakeAnalyticsSdk>();
     QList<QVariant> m_failures;
     std::shared_ptr<FakeShareSdk> m_share;
-    RecordingFlow m_flow;
+    // The "OK" replies handed to the success handler, which takes each of them.
+    QList<QJsonObject> m_signedIn;
     // The phone window the alerts are drawn in.
     std::unique_ptr<Window> m_window;
 };
@@ -93,7 +75,7 @@ void PlatformLoginTest::init()
     m_backend.reset();
     m_backend.requests(true);
     m_analytics->clear();
-    m_flow.replies.clear();
+    m_signedIn.clear();
     DataUtil::setServerPath(m_backend.apiBase());
     DataUtil::setAutoLoginMsg(QString());
     DataUtil::setAutoLoginType(QString());
@@ -101,6 +83,11 @@ void PlatformLoginTest::init()
     DataUtil::setPushToken(QStringLiteral("push-1"));
     PlatformLoginManager::shareInstance()->beginRun(); // each test is a run of its own
     m_failures.clear();
+    PlatformLoginManager::shareInstance()->setLoginSuccess(
+        [this](const QJsonObject &reply, const QJsonObject &) {
+            m_signedIn.append(reply);
+            return true;
+        });
     PlatformLoginManager::shareInstance()->setLoginFail(
         [this](const QVariant &why) { m_failures.append(why); });
     m_share = std::make_shared<FakeShareSdk>();
@@ -159,8 +146,8 @@ void PlatformLoginTest::repeatedTapsSendOneWxLogin()
     storeWxTokens(QStringLiteral("at-1"), QStringLiteral("wx-open-1"));
     NotificationCenter::defaultCenter().post(QStringLiteral("getWXToken"));
     QTRY_COMPARE(DataUtil::autoLoginType(), QStringLiteral("1"));
-    QCOMPARE(m_flow.replies.size(), 1);
-    QCOMPARE(m_flow.replies.first().value(QStringLiteral("status")).toString(), QStringLiteral("OK"));
+    QCOMPARE(m_signedIn.size(), 1);
+    QCOMPARE(m_signedIn.first().value(QStringLiteral("status")).toString(), QStringLiteral("OK"));
 
     const QJsonArray sent = m_backend.requestsTo(QStringLiteral("/api/user/wxlogin"));
     QCOMPARE(sent.size(), 1);

@@ -12,6 +12,13 @@ ScreenRegistry &ScreenRegistry::instance()
 
 void ScreenRegistry::registerScreen(const QString &name, Factory factory)
 {
+    if (!factory)
+        return;
+    registerScreen(name, [factory = std::move(factory)](const Arguments &) { return factory(); });
+}
+
+void ScreenRegistry::registerScreen(const QString &name, FactoryWithArguments factory)
+{
     if (name.isEmpty() || !factory)
         return;
     m_factories.insert(name, std::move(factory));
@@ -27,10 +34,10 @@ bool ScreenRegistry::contains(const QString &name) const
     return m_factories.contains(name);
 }
 
-ViewController *ScreenRegistry::create(const QString &name) const
+ViewController *ScreenRegistry::create(const QString &name, const Arguments &arguments) const
 {
     const auto it = m_factories.constFind(name);
-    return it == m_factories.cend() ? nullptr : (*it)();
+    return it == m_factories.cend() ? nullptr : (*it)(arguments);
 }
 
 QStringList ScreenRegistry::names() const

@@ -17,6 +17,7 @@ namespace clawplay {
 class ViewController;
 }
 
+// Reply values and request helpers that the lobby's screens began with and the room shares with them.
 namespace clawplay::lobby {
 
 // What a reply value shows on screen: text as it is, a number in its text form, anything else (missing,

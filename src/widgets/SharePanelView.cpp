@@ -1,6 +1,5 @@
-#include "lobby/SharePanelView.h"
+#include "widgets/SharePanelView.h"
 
-#include "lobby/LobbyValues.h"
 #include "platform/sdk/WeChatApi.h"
 #include "platform/ui/Animations.h"
 #include "platform/ui/Fonts.h"
@@ -10,6 +9,7 @@
 #include "services/RavaveTools.h"
 #include "services/ShareInstance.h"
 #include "services/TalkingDataManager.h"
+#include "widgets/LobbyValues.h"
 
 #include <QLabel>
 #include <QPainter>

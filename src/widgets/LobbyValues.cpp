@@ -1,4 +1,4 @@
-#include "lobby/LobbyValues.h"
+#include "widgets/LobbyValues.h"
 
 #include "platform/core/AppConfig.h"
 #include "platform/ui/LocalizedStrings.h"

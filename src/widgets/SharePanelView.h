@@ -9,7 +9,7 @@ class QPushButton;
 // The share panel: a white strip that slides up from under the bottom edge of the screen with one button
 // per share target (WeChat, WeChat moments, Weibo, QQ, QQ zone; tagged 30000 to 30004) and "取消", or,
 // when sharing is not open, the small panel "暂未开放，敬请期待" with "取消" alone. The lobby's share page
-// and the invitation page use it; the owner decides what is shared (shareTo).
+// and the room's share after a win use it; the owner decides what is shared (shareTo).
 class SharePanelView final : public QWidget
 {
     Q_OBJECT
