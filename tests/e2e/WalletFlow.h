@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QJsonArray>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 
@@ -59,19 +60,28 @@ inline void push(LaunchHarness &harness, clawplay::ViewController *screen)
     harness.topScreen()->navigationController()->pushViewController(screen, false);
 }
 
-// Taps what the player sees at the middle of `widget`: the event goes to whatever is on top there, so a
-// widget that is hidden, off-screen or covered is not reached.
-inline bool tap(QWidget *widget)
+// Whether a finger at the middle of `widget` lands on it: it is shown, on the window and not covered there.
+inline bool reaches(QWidget *widget)
 {
     if (!widget || !widget->isVisible())
         return false;
     QWidget *window = widget->window();
     const QPoint at = widget->mapTo(window, widget->rect().center());
-    if (!window->rect().contains(at))
+    QWidget *target = window->rect().contains(at) ? window->childAt(at) : nullptr;
+    return target && (target == widget || widget->isAncestorOf(target));
+}
+
+// Taps what the player sees at the middle of `widget`, as a finger does: the event goes to whatever is on
+// top there. A widget still covered (by the loading overlay of a request, say) is waited for, up to ten
+// seconds; one that is hidden, off-screen or stays covered is not tapped, and false comes back.
+inline bool tap(QWidget *widget)
+{
+    const QPointer<QWidget> guard(widget);
+    if (!QTest::qWaitFor([&guard] { return reaches(guard); }, 10000))
         return false;
+    QWidget *window = widget->window();
+    const QPoint at = widget->mapTo(window, widget->rect().center());
     QWidget *target = window->childAt(at);
-    if (!target)
-        return false;
     QTest::mouseClick(target, Qt::LeftButton, {}, target->mapFrom(window, at));
     return true;
 }
@@ -95,7 +105,9 @@ inline QStringList customAlertTexts()
     return texts;
 }
 
-// Taps the ok button of the shared alert on show that says `text`.
+// Taps the ok button of the shared alert on show that says `text`. A screen underneath may put the loading
+// overlay over the whole window after the alert came up (the points page reloads its list when an exchange
+// succeeds); tap waits until the overlay has gone.
 inline bool tapAlertOk(const QString &text)
 {
     for (clawplay::CustomAlert *alert : customAlerts()) {

@@ -287,15 +287,21 @@ private Q_SLOTS:
         QTest::addColumn<QString>("sent");
         QTest::addColumn<int>("points");
         QTest::addColumn<int>("coins");
+        // The points page reloads its list under the exchange screen when an exchange succeeds, with the
+        // loading overlay over the whole window, the success alert included, until the list comes.
+        QTest::addColumn<int>("listDelayMs");
         QTest::newRow("first tile") << ""
                                     << "确认将 50 积分兑换成 5 娃娃币？"
-                                    << "5" << 50 << 105;
+                                    << "5" << 50 << 105 << 0;
         QTest::newRow("typed with zeros") << "007"
                                           << "确认将 70 积分兑换成 7 娃娃币？"
-                                          << "7" << 30 << 107;
+                                          << "7" << 30 << 107 << 0;
         QTest::newRow("nothing to exchange") << "0"
                                              << "至少兑换1娃娃币"
-                                             << "" << 100 << 100;
+                                             << "" << 100 << 100 << 0;
+        QTest::newRow("list behind reloads slowly") << ""
+                                                    << "确认将 50 积分兑换成 5 娃娃币？"
+                                                    << "5" << 50 << 105 << 3000;
     }
     void exchange()
     {
@@ -304,6 +310,7 @@ private Q_SLOTS:
         QFETCH(QString, sent);
         QFETCH(int, points);
         QFETCH(int, coins);
+        QFETCH(int, listDelayMs);
         QJsonArray users = m_harness.backend().state().value("users").toArray();
         QJsonObject user = users.at(0).toObject();
         user.insert("points", 100);
@@ -336,6 +343,9 @@ private Q_SLOTS:
         }
         QTest::qWait(500); // the alert's pop-in, for the picture only
         QVERIFY(!saveScreenshot(screen->window(), QStringLiteral("wallet_exchange_confirm")).isEmpty());
+        if (listDelayMs > 0)
+            m_harness.backend().setFault(QStringLiteral("/api/record/score/exchange"),
+                                         {{"delayMs", listDelayMs}}, 1);
         QVERIFY(walletflow::tapAlertOk(question));
         QTRY_VERIFY(walletflow::customAlertTexts().contains(QStringLiteral("兑换成功")));
         const QJsonArray asked = m_harness.backend().requestsTo(QStringLiteral("/api/wallet/score/to/coin"));
