@@ -1,13 +1,16 @@
 #include "lobby/AspectImageView.h"
 
 #include "platform/net/ImageLoader.h"
+#include "widgets/TapGesture.h"
 
-#include <QMouseEvent>
 #include <QPainter>
 
 using namespace clawplay;
 
-AspectImageView::AspectImageView(QWidget *parent, Mode mode) : QWidget(parent), m_mode(mode) {}
+AspectImageView::AspectImageView(QWidget *parent, Mode mode) : QWidget(parent), m_mode(mode)
+{
+    TapGesture::attach(this, [this] { emit tapped(); });
+}
 
 AspectImageView::~AspectImageView() = default;
 
@@ -54,16 +57,4 @@ void AspectImageView::paintEvent(QPaintEvent *)
     const QRect target(QPoint((width() - size.width()) / 2, (height() - size.height()) / 2), size);
     painter.setClipRect(rect());
     painter.drawPixmap(target, m_picture);
-}
-
-void AspectImageView::mousePressEvent(QMouseEvent *event)
-{
-    event->accept();
-}
-
-void AspectImageView::mouseReleaseEvent(QMouseEvent *event)
-{
-    if (rect().contains(event->position().toPoint()))
-        emit tapped();
-    QWidget::mouseReleaseEvent(event);
 }

@@ -4,9 +4,9 @@
 #include "platform/ui/NamedImage.h"
 #include "wallet/ProductModel.h"
 #include "wallet/WalletReplies.h"
+#include "widgets/TapGesture.h"
 
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPalette>
@@ -30,6 +30,10 @@ public:
         m_first->setFont(boldSystemFont(12));
         m_second->setFont(systemFont(12));
         setCursor(Qt::PointingHandCursor);
+        TapGesture::attach(this, [this] {
+            if (tapped)
+                tapped();
+        });
     }
 
     void setTexts(const QString &first, const QString &second)
@@ -68,11 +72,6 @@ protected:
             painter.drawTiledPixmap(rect(), NamedImage::pixmap(QStringLiteral("Nav_BgImg.png")));
         else
             painter.fillRect(rect(), Qt::white);
-    }
-    void mouseReleaseEvent(QMouseEvent *event) override
-    {
-        if (rect().contains(event->position().toPoint()) && tapped)
-            tapped();
     }
 
 private:

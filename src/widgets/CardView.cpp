@@ -1,6 +1,7 @@
 #include "widgets/CardView.h"
 
-#include <QMouseEvent>
+#include "widgets/TapGesture.h"
+
 #include <QPainter>
 
 namespace clawplay {
@@ -8,6 +9,7 @@ namespace clawplay {
 CardView::CardView(const QColor &fill, const QColor &border, QWidget *parent)
     : QWidget(parent), m_fill(fill), m_border(border)
 {
+    TapGesture::attach(this, [this] { emit tapped(); });
 }
 
 CardView::~CardView() = default;
@@ -18,20 +20,6 @@ void CardView::paintEvent(QPaintEvent *)
     painter.fillRect(rect(), m_fill);
     painter.setPen(QPen(m_border, 0.5));
     painter.drawRect(QRectF(rect()).adjusted(0.25, 0.25, -0.25, -0.25));
-}
-
-void CardView::mousePressEvent(QMouseEvent *event)
-{
-    m_pressed = event->button() == Qt::LeftButton;
-    event->accept();
-}
-
-void CardView::mouseReleaseEvent(QMouseEvent *event)
-{
-    const bool tap = m_pressed && rect().contains(event->position().toPoint());
-    m_pressed = false;
-    if (tap)
-        emit tapped();
 }
 
 } // namespace clawplay

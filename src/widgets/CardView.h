@@ -20,13 +20,10 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
     QColor m_fill;
     QColor m_border;
-    bool m_pressed = false;
 };
 
 } // namespace clawplay

@@ -1,23 +1,12 @@
 #include "widgets/TapArea.h"
 
-#include <QMouseEvent>
+#include "widgets/TapGesture.h"
 
 namespace clawplay {
 
-TapArea::TapArea(QWidget *parent, std::function<void()> action) : QWidget(parent), m_action(std::move(action))
+TapArea::TapArea(QWidget *parent, std::function<void()> action) : QWidget(parent)
 {
-}
-
-void TapArea::mousePressEvent(QMouseEvent *event)
-{
-    event->accept();
-}
-
-void TapArea::mouseReleaseEvent(QMouseEvent *event)
-{
-    event->accept();
-    if (rect().contains(event->position().toPoint()) && m_action)
-        m_action();
+    TapGesture::attach(this, std::move(action));
 }
 
 } // namespace clawplay

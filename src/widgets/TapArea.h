@@ -6,8 +6,7 @@
 
 namespace clawplay {
 
-// A transparent area that runs its action when a tap (press and release) ends inside it; the press is
-// taken, so nothing beneath reacts.
+// A transparent area that runs its action on a tap (TapGesture); nothing beneath it reacts to the press.
 class TapArea final : public QWidget
 {
     Q_OBJECT
@@ -15,13 +14,6 @@ class TapArea final : public QWidget
 
 public:
     TapArea(QWidget *parent, std::function<void()> action);
-
-protected:
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
-
-private:
-    std::function<void()> m_action;
 };
 
 } // namespace clawplay
