@@ -92,7 +92,7 @@ void SocketController::replay()
     QMetaObject::invokeMethod(this, &SocketController::initSocket, Qt::QueuedConnection);
 }
 
-void SocketController::initSocket()
+void SocketController::resetStream()
 {
     data.reset();
     disConnect();
@@ -100,6 +100,11 @@ void SocketController::initSocket()
     m_endsUnitsEarly = true;
     m_lastUnitAt.invalidate();
     m_frameIntervalMs = 0;
+}
+
+void SocketController::initSocket()
+{
+    resetStream();
     if (m_firstInit) {
         m_firstInit = false;
         socketRetryTimes = 0;

@@ -87,6 +87,10 @@ public:
     void replay();
     void initSocket();
     void disConnect();
+    // Ends the connection and forgets its stream: the unit being gathered, the frame timing, and (between
+    // decodes, on the decoding thread) the decoder session with its parameter sets. Every new connection
+    // starts from here: one controller serves connection after connection for the whole run.
+    void resetStream();
     void reconnect();
     void setGLPlayerPresentView(QWidget *view);
     void removeGLlayer();

@@ -4,6 +4,7 @@
 #include "FuzzApp.h"
 
 #include "platform/media/FrameConverter.h"
+#include "platform/media/H264Decoder.h"
 #include "platform/media/LivePlayer.h"
 
 extern "C" {
@@ -64,6 +65,7 @@ void decodeVideo(AVFormatContext *format)
             if (context && avcodec_parameters_to_context(context, stream->codecpar) >= 0) {
                 context->flags |= AV_CODEC_FLAG_LOW_DELAY;
                 context->thread_count = 1;
+                context->max_pixels = clawplay::H264Decoder::kMaxPicturePixels;
                 if (avcodec_open2(context, codec, nullptr) < 0)
                     avcodec_free_context(&context);
             } else {

@@ -12,6 +12,7 @@
 #include "lobby/LiveUpdates.h"
 #include "lobby/ParentModel.h"
 #include "platform/core/NotificationCenter.h"
+#include "platform/ui/AlertController.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
 #include "room/ChatSocketController.h"
@@ -75,6 +76,28 @@ void merge(QList<Model *> &rows, const QList<LiveUpdates::Patch> &patches, Cell 
         cell.setModel(row);
 }
 
+// The phone window with the lobby at the bottom of its stack, made once: every input is a visit to a room
+// pushed over the lobby and left again by the room's own back action, as a player goes in and out.
+struct Scene
+{
+    Window *window = nullptr;
+    QPointer<NavigationController> navigation;
+};
+
+Scene &scene()
+{
+    // Never deleted, like the application (see FuzzApp.cpp).
+    static Scene *const made = [] {
+        auto *out = new Scene;
+        out->window = new Window;
+        out->navigation = new NavigationController(new ViewController);
+        out->window->setRootViewController(out->navigation);
+        out->window->makeKeyAndVisible();
+        return out;
+    }();
+    return *made;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
@@ -88,6 +111,7 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
     DataUtil::setIsNeedShowChatGuidePage(QStringLiteral("1"));
     // The app-wide booking handler hears every message, as from the launch on.
     WebSocketManager::shareInstance()->addNotificaton();
+    scene();
     return 0;
 }
 
@@ -113,7 +137,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     HomeCell groupCell;
     HomeListCell machineCell;
-    std::vector<QList<LiveUpdates::Patch>> delivered(2);
     LiveUpdates groupUpdates(
         QStringLiteral("PARENT_LIST_UPDATE"), kGroupKeys, &owner,
         [&](const QList<LiveUpdates::Patch> &patches) { merge(groups, patches, groupCell); });
@@ -121,35 +144,45 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         QStringLiteral("CHILD_LIST_UPDATE"), kMachineKeys, &owner,
         [&](const QList<LiveUpdates::Patch> &patches) { merge(machines, patches, machineCell); });
 
-    {
-        Window window;
-        auto *lobby = new ViewController;
-        QPointer<NavigationController> navigation = new NavigationController(lobby);
-        window.setRootViewController(navigation);
-        window.makeKeyAndVisible();
-        QPointer<RoomDetailCtrl> room = new RoomDetailCtrl;
-        room->setCurRoomDataDicInfo(entry);
-        navigation->pushViewController(room, false);
-        navigation->finishTransition();
-        ChatSocketController::share()->setDelegate(room);
-        for (const QJsonObject &message : std::as_const(messages)) {
-            // What the room socket does with a message: everybody hears of it, then its delegate.
-            NotificationCenter::defaultCenter().post(ChatSocketController::RecieveMsgFromServer,
-                                                     ChatSocketController::share(), message);
-            if (room) {
-                room->UpdateHomeData(message);
-                room->UpdateRoomData(message);
-            }
-            merge(groups, LiveUpdates::patchesOf(message, QStringLiteral("PARENT_LIST_UPDATE"), kGroupKeys),
-                  groupCell);
-            merge(machines,
-                  LiveUpdates::patchesOf(message, QStringLiteral("CHILD_LIST_UPDATE"), kMachineKeys),
-                  machineCell);
-            fuzzapp::settle();
+    NavigationController *navigation = scene().navigation;
+    const QObjectList before = scene().window->children();
+    QPointer<RoomDetailCtrl> room = new RoomDetailCtrl;
+    room->setCurRoomDataDicInfo(entry);
+    navigation->pushViewController(room, false);
+    navigation->finishTransition();
+    ChatSocketController::share()->setDelegate(room);
+    for (const QJsonObject &message : std::as_const(messages)) {
+        // What the room socket does with a message: everybody hears of it, then its delegate.
+        NotificationCenter::defaultCenter().post(ChatSocketController::RecieveMsgFromServer,
+                                                 ChatSocketController::share(), message);
+        if (room) {
+            room->UpdateHomeData(message);
+            room->UpdateRoomData(message);
         }
-        if (room)
-            room->exitRoom();
+        merge(groups, LiveUpdates::patchesOf(message, QStringLiteral("PARENT_LIST_UPDATE"), kGroupKeys),
+              groupCell);
+        merge(machines, LiveUpdates::patchesOf(message, QStringLiteral("CHILD_LIST_UPDATE"), kMachineKeys),
+              machineCell);
         fuzzapp::settle();
+    }
+    // Out again as the player leaves: the room's back action (which ends what it runs), then whatever a
+    // message opened over it, back down to the lobby.
+    if (room && navigation->viewControllers().contains(room))
+        room->backAction();
+    else if (room)
+        room->exitRoom();
+    navigation->finishTransition();
+    if (navigation->presentedViewController())
+        navigation->dismissViewControllerAnimated(false);
+    navigation->popToRootViewControllerAnimated(false);
+    navigation->finishTransition();
+    // The alerts, toasts and masks the visit left on the window go with it (the player taps them away):
+    // the next visit starts on the lobby alone.
+    for (AlertController *alert : AlertController::visibleAlerts(scene().window))
+        alert->dismiss();
+    for (QObject *child : scene().window->children()) {
+        if (!before.contains(child))
+            child->deleteLater();
     }
     fuzzapp::settle();
     return 0;

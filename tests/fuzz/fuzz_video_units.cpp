@@ -56,22 +56,25 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
+    // One controller for the process, as the room keeps one video socket for the whole run: every input is
+    // a new connection's stream (the controller's own reset between connections), decoded on the same
+    // decoding thread. Never deleted, like the application (see FuzzApp.cpp).
+    static clawplay::SocketController *const controller = [] {
+        auto *presentView = new QWidget;
+        presentView->resize(377, 300);
+        auto *made = new clawplay::SocketController;
+        made->setGLPlayerPresentView(presentView);
+        return made;
+    }();
     FuzzInput in(data, size);
     const QList<QByteArray> frames = framesOf(in);
-    QWidget presentView;
-    presentView.resize(377, 300);
-    {
-        clawplay::SocketController controller;
-        controller.setGLPlayerPresentView(&presentView);
-        for (const QByteArray &frame : frames) {
-            readUnit(frame);
-            controller.receiveFrame(frame);
-        }
-        controller.finishStream();
-        controller.waitForDecoder();
-        fuzzapp::settle();
-        controller.removeGLlayer();
+    controller->resetStream();
+    for (const QByteArray &frame : frames) {
+        readUnit(frame);
+        controller->receiveFrame(frame);
     }
+    controller->finishStream();
+    controller->waitForDecoder();
     fuzzapp::settle();
     return 0;
 }

@@ -43,6 +43,33 @@ private Q_SLOTS:
         }
     }
 
+    void picturesAboveTheSizeLimitMakeNoSession_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("decoded");
+        QTest::newRow("at the limit") << QSize(4096, 2304) << true;
+        QTest::newRow("wider") << QSize(4112, 2304) << false;
+        QTest::newRow("taller") << QSize(4096, 2320) << false;
+    }
+    void picturesAboveTheSizeLimitMakeNoSession()
+    {
+        QFETCH(QSize, size);
+        QFETCH(bool, decoded);
+        const QList<QByteArray> units = media_fixture::annexBUnits(size, 1);
+        QCOMPARE(units.size(), 1);
+        auto decoder = H264Decoder::create(media_fixture::firstNalOfType(units.first(), 7),
+                                           media_fixture::firstNalOfType(units.first(), 8));
+        QCOMPARE(bool(decoder), decoded);
+        if (!decoder)
+            return;
+        const QByteArray input = media_fixture::lengthPrefixed(units.first());
+        QImage picture;
+        QCOMPARE(
+            decoder->decode(reinterpret_cast<const uint8_t *>(input.constData()), input.size(), &picture),
+            H264Decoder::kStatusOk);
+        QCOMPARE(picture.size(), size);
+    }
+
     void parameterSetsThatDescribeNoStream_data()
     {
         QTest::addColumn<QByteArray>("sps");

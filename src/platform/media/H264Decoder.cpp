@@ -1,9 +1,11 @@
 #include "platform/media/H264Decoder.h"
 
 #include "platform/media/FrameConverter.h"
+#include "platform/media/H264ParameterSets.h"
 #include "platform/media/HardwareDecoding.h"
 
 #include <climits>
+#include <optional>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -83,6 +85,9 @@ std::unique_ptr<H264Decoder> H264Decoder::create(const QByteArray &sps, const QB
     const QByteArray record = avcConfiguration(sps, pps);
     if (!parameterSetsParse(record))
         return {};
+    const std::optional<QSize> size = H264ParameterSets::pictureSize(sps);
+    if (size && qint64(size->width()) * size->height() > kMaxPicturePixels)
+        return {};
     std::unique_ptr<H264Decoder> decoder(new H264Decoder);
     decoder->m_statusSource = std::move(statusSource);
     AVCodecContext *context = avcodec_alloc_context3(codec);
@@ -99,6 +104,7 @@ std::unique_ptr<H264Decoder> H264Decoder::create(const QByteArray &sps, const QB
     context->flags |= AV_CODEC_FLAG_LOW_DELAY;
     // Damaged data is an error, not something to conceal: the caller falls back to another source.
     context->err_recognition = AV_EF_EXPLODE;
+    context->max_pixels = kMaxPicturePixels;
     if (AVBufferRef *device = hardwareDecodingDevice()) {
         context->hw_device_ctx = av_buffer_ref(device);
         context->get_format = pickHardwareFormat;

@@ -29,6 +29,10 @@ public:
     static constexpr int kStatusBadData = -12909;        // the decoder rejected the data
     static constexpr int kStatusInvalidSession = -12903; // the session is gone (invalidated or failed)
     static constexpr int kStatusOther = -12911;          // any other failure
+    // The largest picture decoded (4096 x 2304 pixels, more than 4K UHD): parameter sets that describe a
+    // larger one make no session, and the live player's decoder refuses such pictures too, rather than
+    // spending hundreds of megabytes on each picture a hostile stream declares.
+    static constexpr qint64 kMaxPicturePixels = 4096LL * 2304;
 
     ~H264Decoder();
     H264Decoder(const H264Decoder &) = delete;

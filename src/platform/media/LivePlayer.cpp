@@ -3,6 +3,7 @@
 #include "platform/core/NotificationCenter.h"
 #include "platform/media/FrameConverter.h"
 #include "platform/media/FrameSlot.h"
+#include "platform/media/H264Decoder.h"
 #include "platform/media/H264ParameterSets.h"
 #include "platform/media/HardwareDecoding.h"
 
@@ -307,7 +308,8 @@ void LivePlayer::Session::runDecoder()
         return;
     }
     context->flags |= AV_CODEC_FLAG_LOW_DELAY;
-    context->thread_count = 1; // frame threads would add a frame of delay each
+    context->thread_count = 1;                            // frame threads would add a frame of delay each
+    context->max_pixels = H264Decoder::kMaxPicturePixels; // a larger picture is a damaged packet
     AVBufferRef *device = options.hardwareDecoding && usesHardwareDecoder(options, *parameters)
                               ? hardwareDecodingDevice()
                               : nullptr;
