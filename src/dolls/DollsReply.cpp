@@ -9,11 +9,9 @@
 #include "platform/ui/LocalizedStrings.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ScreenMetrics.h"
-#include "platform/ui/Window.h"
-#include "services/MyDataService.h"
 #include "services/RavaveTools.h"
 #include "services/TextForm.h"
-#include "widgets/LoadViewAccess.h"
+#include "widgets/OverlayRequest.h"
 
 #include <QJsonArray>
 #include <QPointer>
@@ -84,16 +82,10 @@ void confirm(const QString &title, const QString &content, const QString &okTitl
 void postThenReturnToGrid(ViewController *screen, const QString &path, const QJsonObject &params,
                           const QString &overlayText, const QString &toast, std::function<void()> replied)
 {
-    LoadViewAccess::shareInstance()->showLoadingUI(Window::keyWindow() ? Window::keyWindow() : screen,
-                                                   overlayText);
     QPointer<ViewController> guard(screen);
-    MyDataService::requestAFURL(
-        RavaveTools::getPrexifURl() + path, QStringLiteral("POST"), params, std::nullopt,
-        [guard, toast, replied](const QJsonValue &value) {
-            LoadViewAccess::shareInstance()->removeLoadingUI();
-            if (!guard)
-                return;
-            const QJsonObject reply = value.toObject();
+    OverlayRequest::post(
+        path, params, overlayText, screen,
+        [guard, toast, replied](const QJsonObject &reply) {
             if (isOk(reply))
                 MyDollCtrl::popBackWithToast(guard->navigationController(), toast);
             else if (isFail(reply))
@@ -101,10 +93,9 @@ void postThenReturnToGrid(ViewController *screen, const QString &path, const QJs
             if (guard && replied)
                 replied();
         },
-        [guard, replied](const HttpError &) {
-            LoadViewAccess::shareInstance()->removeLoadingUI();
+        [replied] {
             showNetworkFail();
-            if (guard && replied)
+            if (replied)
                 replied();
         });
 }

@@ -9,11 +9,9 @@
 #include "platform/ui/NamedImage.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ScreenMetrics.h"
-#include "platform/ui/Window.h"
 #include "services/DataUtil.h"
-#include "services/MyDataService.h"
 #include "services/RavaveTools.h"
-#include "widgets/LoadViewAccess.h"
+#include "widgets/OverlayRequest.h"
 #include "widgets/TapArea.h"
 
 #include <QApplication>
@@ -239,17 +237,10 @@ void NewAddCtrl::saveAddressReq()
         {QStringLiteral("province"), m_provinceStr},
         {QStringLiteral("realName"), m_nameTextField->text()},
         {QStringLiteral("remarks"), m_otherTextField->text()}};
-    LoadViewAccess::shareInstance()->showLoadingUI(Window::keyWindow() ? Window::keyWindow() : this,
-                                                   localizedString(QStringLiteral("modifying")));
     QPointer<NewAddCtrl> guard(this);
-    MyDataService::requestAFURL(
-        RavaveTools::getPrexifURl() + QStringLiteral("address/update"), QStringLiteral("POST"), params,
-        std::nullopt,
-        [guard](const QJsonValue &value) {
-            LoadViewAccess::shareInstance()->removeLoadingUI();
-            if (!guard)
-                return;
-            const QJsonObject reply = value.toObject();
+    OverlayRequest::post(
+        QStringLiteral("address/update"), params, localizedString(QStringLiteral("modifying")), this,
+        [guard](const QJsonObject &reply) {
             if (DollsReply::isOk(reply)) {
                 if (NavigationController *navigation = guard->navigationController())
                     navigation->popViewControllerAnimated(true);
@@ -259,10 +250,8 @@ void NewAddCtrl::saveAddressReq()
             if (guard)
                 emit guard->saveReplied();
         },
-        [guard](const HttpError &) {
-            LoadViewAccess::shareInstance()->removeLoadingUI();
+        [guard] {
             DollsReply::showNetworkFail();
-            if (guard)
-                emit guard->saveReplied();
+            emit guard->saveReplied();
         });
 }

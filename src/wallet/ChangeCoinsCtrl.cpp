@@ -5,7 +5,6 @@
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/ScreenMetrics.h"
 #include "platform/ui/ViewController.h"
-#include "platform/ui/Window.h"
 #include "platform/ui/list/TwoColourLabel.h"
 #include "services/DataUtil.h"
 #include "services/MyDataService.h"
@@ -15,8 +14,8 @@
 #include "wallet/ProductTileGrid.h"
 #include "wallet/WalletReplies.h"
 #include "widgets/CustomAlert.h"
-#include "widgets/LoadViewAccess.h"
 #include "widgets/MaskView.h"
+#include "widgets/OverlayRequest.h"
 #include "widgets/ScreenRotationViewController.h"
 
 #include <QEvent>
@@ -261,18 +260,12 @@ void ChangeCoinsCtrl::scoreChangeToCoinReq()
     if (coins <= 0)
         return;
     m_pendingCoins = coins;
-    LoadViewAccess::shareInstance()->showLoadingUI(Window::keyWindow(), QStringLiteral("加载中.."));
     // The number the player confirmed, not the text as typed ("007" asks for 7).
-    QJsonObject params{{QStringLiteral("coin"), QString::number(coins)}};
     QPointer<ChangeCoinsCtrl> guard(this);
-    MyDataService::requestAFURL(
-        RavaveTools::getPrexifURl() + QStringLiteral("wallet/score/to/coin"), QStringLiteral("POST"), params,
-        std::nullopt,
-        [guard](const QJsonValue &value) {
-            LoadViewAccess::shareInstance()->removeLoadingUI();
-            if (!guard)
-                return;
-            const QJsonObject reply = value.toObject();
+    OverlayRequest::post(
+        QStringLiteral("wallet/score/to/coin"), {{QStringLiteral("coin"), QString::number(coins)}},
+        QStringLiteral("加载中.."), this,
+        [guard](const QJsonObject &reply) {
             if (wallet::isOk(reply)) {
                 guard->readBalancesBack();
                 return;
@@ -283,10 +276,7 @@ void ChangeCoinsCtrl::scoreChangeToCoinReq()
             }
             wallet::showNetworkFail();
         },
-        [](const HttpError &) {
-            LoadViewAccess::shareInstance()->removeLoadingUI();
-            wallet::showNetworkFail();
-        });
+        [] { wallet::showNetworkFail(); });
 }
 
 void ChangeCoinsCtrl::readBalancesBack()

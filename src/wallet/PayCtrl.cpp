@@ -7,7 +7,6 @@
 #include "platform/ui/Window.h"
 #include "services/DataServerSqlite.h"
 #include "services/DataUtil.h"
-#include "services/MyDataService.h"
 #include "services/RavaveTools.h"
 #include "services/TalkingDataManager.h"
 #include "services/TextForm.h"
@@ -16,6 +15,7 @@
 #include "widgets/CustomAlert.h"
 #include "widgets/LoadViewAccess.h"
 #include "widgets/MaskView.h"
+#include "widgets/OverlayRequest.h"
 #include "widgets/ScreenRotationViewController.h"
 
 #include <QLabel>
@@ -175,20 +175,14 @@ void PayCtrl::payBtnActionAppStore()
 
 void PayCtrl::creatOrderAppStore()
 {
-    showOverlay(QStringLiteral("creating_order"));
     QJsonObject params{{QStringLiteral("userId"), DataUtil::userID()},
                        {QStringLiteral("uuid"), DataUtil::uuid()},
                        {QStringLiteral("productId"), textForm(m_prodouctModel->productId())},
                        {QStringLiteral("title"), QStringLiteral("苹果内支付")}};
     QPointer<PayCtrl> guard(this);
-    MyDataService::requestAFURL(
-        RavaveTools::getPrexifURl() + QStringLiteral("iap/order/create"), QStringLiteral("POST"), params,
-        std::nullopt,
-        [guard](const QJsonValue &value) {
-            LoadViewAccess::shareInstance()->removeLoadingUI();
-            if (!guard)
-                return;
-            const QJsonObject reply = value.toObject();
+    OverlayRequest::post(
+        QStringLiteral("iap/order/create"), params, localizedString(QStringLiteral("creating_order")), this,
+        [guard](const QJsonObject &reply) {
             const QString orderId = wallet::displayText(
                 reply.value(QStringLiteral("data")).toObject().value(QStringLiteral("orderId")));
             if (wallet::isOk(reply) && !orderId.isEmpty()) {
@@ -216,11 +210,7 @@ void PayCtrl::creatOrderAppStore()
             const QString message = wallet::firstErrorMessage(reply);
             guard->showAlertView(message.isEmpty() ? QStringLiteral("下单失败，请稍后再试") : message);
         },
-        [guard](const HttpError &) {
-            LoadViewAccess::shareInstance()->removeLoadingUI();
-            if (guard)
-                guard->showAlertView(localizedString(QStringLiteral("networt_fail")));
-        });
+        [guard] { guard->showAlertView(localizedString(QStringLiteral("networt_fail"))); });
 }
 
 void PayCtrl::requestProduct()

@@ -9,7 +9,6 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPalette>
 #include <QPointer>
 
 #include <algorithm>
@@ -81,22 +80,9 @@ private:
     bool m_highlighted = false;
 };
 
-ProductTileGrid::ProductTileGrid(QWidget *parent) : QScrollArea(parent)
+ProductTileGrid::ProductTileGrid(QWidget *parent) : PlainScrollArea(QColor(QStringLiteral("#eeeeee")), parent)
 {
     setObjectName(QStringLiteral("productTileGrid"));
-    setFrameShape(QFrame::NoFrame);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto *content = new QWidget;
-    setWidget(content);
-    content->setAutoFillBackground(false);
-    {
-        QPalette palette = this->palette();
-        palette.setColor(QPalette::Window, QColor(QStringLiteral("#eeeeee")));
-        palette.setColor(QPalette::Base, QColor(QStringLiteral("#eeeeee")));
-        setPalette(palette);
-        viewport()->setAutoFillBackground(true);
-    }
 }
 
 ProductTileGrid::~ProductTileGrid() = default;

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "widgets/PlainScrollArea.h"
+
 #include <QList>
-#include <QScrollArea>
 #include <QString>
 
 #include <functional>
@@ -12,7 +13,7 @@ class QLabel;
 // The product tiles of the recharge and exchange screens: two a row, (W - 69) / 2 by 43 points, 23 apart
 // across and 57 from row to row, white with corner radius 5; the highlighted tile is drawn on the bar's
 // pattern picture with white text. Each tile stands for its product.
-class ProductTileGrid final : public QScrollArea
+class ProductTileGrid final : public clawplay::PlainScrollArea
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(ProductTileGrid)

@@ -1,22 +1,9 @@
 #include "wallet/RowListView.h"
 
-RowListView::RowListView(int rowHeight, QWidget *parent) : QScrollArea(parent), m_rowHeight(rowHeight)
+RowListView::RowListView(int rowHeight, QWidget *parent)
+    : PlainScrollArea(QColor(QStringLiteral("#eeeeee")), parent), m_rowHeight(rowHeight)
 {
-    setFrameShape(QFrame::NoFrame);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setWidgetResizable(false);
-    auto *content = new QWidget;
-    content->setObjectName(QStringLiteral("rowListContent"));
-    setWidget(content);
-    content->setAutoFillBackground(false);
-    {
-        QPalette palette = this->palette();
-        palette.setColor(QPalette::Window, QColor(QStringLiteral("#eeeeee")));
-        palette.setColor(QPalette::Base, QColor(QStringLiteral("#eeeeee")));
-        setPalette(palette);
-        viewport()->setAutoFillBackground(true);
-    }
+    widget()->setObjectName(QStringLiteral("rowListContent"));
 }
 
 RowListView::~RowListView() = default;

@@ -1,12 +1,13 @@
 #pragma once
 
+#include "widgets/PlainScrollArea.h"
+
 #include <QList>
 #include <QPointer>
-#include <QScrollArea>
 
 // A plain list of row views of one height, stacked from the top, with an optional footer view under the
 // last row (the end label). The bill and points lists draw their rows with it.
-class RowListView final : public QScrollArea
+class RowListView final : public clawplay::PlainScrollArea
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(RowListView)

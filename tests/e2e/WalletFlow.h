@@ -55,6 +55,21 @@ inline int backendCoins(LaunchHarness &harness, const QString &userId = QStringL
     return -1;
 }
 
+// Gives a user `points` at the back-end (the first user of the seed unless named).
+inline void setBackendPoints(LaunchHarness &harness, int points,
+                             const QString &userId = QStringLiteral("10001"))
+{
+    QJsonArray users = harness.backend().state().value(QStringLiteral("users")).toArray();
+    for (int i = 0; i < users.size(); ++i) {
+        QJsonObject user = users.at(i).toObject();
+        if (user.value(QStringLiteral("userId")).toString() != userId)
+            continue;
+        user.insert(QStringLiteral("points"), points);
+        users.replace(i, user);
+    }
+    harness.backend().setState({{QStringLiteral("users"), users}});
+}
+
 inline void push(LaunchHarness &harness, clawplay::ViewController *screen)
 {
     harness.topScreen()->navigationController()->pushViewController(screen, false);

@@ -50,11 +50,8 @@ private Q_SLOTS:
         QFETCH(int, tapped);
         QFETCH(QString, question);
         QFETCH(int, coins);
-        QJsonArray users = m_harness.backend().state().value("users").toArray();
-        QJsonObject user = users.at(0).toObject();
-        user.insert("points", 1000);
-        users.replace(0, user);
-        m_harness.backend().setState({{"users", users}, {"walletProducts", QJsonObject{{"4", products}}}});
+        walletflow::setBackendPoints(m_harness, 1000);
+        m_harness.backend().setState({{"walletProducts", QJsonObject{{"4", products}}}});
         auto *screen = new ChangeCoinsCtrl;
         walletflow::push(m_harness, screen);
         QTRY_COMPARE(screen->tileGrid() ? screen->tileGrid()->count() : 0, int(products.size()));

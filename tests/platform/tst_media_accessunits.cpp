@@ -217,6 +217,7 @@ private Q_SLOTS:
         QTest::newRow("not an SPS") << QByteArray::fromHex("68ce3c80");
         QTest::newRow("cut short") << QByteArray::fromHex("6742c01e");
         QTest::newRow("all zero bits") << QByteArray::fromHex("6700000000000000000000");
+        QTest::newRow("scaling step of 2^31 - 1") << QByteArray::fromHex("6764001ead80000000fffffffeff");
     }
     void damagedSequenceParameterSetsGiveNoSize()
     {

@@ -76,8 +76,9 @@ void skipScalingList(BitReader &reader, int size)
     int last = 8;
     int next = 8;
     for (int j = 0; j < size && !reader.failed(); ++j) {
+        // A valid step lies in -128..127; a damaged one may be any 32-bit value.
         if (next != 0)
-            next = (last + reader.se() + 256) % 256;
+            next = int(((last + int64_t(reader.se())) % 256 + 256) % 256);
         last = next == 0 ? last : next;
     }
 }
