@@ -3,6 +3,8 @@
 // (paid, cancelled, failed), credited only by the back-end.
 #include "WalletFlow.h"
 
+#include "platform/ui/Keyboard.h"
+
 #include "Screenshots.h"
 
 #include "platform/core/AppState.h"
@@ -271,6 +273,8 @@ private Q_SLOTS:
         QVERIFY(walletflow::tap(screen->customField()));
         QTest::keyClicks(screen->customField(), typed);
         m_harness.backend().requests(true);
+        // The keyboard covers the pay buttons: the player ends the typing first and it slides away.
+        clawplay::Keyboard::endEditing(screen);
         QVERIFY(walletflow::tap(screen->wxPayButton()));
         if (ordered) {
             QTRY_COMPARE(m_wechat->payRequests().size(), 1);
