@@ -2,6 +2,12 @@
 // entry reply (its UpdateRoomData), the app-wide booking handler, and the lobby's and machine list's merges
 // (patches from each message applied to the rows, and the rows drawn by the lists' own cells).
 // Input (pieces split by "\n--\n"): the room-entry reply, the lobby's rows, then one message per piece.
+//
+// A visit to a room lasts several inputs, as a player stays in a room while its messages arrive: the input
+// that opens a visit builds the room from its entry reply, and the next ones' messages go to that room (their
+// entry replies unused). A visit ends after kInputsPerVisit inputs, or sooner when a message took the player
+// out of the room. Building and leaving a room screen takes most of an input's time otherwise. What a visit
+// leaves on the window goes with it; alerts are tapped away after every input.
 
 #include "FuzzApp.h"
 #include "FuzzInput.h"
@@ -76,12 +82,27 @@ void merge(QList<Model *> &rows, const QList<LiveUpdates::Patch> &patches, Cell 
         cell.setModel(row);
 }
 
-// The phone window with the lobby at the bottom of its stack, made once: every input is a visit to a room
+constexpr int kInputsPerVisit = 32;
+
+// The phone window with the lobby at the bottom of its stack, made once, and the visit under way: a room
 // pushed over the lobby and left again by the room's own back action, as a player goes in and out.
 struct Scene
 {
     Window *window = nullptr;
     QPointer<NavigationController> navigation;
+    QPointer<RoomDetailCtrl> room;
+    int inputs = 0;            // of the visit under way
+    QObjectList windowAtStart; // the window's children before the visit
+
+    // The lobby's and a machine list's rows (this input's), their cells, and the live updates that merge
+    // into them, which, like the app's lists, live on.
+    std::unique_ptr<QObject> rowOwner;
+    QList<ParentModel *> groups;
+    QList<HomeModel *> machines;
+    HomeCell *groupCell = nullptr;
+    HomeListCell *machineCell = nullptr;
+    LiveUpdates *groupUpdates = nullptr;
+    LiveUpdates *machineUpdates = nullptr;
 };
 
 Scene &scene()
@@ -93,9 +114,64 @@ Scene &scene()
         out->navigation = new NavigationController(new ViewController);
         out->window->setRootViewController(out->navigation);
         out->window->makeKeyAndVisible();
+        out->windowAtStart = out->window->children();
+        out->groupCell = new HomeCell;
+        out->machineCell = new HomeListCell;
+        out->groupUpdates = new LiveUpdates(
+            QStringLiteral("PARENT_LIST_UPDATE"), kGroupKeys, out->groupCell,
+            [out](const QList<LiveUpdates::Patch> &patches) { merge(out->groups, patches, *out->groupCell); });
+        out->machineUpdates = new LiveUpdates(
+            QStringLiteral("CHILD_LIST_UPDATE"), kMachineKeys, out->machineCell,
+            [out](const QList<LiveUpdates::Patch> &patches) {
+                merge(out->machines, patches, *out->machineCell);
+            });
         return out;
     }();
     return *made;
+}
+
+// Out of the room as the player leaves: the room's back action (which ends what it runs), then whatever a
+// message opened over it, back down to the lobby; what the visit left on the window goes with it.
+void leaveRoom(Scene &at)
+{
+    NavigationController *navigation = at.navigation;
+    if (at.room && navigation->viewControllers().contains(at.room))
+        at.room->backAction();
+    else if (at.room)
+        at.room->exitRoom();
+    navigation->finishTransition();
+    if (navigation->presentedViewController())
+        navigation->dismissViewControllerAnimated(false);
+    navigation->popToRootViewControllerAnimated(false);
+    navigation->finishTransition();
+    for (AlertController *alert : AlertController::visibleAlerts(at.window))
+        alert->dismiss();
+    for (QObject *child : at.window->children()) {
+        if (!at.windowAtStart.contains(child))
+            child->deleteLater();
+    }
+    fuzzapp::settle();
+    at.room.clear();
+    at.inputs = 0;
+}
+
+// A new visit: the room made from this entry reply, pushed over the lobby.
+void enterRoom(Scene &at, const QJsonObject &entry)
+{
+    leaveRoom(at);
+    at.windowAtStart = at.window->children();
+    at.room = new RoomDetailCtrl;
+    at.room->setCurRoomDataDicInfo(entry);
+    at.navigation->pushViewController(at.room, false);
+    at.navigation->finishTransition();
+}
+
+// Whether the next input's messages go to the room already open: not once the visit is over, nor when a
+// message took the player out of it (another room entered, sign-in presented, the room left).
+bool visitGoesOn(const Scene &at)
+{
+    return at.room && at.inputs < kInputsPerVisit && at.navigation->topViewController() == at.room &&
+           !at.navigation->presentedViewController();
 }
 
 } // namespace
@@ -128,28 +204,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             messages.append(document.object());
     }
 
-    QList<ParentModel *> groups;
-    QList<HomeModel *> machines;
-    QObject owner;
+    Scene &at = scene();
+    at.groups.clear();
+    at.machines.clear();
+    at.rowOwner = std::make_unique<QObject>();
     for (const QJsonValue &row : lobbyRows) {
-        groups.append(clawplay::BaseModel::create<ParentModel>(row, &owner));
-        machines.append(clawplay::BaseModel::create<HomeModel>(row, &owner));
+        at.groups.append(clawplay::BaseModel::create<ParentModel>(row, at.rowOwner.get()));
+        at.machines.append(clawplay::BaseModel::create<HomeModel>(row, at.rowOwner.get()));
     }
-    HomeCell groupCell;
-    HomeListCell machineCell;
-    LiveUpdates groupUpdates(
-        QStringLiteral("PARENT_LIST_UPDATE"), kGroupKeys, &owner,
-        [&](const QList<LiveUpdates::Patch> &patches) { merge(groups, patches, groupCell); });
-    LiveUpdates machineUpdates(
-        QStringLiteral("CHILD_LIST_UPDATE"), kMachineKeys, &owner,
-        [&](const QList<LiveUpdates::Patch> &patches) { merge(machines, patches, machineCell); });
-
-    NavigationController *navigation = scene().navigation;
-    const QObjectList before = scene().window->children();
-    QPointer<RoomDetailCtrl> room = new RoomDetailCtrl;
-    room->setCurRoomDataDicInfo(entry);
-    navigation->pushViewController(room, false);
-    navigation->finishTransition();
+    if (!visitGoesOn(at))
+        enterRoom(at, entry);
+    ++at.inputs;
+    QPointer<RoomDetailCtrl> room = at.room;
     ChatSocketController::share()->setDelegate(room);
     for (const QJsonObject &message : std::as_const(messages)) {
         // What the room socket does with a message: everybody hears of it, then its delegate.
@@ -159,31 +225,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             room->UpdateHomeData(message);
             room->UpdateRoomData(message);
         }
-        merge(groups, LiveUpdates::patchesOf(message, QStringLiteral("PARENT_LIST_UPDATE"), kGroupKeys),
-              groupCell);
-        merge(machines, LiveUpdates::patchesOf(message, QStringLiteral("CHILD_LIST_UPDATE"), kMachineKeys),
-              machineCell);
+        merge(at.groups, LiveUpdates::patchesOf(message, QStringLiteral("PARENT_LIST_UPDATE"), kGroupKeys),
+              *at.groupCell);
+        merge(at.machines,
+              LiveUpdates::patchesOf(message, QStringLiteral("CHILD_LIST_UPDATE"), kMachineKeys),
+              *at.machineCell);
         fuzzapp::settle();
     }
-    // Out again as the player leaves: the room's back action (which ends what it runs), then whatever a
-    // message opened over it, back down to the lobby.
-    if (room && navigation->viewControllers().contains(room))
-        room->backAction();
-    else if (room)
-        room->exitRoom();
-    navigation->finishTransition();
-    if (navigation->presentedViewController())
-        navigation->dismissViewControllerAnimated(false);
-    navigation->popToRootViewControllerAnimated(false);
-    navigation->finishTransition();
-    // The alerts, toasts and masks the visit left on the window go with it (the player taps them away):
-    // the next visit starts on the lobby alone.
-    for (AlertController *alert : AlertController::visibleAlerts(scene().window))
+    // The alerts an input brought up are tapped away before the next messages arrive.
+    for (AlertController *alert : AlertController::visibleAlerts(at.window))
         alert->dismiss();
-    for (QObject *child : scene().window->children()) {
-        if (!before.contains(child))
-            child->deleteLater();
-    }
     fuzzapp::settle();
     return 0;
 }
