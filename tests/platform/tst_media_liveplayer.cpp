@@ -250,6 +250,49 @@ private Q_SLOTS:
                 media_fixture::pictureDifference(last, reference.at(reference.size() - 2)) <= 4);
     }
 
+    void picturesAboveTheSizeLimitAreNeverShown_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("at the limit") << QSize(4096, 2304) << true;
+        QTest::newRow("wider") << QSize(4112, 2304) << false;
+    }
+    void picturesAboveTheSizeLimitAreNeverShown()
+    {
+        QFETCH(QSize, size);
+        QFETCH(bool, shown);
+        // Pictures above the decoder's size limit (a stream may declare ones of hundreds of megabytes) are
+        // refused as damaged packets: the stream opens and ends as any other, the view stays empty.
+        QCOMPARE(qint64(size.width()) * size.height() <= H264Decoder::kMaxPicturePixels, shown);
+        media_fixture::StreamSpec spec;
+        spec.size = size;
+        spec.frames = 3;
+        const QByteArray flv = media_fixture::encode(spec, QStringLiteral("flv"));
+        QVERIFY(!flv.isEmpty());
+        PacedFlvServer server(flv);
+        LivePlayer player{QUrl(server.url())};
+        QSignalSpy prepared(&player, &LivePlayer::prepared);
+        QSignalSpy first(&player, &LivePlayer::firstPictureShown);
+        QSignalSpy errors(&player, &LivePlayer::playbackError);
+        player.prepareToPlay();
+        // The server ends the stream after its last picture: an ended live stream is a playback error.
+        QTRY_COMPARE_WITH_TIMEOUT(errors.size(), 1, 30000);
+        QCOMPARE(errors.at(0).at(1).toMap().value(QStringLiteral("error")).toInt(),
+                 int(LivePlayer::ErrorUnknown));
+        QVERIFY(!player.isPlaying());
+        QCOMPARE(prepared.size(), 1); // the stream opened either way: the pictures are what is refused
+        if (shown) {
+            QCOMPARE(player.decodedFrames(), quint64(spec.frames));
+            QCOMPARE(first.size(), 1);
+            QCOMPARE(player.view()->picture().size(), size);
+        } else {
+            QCOMPARE(player.decodedFrames(), quint64(0));
+            QCOMPARE(first.size(), 0);
+            QCOMPARE(player.view()->picturesShown(), quint64(0));
+            QVERIFY(player.view()->picture().isNull());
+        }
+    }
+
     void hardwareWidthLimitReadsTheParameterSets_data()
     {
         QTest::addColumn<QSize>("size");
