@@ -68,6 +68,10 @@ function(clawplay_test name)
   clawplay_test_flags(${name})
   if(CLAWPLAY_PCH)
     target_precompile_headers(${name} REUSE_FROM clawplay_test_pch)
+    # A suite includes its own moc output, so the generated file of its target is empty: loading the
+    # precompiled header into it cost more than all the rest of it.
+    set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${name}_autogen/mocs_compilation.cpp
+                                PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
   endif()
   if(skip)
     return()
