@@ -332,16 +332,29 @@ void HomeCtrl::getenterRoomCheckReq(const QString &roomId)
 
 void HomeCtrl::applyLiveUpdates(const QList<LiveUpdates::Patch> &patches)
 {
+    // Live updates change figures, never the number of groups: only the cards whose values changed are
+    // laid out again (one group's update must not cost a redraw of every card).
+    QList<int> changed;
     if (m_homeArray) {
         for (const LiveUpdates::Patch &patch : patches) {
-            for (ParentModel *row : *m_homeArray) {
-                if (wholeNumber(row->roomId()) == patch.roomId)
-                    row->setAttributes(patch.values);
+            for (qsizetype i = 0; i < m_homeArray->size(); ++i) {
+                ParentModel *row = m_homeArray->at(i);
+                if (wholeNumber(row->roomId()) != patch.roomId)
+                    continue;
+                const QJsonObject before = row->toJson();
+                row->setAttributes(patch.values);
+                if (row->toJson() != before && !changed.contains(int(i)))
+                    changed.append(int(i));
             }
         }
     }
-    // One redraw for the whole batch; an update for a group the grid does not hold still redraws.
-    reloadData();
+    for (int index : std::as_const(changed)) {
+        if (index < m_cells.size())
+            m_cells.at(index)->setModel(m_homeArray->at(index));
+    }
+    // One refresh for the whole batch; an update for a group the grid does not hold still counts as one.
+    ++m_reloadCount;
+    emit gridReloaded();
 }
 
 void HomeCtrl::receiveSocketMessage(const QJsonObject &message)
