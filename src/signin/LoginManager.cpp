@@ -119,6 +119,9 @@ void LoginManager::directLoginReq()
     if (RavaveTools::isBlankString(stored) && RavaveTools::isBlankString(kind))
         return;
     if (kind == PhoneKind) {
+        // A phone sign-in whose parameters could not be kept has nothing to replay.
+        if (RavaveTools::isBlankString(stored))
+            return;
         loginReq(RavaveTools::dicFromjsonStr(stored).toObject(), true);
     } else if (kind == WeChatKind) {
         startWeChat(true);

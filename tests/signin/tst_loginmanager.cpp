@@ -3,6 +3,7 @@
 // QQ sign-in (automatic or not), against the local back-end.
 #include "LaunchHarness.h"
 
+#include "Alerts.h"
 #include "Screenshots.h"
 #include "StoreTestAccess.h"
 #include "app/AppDelegate.h"
@@ -23,6 +24,7 @@
 #include "signin/PlatformLoginManager.h"
 #include "signin/SelectLoginCtrl.h"
 #include "signin/SignInFormCheck.h"
+#include "widgets/LoadViewAccess.h"
 #include "widgets/ScreenRotationViewController.h"
 #include "widgets/Toast.h"
 
@@ -347,7 +349,11 @@ private Q_SLOTS:
                  qPrintable(alerts.first()));
         QVERIFY2(alerts.first().contains(blocker.fileName()), qPrintable(alerts.first()));
         QVERIFY(alerts.first().endsWith(QStringLiteral("本次登录有效，下次启动需要重新登录")));
+        // On the window, uncovered once the lobby has loaded: the player can read it and tap it away.
+        QTRY_VERIFY(!LoadViewAccess::shareInstance()->loadingView());
         saveScreenshot(m_harness.delegate()->window(), QStringLiteral("signin_not_kept"));
+        QVERIFY(tapAlertAction(visibleAlerts().value(0), QStringLiteral("确定")));
+        QTRY_VERIFY(LaunchHarness::alertTexts().isEmpty());
 
         // The lobby's requests go out with the session of this sign-in.
         const QString token = DataUtil::uuid();
@@ -398,6 +404,8 @@ private Q_SLOTS:
                  qPrintable(alerts.first()));
         QVERIFY(alerts.first().contains(file));
         QCOMPARE(m_harness.requestCount(kLogin), 0);
+        QVERIFY(tapAlertAction(visibleAlerts().value(0), QStringLiteral("确定")));
+        QTRY_VERIFY(LaunchHarness::alertTexts().isEmpty());
         QDir().rmdir(file);
     }
 
