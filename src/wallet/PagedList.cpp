@@ -72,11 +72,16 @@ void PagedList::load(int page, bool overlay)
                 LoadViewAccess::shareInstance()->removeLoadingUI();
             if (current())
                 guard->handleReply(page, overlay, value.toObject());
+            else if (guard)
+                Q_EMIT guard->staleReplyDropped(page);
         },
         [guard, current, page](const HttpError &) {
             LoadViewAccess::shareInstance()->removeLoadingUI();
-            if (!current())
+            if (!current()) {
+                if (guard)
+                    Q_EMIT guard->staleReplyDropped(page);
                 return;
+            }
             guard->handleFailure(page);
             wallet::showNetworkFail();
         });

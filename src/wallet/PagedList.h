@@ -59,6 +59,8 @@ public:
 Q_SIGNALS:
     // A reply was handled (after the rows and controls were updated).
     void replyHandled(int page);
+    // A reply (or failure) that answered an older request arrived and was dropped.
+    void staleReplyDropped(int page);
 
 private:
     void handleReply(int page, bool overlay, const QJsonObject &reply);
