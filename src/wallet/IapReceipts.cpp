@@ -93,13 +93,16 @@ void IapReceipts::checkOrderByApple()
     handle(purchased);
 }
 
-bool IapReceipts::storeReceipt(const StoreTransaction &transaction, const QString &userId)
+bool IapReceipts::storeReceipt(const StoreTransaction &transaction, QString &userId)
 {
     const QString receipt = receiptText(transaction);
     const SelectedRows rows = m_store.selectList(true);
     for (const TransactionVO &row : rows.receipts) {
-        if (row.receipt() == receipt)
-            return true; // kept already (a restart before the transaction was finished)
+        // Kept already (a restart before the transaction was finished), under its buyer.
+        if (row.receipt() == receipt) {
+            userId = row.userId();
+            return true;
+        }
     }
     return m_store.insertRecipt(receipt, orderIdOf(transaction), userId, QString(), QStringLiteral("1"));
 }

@@ -85,7 +85,8 @@ Q_SIGNALS:
 private:
     void handle(const QList<clawplay::StoreTransaction> &transactions);
     void handlePurchased(const clawplay::StoreTransaction &transaction);
-    bool storeReceipt(const clawplay::StoreTransaction &transaction, const QString &userId);
+    // Keeps the receipt under `userId`; a receipt kept already keeps its user, who is handed back.
+    bool storeReceipt(const clawplay::StoreTransaction &transaction, QString &userId);
     Outcome outcomeOf(const QJsonObject &reply) const;
 
     clawplay::DataServerSqlite &m_store;

@@ -61,9 +61,12 @@ private Q_SLOTS:
         QCOMPARE(screen->valueLabel(2)->text(), QStringLiteral("6.00元"));
         QVERIFY(!saveScreenshot(screen->window(), QStringLiteral("wallet_iap")).isEmpty());
         QVERIFY(walletflow::tap(screen->confirmButton()));
+        // A second confirmation while the purchase is under way buys nothing more.
+        screen->payBtnActionAppStore();
         QTRY_VERIFY_WITH_TIMEOUT(
             walletflow::customAlertTexts().contains(localizedString(QStringLiteral("pay_success"))), 10000);
         QCOMPARE(walletflow::backendCoins(m_harness), 160);
+        QCOMPARE(m_harness.requestCount(QStringLiteral("/api/iap/order/create")), 1);
         QVERIFY(m_store->transactions().isEmpty());
         QVERIFY(DataServerSqlite::instance().selectList(true).receipts.isEmpty());
         // The order id travelled with the payment and the receipt.
