@@ -6,6 +6,7 @@
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 #include "services/DataUtil.h"
+#include "services/MyDataService.h"
 #include "services/RavaveTools.h"
 #include "services/TalkingDataManager.h"
 #include "services/TextForm.h"
@@ -227,7 +228,7 @@ void PayCtrl::creatOrderAppStore()
             const QString message = wallet::firstErrorMessage(reply);
             guard->showAlertView(message.isEmpty() ? QStringLiteral("下单失败，请稍后再试") : message);
         },
-        [guard] { guard->showAlertView(localizedString(QStringLiteral("networt_fail"))); });
+        [guard] { guard->showAlertView(MyDataService::failureText()); });
 }
 
 void PayCtrl::requestProduct()
