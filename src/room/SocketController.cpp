@@ -575,6 +575,9 @@ void SocketController::flushDecoder(quint64 generation)
 void SocketController::showPicture(const AVFrame *frame, quint64 generation)
 {
     ++m_decodedPictures;
+    // A picture the main thread has not taken yet is never shown now; its memory, likely still in the
+    // cache, takes this one.
+    m_slot->discardPending();
     // Converted at once, on this thread, while its pixels are still in the cache; the decoder's buffer is
     // free again for the next unit.
     QImage picture = m_frameConverter.convert(frame);
