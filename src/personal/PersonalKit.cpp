@@ -3,6 +3,7 @@
 #include "platform/ui/Fonts.h"
 #include "platform/ui/LocalizedStrings.h"
 #include "platform/ui/ScreenMetrics.h"
+#include "services/MyDataService.h"
 #include "services/RavaveTools.h"
 #include "services/TextForm.h"
 #include "widgets/ScreenRotationViewController.h"
@@ -87,8 +88,7 @@ QString PersonalKit::status(const QJsonValue &reply)
 
 void PersonalKit::showNetworkFail()
 {
-    RavaveTools::showTipAlert(localizedString(QStringLiteral("tip")),
-                              localizedString(QStringLiteral("networt_fail")));
+    RavaveTools::showTipAlert(localizedString(QStringLiteral("tip")), MyDataService::failureText());
 }
 
 void PersonalKit::showFailure(ViewController *screen, const QJsonObject &reply)
@@ -101,7 +101,10 @@ void PersonalKit::showFailure(ViewController *screen, const QJsonObject &reply)
             RavaveTools::goToSelectLoginCtrl(screen, message, false);
         return;
     }
-    RavaveTools::showTipAlert(QStringLiteral("提示"), message);
+    // A refusal without a message of its own still says that something went wrong.
+    RavaveTools::showTipAlert(QStringLiteral("提示"), RavaveTools::isBlankString(message)
+                                                          ? localizedString(QStringLiteral("error"))
+                                                          : message);
 }
 
 int PersonalKit::screenWidth()

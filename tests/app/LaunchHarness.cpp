@@ -1,6 +1,7 @@
 #include "LaunchHarness.h"
 
 #include "Alerts.h"
+#include "StoreTestAccess.h"
 
 #include "app/AppDelegate.h"
 #include "platform/core/AppConfig.h"
@@ -14,6 +15,7 @@
 #include "platform/store/SettingsStore.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
+#include "platform/web/WebView.h"
 #include "room/ChatSocketController.h"
 #include "services/DataUtil.h"
 #include "services/TalkingDataManager.h"
@@ -49,6 +51,14 @@ LaunchHarness::~LaunchHarness()
     quit();
 }
 
+void LaunchHarness::prepareWebEngine()
+{
+    if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS"))
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu --disable-dev-shm-usage --no-sandbox");
+    WebView::prepareEngine();
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+}
+
 bool LaunchHarness::startBackend()
 {
     if (!m_backend.start())
@@ -71,7 +81,7 @@ void LaunchHarness::resetSingletons()
     PushClient::instance().reset();
     NotificationPermission::instance().reset();
     CustomerServiceClient::instance().reset();
-    DataUtil::reloadForTesting();
+    DataUtilTestAccess::reload();
 }
 
 void LaunchHarness::quit()
@@ -98,7 +108,7 @@ void LaunchHarness::resetAll()
     quit();
     QFile::remove(QString::fromLocal8Bit(qgetenv("CLAWPLAY_SETTINGS_FILE")));
     QDir(QString::fromLocal8Bit(qgetenv("CLAWPLAY_SECURE_DIR"))).removeRecursively();
-    DataUtil::reloadForTesting();
+    DataUtilTestAccess::reload();
     m_backend.reset();
     m_backend.clearFaults();
     m_backend.requests(true);
