@@ -97,7 +97,11 @@ private Q_SLOTS:
                     }
                     QTest::addRow("%s, NAL unit per message", qPrintable(tag))
                         << name << delimiters << int(Split::NalPerMessage) << 0 << peek;
+                    // Peeking copies the pending bytes, so a peek after every byte would take quadratic time;
+                    // 7-byte blocks still put a cut at every offset of a start code somewhere in the stream.
                     for (const int block : {1, 7, 188, 4096}) {
+                        if (peek && block == 1)
+                            continue;
                         QTest::addRow("%s, %d-byte blocks", qPrintable(tag), block)
                             << name << delimiters << int(Split::Blocks) << block << peek;
                     }
