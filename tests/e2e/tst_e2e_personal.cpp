@@ -97,6 +97,19 @@ bool onScreen(const QWidget *widget)
                    top->parentWidget() == widget->parentWidget());
 }
 
+// All of `widget` lies inside the window and the part of the screen its scroll area shows.
+bool wholeOnScreen(const QWidget *widget)
+{
+    if (!onScreen(widget))
+        return false;
+    const QRect shown = LaunchHarness::rectInWindow(widget);
+    for (const QWidget *parent = widget->parentWidget(); parent; parent = parent->parentWidget()) {
+        if (!LaunchHarness::rectInWindow(parent).contains(shown))
+            return false;
+    }
+    return true;
+}
+
 void tap(const QWidget *widget)
 {
     if (!onScreen(widget) && widget)
@@ -447,9 +460,11 @@ void E2EPersonalTest::chatWithTheRobot()
                                 .arg(lines)
                                 .arg(drawnTextLines(bubble, bubble->rect().adjusted(12, 0, -12, 0), true))));
     saveScreenshot(window(), QStringLiteral("CustomerServiceChatCtrl_longLine"));
-    // The robot answers that line too.
+    // The robot answers that line too, and the list, longer than the screen now, follows to the answer.
     QTRY_VERIFY_WITH_TIMEOUT(!chat->rows().last().sent && chat->rows().at(chat->rows().size() - 2).sent,
                              10000);
+    QVERIFY(chat->listView()->widget()->height() > chat->listView()->viewport()->height());
+    QTRY_VERIFY(wholeOnScreen(chat->rowViews().last()));
 
     // The answer raised the marker of the personal page beneath.
     QTRY_VERIFY(page->redDot()->isVisibleTo(page));
