@@ -439,8 +439,8 @@ void E2EPersonalTest::chatWithTheRobot()
     QVERIFY(answer.text.contains(QStringLiteral("充值")));
     QVERIFY(answer.avatarUrl.startsWith(QLatin1String("http://127.0.0.1")));
     QVERIFY(chat->inputField()->text().isEmpty());
-    // The list scrolls to its end once the new rows are laid out: the player sees the answer.
-    QTRY_VERIFY(onScreen(chat->rowViews().last()));
+    // The list scrolls to its end once the new rows are laid out: the player sees the whole answer.
+    QTRY_VERIFY(wholeOnScreen(chat->rowViews().last()));
     saveScreenshot(window(), QStringLiteral("CustomerServiceChatCtrl"));
 
     // A line without spaces wraps inside its bubble: all of it shows, and nothing runs off the screen.
