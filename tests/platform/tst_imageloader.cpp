@@ -3,9 +3,12 @@
 #include "BackendProcess.h"
 
 #include <QLabel>
+#include <QNetworkDiskCache>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <memory>
 
 using namespace clawplay;
 
@@ -70,6 +73,9 @@ private slots:
             << "/images/CloseBtn.svg"
             << QJsonObject{{"body", "<html>busy</html>"}, {"contentType", "text/html"}};
         QTest::newRow("dropped connection") << "/images/LoadingViewBg.svg" << QJsonObject{{"drop", true}};
+        // Given up at the header: waiting for the body would hold the picture until the transfer time-out.
+        QTest::newRow("length past the limit, never sent")
+            << "/images/small_image.svg" << QJsonObject{{"bodyBytes", 100}, {"declaredLength", 8e9}};
     }
     void failuresKeepThePlaceholder()
     {
@@ -100,6 +106,37 @@ private slots:
             loader.load(QUrl(m_backend.httpBase() + path), this, [&image](const QImage &p) { image = p; });
             QTRY_VERIFY(!image.isNull());
         }
+    }
+
+    void oversizedCopyOnDiskIsNotRead()
+    {
+        // A copy on disk larger than any picture the loader keeps (another program's or a damaged file)
+        // is dropped and the picture asked for again.
+        const QString path = QStringLiteral("/images/NoDataImage.svg");
+        const QUrl url(m_backend.httpBase() + path);
+        const QString dir = m_cacheDir.path() + QStringLiteral("/oversized");
+        {
+            QNetworkDiskCache cache;
+            cache.setCacheDirectory(dir);
+            QNetworkCacheMetaData meta;
+            meta.setUrl(url);
+            meta.setSaveToDisk(true);
+            QIODevice *device = cache.prepare(meta);
+            QVERIFY(device);
+            const QByteArray block(1024 * 1024, 'x');
+            for (qint64 written = 0; written <= ImageLoader::kMaxPictureBytes; written += block.size())
+                device->write(block);
+            cache.insert(device);
+            std::unique_ptr<QIODevice> kept{cache.data(url)};
+            QVERIFY(kept && kept->size() > ImageLoader::kMaxPictureBytes);
+        }
+        m_backend.requests(true);
+        ImageLoader loader(dir);
+        QImage image;
+        loader.load(url, this, [&image](const QImage &picture) { image = picture; });
+        QTRY_VERIFY(!image.isNull());
+        QCOMPARE(image.size(), QSize(155, 155));
+        QCOMPARE(m_backend.requestsTo(path).size(), 1);
     }
 
     void badAddressFails()

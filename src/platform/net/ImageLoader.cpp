@@ -1,5 +1,7 @@
 #include "platform/net/ImageLoader.h"
 
+#include "platform/net/ReplyLimit.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFutureWatcher>
@@ -91,9 +93,13 @@ void ImageLoader::load(const QUrl &url, const QObject *context, Done done, Faile
     // A picture's address names one picture: a copy on disk is used without asking the server again,
     // whatever freshness headers it came with.
     if (std::unique_ptr<QIODevice> cached{m_diskCache->data(url)}) {
-        emit loaded(url, true);
-        decodeLater(url, cached->readAll());
-        return;
+        if (cached->size() <= kMaxPictureBytes) {
+            emit loaded(url, true);
+            decodeLater(url, cached->read(kMaxPictureBytes));
+            return;
+        }
+        cached.reset();
+        m_diskCache->remove(url); // not one we kept: ask the server again
     }
 
     QNetworkRequest request(url);
@@ -101,6 +107,7 @@ void ImageLoader::load(const QUrl &url, const QObject *context, Done done, Faile
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     request.setTransferTimeout(30000);
     QNetworkReply *reply = m_network->get(request);
+    limitReplyBody(reply, kMaxPictureBytes);
     connect(reply, &QNetworkReply::finished, this, [this, reply, url] {
         reply->deleteLater();
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();

@@ -52,6 +52,8 @@ public:
     // Cost limit of the memory cache in kilobytes.
     static constexpr int kMemoryCacheKb = 32 * 1024;
     static constexpr qint64 kDiskCacheBytes = 100ll * 1024 * 1024;
+    // A picture whose file is larger than this is not read: it fails as a picture that does not decode.
+    static constexpr qint64 kMaxPictureBytes = 8ll * 1024 * 1024;
 
 signals:
     // Each load that reached the network or the disk cache: whether it came from the disk cache.
