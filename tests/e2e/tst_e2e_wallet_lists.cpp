@@ -174,14 +174,24 @@ private Q_SLOTS:
         QVERIFY(!saveScreenshot(detail->window(), QStringLiteral("wallet_bill_detail")).isEmpty());
     }
 
+    void lateOldPageIsDropped_data()
+    {
+        QTest::addColumn<bool>("askAgain");
+        // The late page lands while the list shows its new page 1.
+        QTest::newRow("after a reload") << false;
+        // The late page lands after the same page number was asked for again since the reload.
+        QTest::newRow("after a reload and the same page again") << true;
+    }
+
     void lateOldPageIsDropped()
     {
+        QFETCH(bool, askAgain);
         m_harness.backend().setState({{"coinOrders", orders(45)}});
         SaleHistoryCtrl *screen = openBills(QStringLiteral("PayHistory"));
         PagedList *list = screen->list();
         QTRY_COMPARE(list->rowCount(), 20);
         // Page 2 answers late; a pull-down reloads page 1 meanwhile.
-        m_harness.backend().setFault(QStringLiteral("/api/coin/order/history"), {{"delayMs", 1500}}, 1);
+        m_harness.backend().setFault(QStringLiteral("/api/coin/order/history"), {{"delayMs", 2500}}, 1);
         ReplyWatch pages(MyDataService::shareInstance(), QStringLiteral("/api/coin/order/history"));
         pullUp(list->tableView());
         QTRY_COMPARE(m_harness.requestCount(QStringLiteral("/api/coin/order/history")), 2);
@@ -189,10 +199,17 @@ private Q_SLOTS:
         QTRY_COMPARE(m_harness.requestCount(QStringLiteral("/api/coin/order/history")), 3);
         QTRY_VERIFY(!list->isRequesting());
         QCOMPARE(list->rowCount(), 20);
-        // The late page arrives after the new page 1: it changes nothing.
-        QVERIFY(pages.waitFor(2));
-        QCOMPARE(list->rowCount(), 20);
-        QCOMPARE(list->currentPage(), 1);
+        QCOMPARE(pages.count(), 1);
+        const int rows = askAgain ? 40 : 20;
+        if (askAgain) {
+            pullUp(list->tableView());
+            QTRY_VERIFY(!list->isRequesting() && list->rowCount() == 40);
+            QCOMPARE(pages.count(), 2);
+        }
+        // The late page arrives last: it changes nothing.
+        QVERIFY(pages.waitFor(askAgain ? 3 : 2));
+        QCOMPARE(list->rowCount(), rows);
+        QCOMPARE(list->currentPage(), askAgain ? 2 : 1);
     }
 
     void failedLoadMoreAsksForThePageAgain()

@@ -11,6 +11,11 @@ ReplyWatch::ReplyWatch(QNetworkAccessManager *session, const QString &path)
                                     [count = m_count, path](QNetworkReply *reply) {
                                         if (!reply->url().path().endsWith(path))
                                             return;
+                                        // A send the client gave up on (its time-out) brought no reply:
+                                        // the client sends again, and that reply is the one to wait for.
+                                        if (reply->error() == QNetworkReply::OperationCanceledError ||
+                                            reply->error() == QNetworkReply::TimeoutError)
+                                            return;
                                         // The client lets a reply go once its callbacks ran: counted then.
                                         QObject::connect(reply, &QObject::destroyed, [count] { ++*count; });
                                     });

@@ -8,8 +8,8 @@
 class QNetworkAccessManager;
 
 // Counts the replies a network session has received on one path and fully handed to the client (the
-// client's callbacks have run), so that a check that a late reply changed nothing waits for that reply
-// to arrive instead of for a fixed time.
+// client's callbacks have run; a send that timed out is no reply), so that a check that a late reply changed
+// nothing waits for that reply to arrive instead of for a fixed time.
 class ReplyWatch final
 {
 public:
