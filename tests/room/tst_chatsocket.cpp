@@ -480,6 +480,9 @@ private Q_SLOTS:
         QTest::addColumn<bool>("delivered");
         QTest::newRow("half a megabyte") << 512 * 1024 << true;
         QTest::newRow("two megabytes") << 2 * 1024 * 1024 << false;
+        // Sent in frames of half a megabyte, the message is refused at its last frame: what the client reads
+        // next is the following message, whole.
+        QTest::newRow("just over a megabyte") << 1024 * 1024 + 1024 << false;
     }
     void oversizedMessagesEndTheConnection()
     {

@@ -520,11 +520,19 @@ private Q_SLOTS:
         auto overlays = [video] { return video->findChildren<QWidget *>("successBgView").size(); };
         auto dialogs = [r] { return r->findChildren<FailView *>().size(); };
         if (!late) {
-            // The same result again: still one overlay or one dialog.
+            // The same result again is not taken a second time: the views on show stay as they are.
+            QPointer<QWidget> shown = win ? r->firstPageView()->successBgView() : r->failView();
             h.room.send(again);
             QVERIFY(h.room.roomCaughtUp(r));
+            QVERIFY(shown);
+            QCOMPARE(win ? r->firstPageView()->successBgView() : r->failView(), shown.data());
             QCOMPARE(overlays(), win ? 1 : 0);
             QCOMPARE(dialogs(), win ? 0 : 1);
+            if (win) {
+                // A win overlay made anew replaces the one on show.
+                r->firstPageView()->showSuccessView();
+                QCOMPARE(overlays(), 1);
+            }
         }
         // The offer lapses and is declined: the machine is free, nothing of the result is left.
         QTRY_VERIFY_WITH_TIMEOUT(r->roomStatus() == RoomDetailCtrl::StatusFree &&
@@ -545,6 +553,29 @@ private Q_SLOTS:
             QVERIFY(RoomScreenHarness::onScreen(GameHarness::stateButton(r)));
         }
         QCOMPARE(h.requestsTo("room/keep/on/playing"), 1);
+    }
+
+    void startAskedWhileTheGameResumesSetsItUpOnce()
+    {
+        // This player's game runs on the machine, and the room is opened asking to start one (as the
+        // machine list's start button does): the resume and the start reply name the same game.
+        auto analytics = std::make_shared<FakeAnalyticsSdk>();
+        TalkingDataManager::shareInstance().setSdk(analytics);
+        QVERIFY(h.room.grantGame(1011));
+        const int asked = h.requestsTo("room/intend/play");
+        RoomDetailCtrl *r = h.room.openRoom(1011, RoomEnterOptions{true, false, {}});
+        QVERIFY(r);
+        QTRY_COMPARE(h.requestsTo("room/intend/play"), asked + 1);
+        QTRY_COMPARE(h.requestsTo("room/playing/game/info"), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(!GameHarness::gamePicture().isNull(), 15000);
+        QVERIFY(h.room.roomCaughtUp(r));
+        // One game camera view, one video connection.
+        QCOMPARE(r->firstPageView()->videoControlView()->findChildren<QWidget *>("wsVideoView").size(), 1);
+        int videoOpens = 0;
+        for (const FakeAnalyticsSdk::Event &event : analytics->events())
+            videoOpens += event.name == QLatin1String("videoSocketOpen");
+        QCOMPARE(videoOpens, 1);
+        TalkingDataManager::shareInstance().setSdk(nullptr);
     }
 
     void cameraSwitchWhilePlaying()

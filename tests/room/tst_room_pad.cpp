@@ -208,8 +208,12 @@ private Q_SLOTS:
             if (QWidget *left = GameHarness::padButton(r, FirstPageView::kLeftTag))
                 QVERIFY(!static_cast<QAbstractButton *>(left)->isDown());
         }
-        // Letting the key go afterwards sends nothing more.
+        // Letting the key go afterwards sends nothing more; under the alert no other key steers either.
         QTest::keyRelease(handle, Qt::Key_Left);
+        if (how == "alert") {
+            QTest::keyPress(handle, Qt::Key_Right);
+            QTest::keyRelease(handle, Qt::Key_Right);
+        }
         QVERIFY(h.room.serverCaughtUp());
         QCOMPARE(h.controlsReceived(), sent);
         QEvent activate(QEvent::WindowActivate);
@@ -280,6 +284,7 @@ private Q_SLOTS:
         QFETCH(bool, playing);
         RoomDetailCtrl *r = playing ? openAndStart() : h.room.openRoom(1011);
         QVERIFY(r);
+        QTRY_VERIFY(soundsPlaying(r).isEmpty()); // the start button's own sound is over
         QVERIFY(h.tap(r->firstPageView()->changeImgView()));
         QVERIFY(soundsPlaying(r).contains("button"));
         DataUtil::setCurUserVoiceSwitch(QStringLiteral("0"));
