@@ -328,10 +328,13 @@ void ChatSocketController::ping()
 void ChatSocketController::onOpened()
 {
     m_stateMirror = WebSocketClient::Open;
-    // The budget is restored only once the connection has held (onStable).
+    // The budget is restored only once the connection has held (onStable): it has stayed open a while, or
+    // the server has answered a ping on it. A first ping goes out at once for that answer; a server that
+    // ends the connection as it opens never gives it.
     m_attemptsAtOpen = m_reConnectTime;
     m_stableTimer.start(StableOpenMs);
     initHeartBeat();
+    ping();
 }
 
 void ChatSocketController::onStable()
@@ -396,6 +399,10 @@ void ChatSocketController::onPong()
     m_pingWaiting = false;
     if (m_heartBeat.isActive())
         m_pongWatchdog.start(2 * heartPeriodSeconds() * 1000);
+    if (m_stableTimer.isActive()) {
+        m_stableTimer.stop();
+        onStable();
+    }
 }
 
 void ChatSocketController::onPongOverdue()

@@ -45,9 +45,10 @@ public:
     // Consecutive connection attempts start at least this far apart (milliseconds), whatever the
     // configured pause: a server that accepts and closes at once is not hammered.
     static constexpr int MinAttemptGapMs = 1000;
-    // A connection restores the reconnect budget once it has stayed open this long (milliseconds): one that
-    // the server ends at once (or that ends on a frame we refuse) counts as a failed attempt, so such a
-    // server exhausts the budget and the player is told instead of a silent loop of reconnections.
+    // A connection restores the reconnect budget once it has stayed open this long (milliseconds), or once
+    // the server has answered the ping sent as it opens: one that the server ends at once (or that ends on
+    // a frame we refuse) counts as a failed attempt, so such a server exhausts the budget and the player is
+    // told instead of a silent loop of reconnections.
     static constexpr int StableOpenMs = 3000;
     // The largest frame and message taken from the server (bytes); a larger one ends the connection.
     static constexpr qint64 MaxIncomingBytes = 1024 * 1024;

@@ -114,7 +114,8 @@ void WebSocketClient::open(const QNetworkRequest &request, int timeoutMs)
     });
     connect(m_socket, &QWebSocket::pong, this, [this](quint64 elapsed, const QByteArray &payload) {
         SocketSignalScope scope;
-        deliver([this, elapsed, payload] { emit pong(qint64(elapsed), payload); });
+        if (!m_closingStarted)
+            deliver([this, elapsed, payload] { emit pong(qint64(elapsed), payload); });
     });
     if (m_maxFrameBytes > 0)
         m_socket->setMaxAllowedIncomingFrameSize(quint64(m_maxFrameBytes));

@@ -87,8 +87,8 @@ signals:
     void textMessage(const QString &message);
     void binaryMessage(const QByteArray &data);
     // Closed by either side (a closing handshake) with its code and reason (1006 when the socket gives none).
-    // No message of the connection is delivered once it has begun to close: after a frame refused for its
-    // size the rest of the same read is dropped.
+    // No message or pong of the connection is delivered once it has begun to close: after a frame refused
+    // for its size the rest of the same read is dropped.
     void closed(int code, const QString &reason);
     void pong(qint64 elapsedMs, const QByteArray &payload);
 
