@@ -74,8 +74,10 @@ GameServer::GameServer(BackendServer &server) : QObject(&server), m_server(serve
     m_clock->setInterval(kTickMs);
     m_clock->setTimerType(Qt::PreciseTimer);
     connect(m_clock, &QTimer::timeout, this, &GameServer::tick);
-    if (RoomSocketServer *socket = RoomSocketServer::of(server))
+    if (RoomSocketServer *socket = RoomSocketServer::of(server)) {
         connect(socket, &RoomSocketServer::operationReceived, this, &GameServer::onOperation);
+        connect(socket, &RoomSocketServer::userMoved, this, &GameServer::onUserMoved);
+    }
     installControls();
     // Test and demo controls of bookings: {"roomId", "userId"} puts a player in a machine's queue as a
     // booking would; {"roomId"} offers a free machine to its first in line now; {"ms"} sets how long an
@@ -318,6 +320,22 @@ void GameServer::onOperation(const QString &userId, const QString &roomId, const
     } else {
         it->held &= ~bit;
     }
+}
+
+void GameServer::onUserMoved(const QString &userId, const QString &from, const QString &to)
+{
+    // The holder's last connection in the room is gone (dropped, or moved to another page): the keys it
+    // held are released, as a machine does when its controller goes quiet. Whatever the player still holds
+    // steers again only with a new key-down over the next connection.
+    if (from.isEmpty() || from == to)
+        return;
+    const auto it = m_games.find(from);
+    if (it == m_games.end() || it->userId != userId || !it->held)
+        return;
+    const RoomSocketServer *socket = RoomSocketServer::of(m_server);
+    if (socket && socket->connectionsOf(userId, from) > 0)
+        return;
+    it->held = 0;
 }
 
 void GameServer::moveClaw(const QString &roomId, double seconds)

@@ -114,6 +114,7 @@ private:
     // A game's play: steering, the drop, the result and the lapse of the offer.
     void onOperation(const QString &userId, const QString &roomId, const QString &gameId,
                      const QString &controlMsg);
+    void onUserMoved(const QString &userId, const QString &from, const QString &to);
     void startGame(const QString &roomId, const QString &userId);
     void drop(const QString &roomId);
     void finishDrop(const QString &roomId);

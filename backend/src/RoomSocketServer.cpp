@@ -6,6 +6,8 @@
 #include <QTcpSocket>
 #include <QWebSocket>
 
+#include <algorithm>
+
 namespace backend {
 
 namespace {
@@ -149,6 +151,22 @@ void RoomSocketServer::accept(QWebSocket *socket, const Request &request)
     Q_EMIT userMoved(connection.userId, QString(), connection.roomId);
     if (m_refuseClock.elapsed() < m_closeOnOpenForMs)
         socket->close(QWebSocketProtocol::CloseCodeGoingAway, QStringLiteral("closing at once"));
+    else if (m_refuseClock.elapsed() < m_oversizedOnOpenForMs)
+        announceOversizedFrame(connection);
+}
+
+void RoomSocketServer::announceOversizedFrame(const Connection &connection)
+{
+    // Only the header of a final, unmasked text frame with a 64-bit length: a client with a size limit
+    // refuses it there, before any of it would have to be sent. Written straight onto the TCP link, as
+    // QWebSocket would send the whole frame.
+    const QPointer<QTcpSocket> link = m_links.value(connection.socket->peerPort());
+    if (!link || link->localPort() != connection.socket->localPort())
+        return;
+    QByteArray header("\x81\x7f", 2);
+    for (int shift = 56; shift >= 0; shift -= 8)
+        header.append(char((m_oversizedOnOpenBytes >> shift) & 0xff));
+    link->write(header);
 }
 
 void RoomSocketServer::sendUnaskedPongs()
@@ -509,6 +527,14 @@ QJsonArray RoomSocketServer::openConnections() const
     return out;
 }
 
+int RoomSocketServer::connectionsOf(const QString &userId, const QString &roomId) const
+{
+    int n = 0;
+    for (const auto &[id, connection] : m_connections)
+        n += connection.userId == userId && connection.roomId == roomId;
+    return n;
+}
+
 QString RoomSocketServer::nickName(const QString &userId) const
 {
     for (const QJsonValue &value : m_server.state().value(QStringLiteral("users")).toArray()) {
@@ -531,6 +557,7 @@ void RoomSocketServer::reset()
     m_refuseForMs = 0;
     m_refusalNamesAddress = false;
     m_closeOnOpenForMs = 0;
+    m_oversizedOnOpenForMs = 0;
     m_unaskedPongs->stop();
     m_received = {};
     m_attempts = {};
@@ -555,7 +582,8 @@ void RoomSocketServer::installControls()
     };
 
     // Sends one frame: "message" (a whole object), or "op" with "data" / "error" (an error array or 777:
-    // a "FAIL" message), or "raw" text as it is, or "binary" (base64).
+    // a "FAIL" message), or "raw" text as it is, or "binary" (base64). "messages" (an array of whole
+    // objects) sends those frames back to back, so the client reads them together.
     m_server.route(kControl + QStringLiteral("send"), [this, matches](const Request &request) {
         const QJsonObject body = request.json();
         QJsonObject msg = body.value(QStringLiteral("message")).toObject();
@@ -567,8 +595,9 @@ void RoomSocketServer::installControls()
         }
         const bool raw = body.contains(QStringLiteral("raw"));
         const bool binary = body.contains(QStringLiteral("binary"));
-        if (msg.isEmpty() && !raw && !binary)
-            return Reply::text("message, op, raw or binary missing", 400);
+        const QJsonArray batch = body.value(QStringLiteral("messages")).toArray();
+        if (msg.isEmpty() && !raw && !binary && batch.isEmpty())
+            return Reply::text("message, messages, op, raw or binary missing", 400);
         QList<QPointer<QWebSocket>> targets;
         for (const auto &[id, connection] : m_connections) {
             if (matches(body, connection) && connection.socket && connection.socket->isValid())
@@ -577,7 +606,9 @@ void RoomSocketServer::installControls()
         // "repeat": n sends n frames at once; a message's "data" object then carries "seq" 0 .. n-1.
         const int repeat = qMax(1, body.value(QStringLiteral("repeat")).toInt(1));
         QStringList frames;
-        for (int seq = 0; seq < repeat; ++seq) {
+        for (const QJsonValue &each : batch)
+            frames.append(compact(each.toObject()));
+        for (int seq = 0; seq < repeat && (raw || !msg.isEmpty()); ++seq) {
             if (raw) {
                 frames.append(body.value(QStringLiteral("raw")).toString());
             } else if (!binary) {
@@ -596,12 +627,12 @@ void RoomSocketServer::installControls()
         for (const QPointer<QWebSocket> &socket : targets) {
             if (!socket)
                 continue;
-            for (int seq = 0; seq < repeat; ++seq) {
-                if (binary)
+            if (binary) {
+                for (int seq = 0; seq < repeat; ++seq)
                     socket->sendBinaryMessage(bytes);
-                else
-                    socket->sendTextMessage(frames.at(seq));
             }
+            for (const QString &frame : std::as_const(frames))
+                socket->sendTextMessage(frame);
             ++sent;
         }
         return Reply::ok(QJsonObject{{QStringLiteral("sent"), sent}});
@@ -641,6 +672,16 @@ void RoomSocketServer::installControls()
     // Closes new connections as soon as they open (after the handshake) for "ms" milliseconds; 0 lifts it.
     m_server.route(kControl + QStringLiteral("closeOnOpen"), [this](const Request &request) {
         m_closeOnOpenForMs = m_refuseClock.elapsed() + request.json().value(QStringLiteral("ms")).toInteger();
+        return Reply::ok();
+    });
+
+    // New connections get the header of one text frame of "bytes" bytes (default 64 MB) as soon as they
+    // open, for "ms" milliseconds; 0 lifts it.
+    m_server.route(kControl + QStringLiteral("oversizedOnOpen"), [this](const Request &request) {
+        const QJsonObject body = request.json();
+        m_oversizedOnOpenForMs = m_refuseClock.elapsed() + body.value(QStringLiteral("ms")).toInteger();
+        const qint64 bytes = body.value(QStringLiteral("bytes")).toInteger(64 * 1024 * 1024);
+        m_oversizedOnOpenBytes = quint64(std::clamp<qint64>(bytes, 126, qint64(1) << 40));
         return Reply::ok();
     });
 

@@ -78,6 +78,8 @@ public:
 
     // Connections currently open: {"id", "userId", "roomId", "path", "paused"}.
     QJsonArray openConnections() const;
+    // How many open connections of `userId` are in room `roomId`.
+    int connectionsOf(const QString &userId, const QString &roomId) const;
 
     static QString lobbyRoomId() { return QStringLiteral("-1"); }
 
@@ -118,6 +120,7 @@ private:
     bool send(const Connection &connection, const QJsonObject &message);
     int sendWhere(const std::function<bool(const Connection &)> &wanted, const QJsonObject &message);
     void setPaused(Connection &connection, bool paused);
+    void announceOversizedFrame(const Connection &connection);
     void sendUnaskedPongs();
     QString nickName(const QString &userId) const;
     void installControls();
@@ -135,11 +138,15 @@ private:
 
     // Test controls.
     QElapsedTimer m_refuseClock;
-    qint64 m_refuseForMs = 0;      // new connections are refused while the clock has not passed this
+    qint64 m_refuseForMs = 0; // new connections are refused while the clock has not passed this
     // The refusal's reason phrase repeats the address asked for.
     bool m_refusalNamesAddress = false;
     bool m_answerPings = true;     // false: connections stop reading (no pongs, no messages)
     qint64 m_closeOnOpenForMs = 0; // new connections are closed as soon as they open until the clock passes
+    // New connections get the header of one text frame this large (and nothing of it after) as soon as they
+    // open, until the clock passes m_oversizedOnOpenForMs.
+    qint64 m_oversizedOnOpenForMs = 0;
+    quint64 m_oversizedOnOpenBytes = 0;
     QTimer *m_unaskedPongs = nullptr; // while running, every connection gets pongs it never asked for
     QHash<quint16, QPointer<QTcpSocket>> m_links; // client port -> the connection's TCP link
     QJsonArray m_received;                        // every frame received, in order

@@ -56,7 +56,9 @@ ChatSocketController::ChatSocketController(QObject *parent) : QObject(parent), m
     m_pongWatchdog.setSingleShot(true);
     connect(&m_pongWatchdog, &QTimer::timeout, this, &ChatSocketController::onPongOverdue);
     m_reconnectTimer.setSingleShot(true);
-    connect(&m_reconnectTimer, &QTimer::timeout, this, &ChatSocketController::initSocket);
+    connect(&m_reconnectTimer, &QTimer::timeout, this, &ChatSocketController::openConnection);
+    m_stableTimer.setSingleShot(true);
+    connect(&m_stableTimer, &QTimer::timeout, this, &ChatSocketController::onStable);
     m_eventSink = [](const QString &event, const QString &label, const QJsonObject &parameters) {
         TalkingDataManager::shareInstance().sendSocketMessage(event, label, parameters);
     };
@@ -108,13 +110,23 @@ void ChatSocketController::setEventSink(EventSink sink)
 
 void ChatSocketController::initSocket()
 {
+    // Asked for by the program (the lobby loading), not a failure looping: a fresh start with the whole
+    // reconnect budget.
+    m_reConnectTime = 0;
+    openConnection();
+}
+
+void ChatSocketController::openConnection()
+{
     if (!m_configRead) {
         reloadConfig();
         m_roomId = kLobbyRoomId;
     }
     disConnect();
-    // Signed out (or not yet signed in): an address without user id and token would only be refused.
-    if (DataUtil::userID().isEmpty() || DataUtil::uuid().isEmpty())
+    // Signed out (or not yet signed in): an address without user id and token would only be refused. A
+    // session the server has refused is dead: trying it again would only be refused again.
+    const QString session = DataUtil::uuid();
+    if (DataUtil::userID().isEmpty() || session.isEmpty() || session == m_refusedSession)
         return;
     auto *socket = new WebSocketClient(this);
     m_webSocket = socket;
@@ -123,8 +135,7 @@ void ChatSocketController::initSocket()
     connect(socket, &WebSocketClient::closed, this, &ChatSocketController::onClosed);
     connect(socket, &WebSocketClient::textMessage, this, &ChatSocketController::onText);
     // Binary frames mean nothing on this socket and are ignored.
-    connect(socket, &WebSocketClient::pong, this,
-            [this](qint64, const QByteArray &payload) { onPong(payload); });
+    connect(socket, &WebSocketClient::pong, this, &ChatSocketController::onPong);
     // A frame or message larger than any this server sends ends the connection before it is read whole.
     socket->setMaxIncomingSize(MaxIncomingBytes, MaxIncomingBytes);
     m_lastAttempt.start();
@@ -142,6 +153,7 @@ void ChatSocketController::disConnect()
 {
     // Also cancels a scheduled attempt: after a sign-out nothing may reopen the socket.
     m_reconnectTimer.stop();
+    m_stableTimer.stop();
     destoryHeartBeat();
     WebSocketClient *socket = m_webSocket.data();
     m_webSocket = nullptr;
@@ -294,15 +306,17 @@ void ChatSocketController::destoryHeartBeat()
     }
     m_heartBeat.stop();
     m_pongWatchdog.stop();
+    m_pingWaiting = false;
 }
 
 void ChatSocketController::ping()
 {
     if (!m_webSocket)
         return;
-    const WebSocketClient::Result result = m_webSocket->sendPing(QByteArray::number(m_pingsSent + 1));
+    // No payload: a peer may rely on an empty ping.
+    const WebSocketClient::Result result = m_webSocket->sendPing();
     if (result) {
-        ++m_pingsSent;
+        m_pingWaiting = true;
         return;
     }
     report(QStringLiteral("chatSocketSendPingFail"),
@@ -314,8 +328,20 @@ void ChatSocketController::ping()
 void ChatSocketController::onOpened()
 {
     m_stateMirror = WebSocketClient::Open;
-    m_reConnectTime = 0;
+    // The budget is restored only once the connection has held (onStable): it has stayed open a while, or
+    // the server has answered a ping on it. A first ping goes out at once for that answer; a server that
+    // ends the connection as it opens never gives it.
+    m_attemptsAtOpen = m_reConnectTime;
+    m_stableTimer.start(StableOpenMs);
     initHeartBeat();
+    ping();
+}
+
+void ChatSocketController::onStable()
+{
+    if (!m_webSocket || m_webSocket->readyState() != WebSocketClient::Open)
+        return;
+    m_reConnectTime = 0;
     if (m_lostAlert)
         m_lostAlert->dismiss(); // connected again by other means (a room entry, the lobby)
 }
@@ -338,27 +364,45 @@ void ChatSocketController::onFailed(const QString &error)
     report(QStringLiteral("chatSocketConnectFail"),
            {{QStringLiteral("error"), scrub(error)}, {QStringLiteral("roomId"), m_roomId}});
     destoryHeartBeat();
+    const int refusal = m_webSocket ? m_webSocket->refusalStatus() : 0;
+    if (refusal == 401 || refusal == 403) {
+        // The server refuses this session: it has lapsed (or was replaced by a sign-in elsewhere). That
+        // is no network failure, and no retry will change it; a sign-in brings a new session.
+        m_refusedSession = DataUtil::uuid();
+        disConnect();
+        return;
+    }
     reconnect();
 }
 
-void ChatSocketController::onClosed()
+void ChatSocketController::onClosed(int code)
 {
     report(QStringLiteral("chatSocketClose"), {{QStringLiteral("roomId"), m_roomId}});
     destoryHeartBeat();
+    // A connection ended over a frame that broke the protocol (too large, malformed, not text) earns no
+    // restored budget, however long it lasted: a server that always sends such frames must run out.
+    static constexpr int kProtocolError = 1002;
+    static constexpr int kInvalidData = 1007;
+    static constexpr int kTooLarge = 1009;
+    if (code == kProtocolError || code == kInvalidData || code == kTooLarge)
+        m_reConnectTime = std::max(m_reConnectTime, m_attemptsAtOpen);
     reconnect();
 }
 
-void ChatSocketController::onPong(const QByteArray &payload)
+void ChatSocketController::onPong()
 {
-    // A pong nobody asked for (or answering a ping already answered) says nothing about whether the
-    // server still reads what we send.
-    bool ok = false;
-    const quint64 answered = payload.toULongLong(&ok);
-    if (!ok || answered <= m_pingsAnswered || answered > m_pingsSent)
+    // Pings carry nothing to match, so a pong is matched by time: the first one after a ping of ours
+    // answers it. A pong while no ping waits (one nobody asked for) says nothing about whether the server
+    // still reads what we send.
+    if (!m_pingWaiting)
         return;
-    m_pingsAnswered = answered;
+    m_pingWaiting = false;
     if (m_heartBeat.isActive())
         m_pongWatchdog.start(2 * heartPeriodSeconds() * 1000);
+    if (m_stableTimer.isActive()) {
+        m_stableTimer.stop();
+        onStable();
+    }
 }
 
 void ChatSocketController::onPongOverdue()

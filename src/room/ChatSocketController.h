@@ -45,6 +45,11 @@ public:
     // Consecutive connection attempts start at least this far apart (milliseconds), whatever the
     // configured pause: a server that accepts and closes at once is not hammered.
     static constexpr int MinAttemptGapMs = 1000;
+    // A connection restores the reconnect budget once it has stayed open this long (milliseconds), or once
+    // the server has answered the ping sent as it opens: one that the server ends at once (or that ends on
+    // a frame we refuse) counts as a failed attempt, so such a server exhausts the budget and the player is
+    // told instead of a silent loop of reconnections.
+    static constexpr int StableOpenMs = 3000;
     // The largest frame and message taken from the server (bytes); a larger one ends the connection.
     static constexpr qint64 MaxIncomingBytes = 1024 * 1024;
     // The button of the alert that tells the player the budget is spent: it reconnects (forceConnect).
@@ -56,7 +61,9 @@ public:
     static QString connectStatusWord(int readyState);
 
     // First call of the run: reads the configuration and sets the room id to "-1". Then drops any
-    // connection and opens a new one (nothing is opened while no one is signed in).
+    // connection and opens a new one, with the whole reconnect budget. Nothing is opened without a live
+    // session: while no one is signed in, or with a session the server has refused (until a sign-in brings a
+    // new one).
     void initSocket();
     // Drops the connection without callbacks and cancels any scheduled reconnection.
     void disConnect();
@@ -104,15 +111,18 @@ private:
     explicit ChatSocketController(QObject *parent = nullptr);
     ~ChatSocketController() override;
 
+    // initSocket without restoring the budget: a scheduled reconnection.
+    void openConnection();
     QString address() const;
     QJsonObject baseMessage(const QString &op) const;
     void sendJson(const QJsonObject &message);
     void onOpened();
     void onFailed(const QString &error);
-    void onClosed();
+    void onClosed(int code);
+    void onStable();
     void onText(const QString &text);
     void onPongOverdue();
-    void onPong(const QByteArray &payload);
+    void onPong();
     // The reconnect rule, the attempt starting at least `minimumGapMs` after the previous one.
     void scheduleReconnect(int minimumGapMs);
     // The budget is spent: the tip alert with the reconnect button, once until a connection opens.
@@ -133,10 +143,14 @@ private:
     QTimer m_heartBeat;          // keep-alive pings; runs only while a connection is open
     QTimer m_pongWatchdog;       // a connection without a pong for two keep-alive periods has failed
     QTimer m_reconnectTimer;     // the one scheduled reconnection, if any
+    QTimer m_stableTimer;        // runs from an open until the connection counts as stable
     QElapsedTimer m_lastAttempt; // since the last connection attempt started
-    // Pings carry their number; only a pong that answers one of ours counts as a sign of life.
-    quint64 m_pingsSent = 0;
-    quint64 m_pingsAnswered = 0;
+    int m_attemptsAtOpen = 0;    // reConnectTime when the current connection opened
+    // Pings carry no payload: a pong counts as a sign of life only when it is the first one after a ping
+    // of ours, so pongs while no ping is waiting (unasked ones) say nothing.
+    bool m_pingWaiting = false;
+    // The session token the server refused to connect; no connection is opened with it again.
+    QString m_refusedSession;
     EventSink m_eventSink;
     // The ready state as other threads may read it (analytics): written on the main thread at each change.
     std::atomic<int> m_stateMirror{3};

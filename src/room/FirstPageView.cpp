@@ -602,6 +602,8 @@ void FirstPageView::hideSuccessView()
 
 void FirstPageView::creatSuccessView()
 {
+    // One overlay at a time: a new one replaces the one shown.
+    delete m_successBgView;
     const QRect video = m_videoControlView->rect();
     auto *overlay = new Fill(m_videoControlView, QColor(0, 0, 0, 153));
     overlay->setObjectName(QStringLiteral("successBgView"));
@@ -639,6 +641,11 @@ void FirstPageView::creatSuccessView()
     }
     overlay->show();
     overlay->raise();
+}
+
+RoomImageView *FirstPageView::dollImgView() const
+{
+    return m_dollImgView;
 }
 
 void FirstPageView::setCurUserCatchDollInfo(const QJsonObject &doll)

@@ -79,6 +79,7 @@ public:
     QLabel *needCoinsLabel() const { return m_needCoinsLabel; }
     QLabel *curCoinsLabel() const { return m_curCoinsLabel; }
     QLabel *dollNameLabel() const { return m_dollNameLabel; }
+    RoomImageView *dollImgView() const;
     QWidget *backButton() const { return m_backButton; }
     QWidget *changeVideoButton() const { return m_changeVideoButton; }
 

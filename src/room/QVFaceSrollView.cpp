@@ -66,6 +66,7 @@ void QVFaceSrollView::createViews()
     m_scrollView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scrollView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scrollView->setWidget(m_faceView);
+    m_faceView->installEventFilter(this);
     m_scrollView->setGeometry(0, 0, W, m_faceView->height());
     m_scrollView->setStyleSheet(QStringLiteral("background: white;"));
     connect(m_scrollView->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this, W](int value) {
@@ -95,6 +96,55 @@ void QVFaceSrollView::setCurrentPage(int page)
     m_scrollView->horizontalScrollBar()->setValue(page * W);
     m_currentPage = page;
     m_pageControl->update();
+}
+
+void QVFaceSrollView::scrollViewDidEndDecelerating()
+{
+    const int W = ScreenMetrics::current().width;
+    const int moved = m_scrollView->horizontalScrollBar()->value() - m_touchStartValue;
+    const int startPage = (m_touchStartValue + W / 2) / qMax(1, W);
+    int page = startPage;
+    if (moved > W / 5)
+        page += 1;
+    else if (moved < -W / 5)
+        page -= 1;
+    setCurrentPage(page);
+}
+
+bool QVFaceSrollView::eventFilter(QObject *watched, QEvent *event)
+{
+    const QEvent::Type type = event->type();
+    if (watched != m_faceView ||
+        (type != QEvent::MouseButtonPress && type != QEvent::MouseMove && type != QEvent::MouseButtonRelease))
+        return false;
+    auto *mouse = static_cast<QMouseEvent *>(event);
+    if (type == QEvent::MouseButtonPress) {
+        m_touch = Touch::Undecided;
+        m_touchStart = mouse->globalPosition();
+        m_touchStartTime = mouse->timestamp();
+        m_touchStartValue = m_scrollView->horizontalScrollBar()->value();
+        return false;
+    }
+    const QPointF moved = mouse->globalPosition() - m_touchStart;
+    if (type == QEvent::MouseButtonRelease) {
+        const Touch touch = std::exchange(m_touch, Touch::None);
+        if (touch != Touch::Swiping)
+            return false;
+        scrollViewDidEndDecelerating();
+        return true; // a swipe picks nothing
+    }
+    if (m_touch == Touch::Undecided) {
+        const bool early = mouse->timestamp() - m_touchStartTime <= quint64(kSwipeWindowMs);
+        if (early && qAbs(moved.x()) > kSwipeSlop && qAbs(moved.x()) >= qAbs(moved.y()))
+            m_touch = Touch::Swiping;
+        else if (!early || qAbs(moved.x()) > kSwipeSlop || qAbs(moved.y()) > kSwipeSlop)
+            m_touch = Touch::Picking;
+    }
+    if (m_touch != Touch::Swiping)
+        return false;
+    QScrollBar *pages = m_scrollView->horizontalScrollBar();
+    pages->setValue(qBound(pages->minimum(), m_touchStartValue - int(moved.x()), pages->maximum()));
+    return true;
 }
 
 void QVFaceSrollView::paintDots(QPainter &painter, const QRect &area) const

@@ -108,12 +108,16 @@ void RoomDetailCell::resizeEvent(QResizeEvent *event)
 
 void RoomDetailCell::mousePressEvent(QMouseEvent *event)
 {
+    m_pressAt = event->globalPosition();
     event->accept();
 }
 
 void RoomDetailCell::mouseReleaseEvent(QMouseEvent *event)
 {
-    if (!rect().contains(event->position().toPoint()) || !cellTurnCtrl || !m_model)
+    // A finger that travelled (a swipe of the tabs, a pull of the page) made no tap.
+    constexpr int kTapSlop = 10;
+    const bool travelled = (event->globalPosition() - m_pressAt).manhattanLength() > kTapSlop;
+    if (travelled || !rect().contains(event->position().toPoint()) || !cellTurnCtrl || !m_model)
         return;
     const QString userId = shown(m_model->userId());
     if (!userId.isEmpty())

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointF>
 #include <QPointer>
 #include <QWidget>
 
@@ -52,6 +53,7 @@ private:
     RoomImageView *m_avatarCrownView = nullptr;
     QLabel *m_nameLabel = nullptr;
     QLabel *m_stateLabel = nullptr;
+    QPointF m_pressAt; // global position of the press
 };
 
 } // namespace clawplay

@@ -178,6 +178,7 @@ void RoomDetailCtrl::viewDidAppear(bool animated)
 void RoomDetailCtrl::viewWillDisappear(bool animated)
 {
     Q_UNUSED(animated);
+    releaseHeldKeys(); // another screen comes over the room: its key-ups would never reach it
     qApp->removeEventFilter(this);
 }
 
@@ -236,6 +237,7 @@ void RoomDetailCtrl::UpdateRoomView()
 {
     if (!_firstPageView)
         return;
+    releaseHeldKeys(); // the pad they hold goes
     delete _firstPageView->userStateView();
     delete _firstPageView->againView();
     delete _firstPageView->controlView();
@@ -364,6 +366,7 @@ void RoomDetailCtrl::exitRoom()
 {
     if (m_exited)
         return;
+    releaseHeldKeys();
     m_exited = true;
     qApp->removeEventFilter(this);
     if (_chatView)

@@ -19,6 +19,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <optional>
 
 namespace clawplay {
 
@@ -167,6 +168,8 @@ public:
     // The control pad: a press (key-down, or the claw) and a release (key-up) of a pad button.
     void controlBtnIn(QWidget *button);
     void controlBtnOut(QWidget *button);
+    // The pad buttons held through the keyboard (their tags).
+    QList<int> keysHeld() const { return m_keysDown.keys(); }
     // The share panel after a win, and a share to one of its targets (30000 .. 30004).
     void initShareCtrlView();
     void showShareCtrlView();
@@ -225,7 +228,17 @@ private:
     // Back to watching the machine with its camera streams after a game could not be resumed.
     void watchAfterFailedResume();
     void declineAgain(const QString &kind);
+    // The game has been answered (declined, or the answer refused): its late messages open nothing.
+    void gameAnswered();
+    // Whether `data` is a game reply for the game this room already set up (a second reply for it, as the
+    // entry's resume and a start request can both bring).
+    bool isGameSetUp(const QJsonObject &data) const;
     RoomButton *padButton(int tag) const;
+    // Sends the key-up of a pad direction (nothing for the claw or without a game).
+    void sendKeyUp(int tag);
+    // Every key held through the keyboard ends as a release (key-up sent, the pad button up), as a pad
+    // touch does when the system takes it away: focus gone, an alert up, the room left, the game over.
+    void releaseHeldKeys();
 
     // Entry and state.
     QJsonObject m_curRoomDataDicInfo;
@@ -251,6 +264,10 @@ private:
     double _endTimestamp = 0;
     QJsonValue _playingRoomId;
     int m_entryStatus = 0; // the room status the entry reply gave, before mapping this player's game to 5
+    // The game whose set-up (countdown, pad, video socket) has been done, and the game whose result has been
+    // taken: each happens once per game.
+    std::optional<qint64> m_setUpGame;
+    std::optional<qint64> m_resultGame;
     QString m_tenSecKind;
     QPointer<QWidget> _maskView;
     QPointer<FailView> _failView;

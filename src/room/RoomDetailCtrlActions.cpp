@@ -5,6 +5,7 @@
 
 #include "platform/core/Dispatch.h"
 #include "platform/media/AudioPlayer.h"
+#include "platform/ui/AlertController.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ScreenMetrics.h"
 #include "platform/ui/ScreenRegistry.h"
@@ -80,6 +81,14 @@ int padTagOfKey(int key)
     default:
         return 0;
     }
+}
+
+// An alert, a dialog or the mask under one on the window: while it is up the screen beneath takes no
+// input, so the keyboard does not steer either.
+bool isModalCover(const QObject *object)
+{
+    return qobject_cast<const AlertController *>(object) || qobject_cast<const CustomAlert *>(object) ||
+           qobject_cast<const MaskView *>(object);
 }
 
 std::optional<qint64> gameNumber(const QJsonValue &gameId)
@@ -235,10 +244,16 @@ void RoomDetailCtrl::controlBtnIn(QWidget *button)
 
 void RoomDetailCtrl::controlBtnOut(QWidget *button)
 {
+    if (button)
+        sendKeyUp(FirstPageView::tagOf(button));
+}
+
+void RoomDetailCtrl::sendKeyUp(int tag)
+{
     const std::optional<qint64> game = gameNumber(m_gameId);
-    if (!game || *game == 0 || !button)
+    if (!game || *game == 0)
         return;
-    const PadKey *key = padKey(FirstPageView::tagOf(button));
+    const PadKey *key = padKey(tag);
     if (key && key->up)
         ChatSocketController::share()->sendControlMsg(*key->up, *game);
 }
@@ -248,6 +263,16 @@ RoomButton *RoomDetailCtrl::padButton(int tag) const
     if (!_firstPageView || !_firstPageView->controlView())
         return nullptr;
     return qobject_cast<RoomButton *>(FirstPageView::viewWithTag(_firstPageView->controlView(), tag));
+}
+
+void RoomDetailCtrl::releaseHeldKeys()
+{
+    const QHash<int, bool> held = std::exchange(m_keysDown, {});
+    for (auto it = held.begin(); it != held.end(); ++it) {
+        if (RoomButton *button = padButton(it.key()))
+            button->setDown(false);
+        sendKeyUp(it.key());
+    }
 }
 
 bool RoomDetailCtrl::eventFilter(QObject *watched, QEvent *event)
@@ -260,29 +285,50 @@ bool RoomDetailCtrl::eventFilter(QObject *watched, QEvent *event)
             dissMissChatUi();
         return false;
     }
+    if (!m_keysDown.isEmpty()) {
+        // The system takes a held key away as it takes a held touch: the window loses the focus, or an
+        // alert comes up over the room (its key-up would go to the alert, or nowhere).
+        const bool focusGone = (type == QEvent::WindowDeactivate && watched == window()) ||
+                               type == QEvent::ApplicationDeactivate ||
+                               (type == QEvent::FocusIn && watched->isWidgetType() &&
+                                !isAncestorOf(static_cast<QWidget *>(watched)) && watched != window());
+        const bool covered = type == QEvent::Show && isModalCover(watched) &&
+                             static_cast<QWidget *>(watched)->window() == window();
+        if (focusGone || covered)
+            releaseHeldKeys();
+    }
     if (type != QEvent::KeyPress && type != QEvent::KeyRelease)
         return false;
     auto *keyEvent = static_cast<QKeyEvent *>(event);
     const int tag = padTagOfKey(keyEvent->key());
-    // Keys steer only the room on top, while its pad is up, and never while text is typed.
-    if (!tag || m_exited || !isVisible() || !padButton(tag) || !watched->isWidgetType())
+    if (!tag || !watched->isWidgetType())
+        return false;
+    const bool ours = isAncestorOf(static_cast<QWidget *>(watched)) || watched == window();
+    if (type == QEvent::KeyRelease && !keyEvent->isAutoRepeat() && m_keysDown.remove(tag)) {
+        // A held key's release ends its press wherever the focus has gone meanwhile.
+        if (RoomButton *button = padButton(tag))
+            button->setDown(false);
+        sendKeyUp(tag);
+        return ours;
+    }
+    // Keys steer only the room on top, while its pad is up, nothing covers it, and never while text is
+    // typed.
+    if (m_exited || !isVisible() || !padButton(tag) || !ours)
         return false;
     QWidget *focus = QApplication::focusWidget();
     if (qobject_cast<QLineEdit *>(focus) || qobject_cast<QTextEdit *>(focus))
         return false;
-    if (!isAncestorOf(static_cast<QWidget *>(watched)) && static_cast<QWidget *>(watched) != window())
-        return false;
-    if (keyEvent->isAutoRepeat())
+    for (const QObject *child : window()->children()) {
+        if (isModalCover(child) && static_cast<const QWidget *>(child)->isVisible())
+            return false;
+    }
+    if (keyEvent->isAutoRepeat() || m_keysDown.contains(tag))
         return true; // holding a key is one press, as holding a button is
-    RoomButton *button = padButton(tag);
-    if (type == QEvent::KeyPress && !m_keysDown.value(tag)) {
+    if (type == QEvent::KeyPress) {
         m_keysDown.insert(tag, true);
+        RoomButton *button = padButton(tag);
         button->setDown(true);
         controlBtnIn(button);
-    } else if (type == QEvent::KeyRelease && m_keysDown.value(tag)) {
-        m_keysDown.remove(tag);
-        button->setDown(false);
-        controlBtnOut(button);
     }
     return true;
 }

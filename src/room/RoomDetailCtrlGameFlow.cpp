@@ -109,6 +109,8 @@ void RoomDetailCtrl::startReq()
             const QJsonObject data = reply.value(QStringLiteral("data")).toObject();
             if (isOk(reply)) {
                 if (data.value(QStringLiteral("playing")).toBool()) {
+                    if (isGameSetUp(data))
+                        return; // the entry's resume has set this game up already
                     setUpGame(data, false);
                     UpdateRoomView();
                     playWsVideo();
@@ -137,9 +139,18 @@ void RoomDetailCtrl::startReq()
         });
 }
 
+bool RoomDetailCtrl::isGameSetUp(const QJsonObject &data) const
+{
+    const std::optional<qint64> game = wholeNumber(data.value(QStringLiteral("gameId")));
+    return game && m_setUpGame == game && _roomStatus == StatusPlaying;
+}
+
 void RoomDetailCtrl::setUpGame(const QJsonObject &data, bool resume)
 {
+    // Keys still held from the game before belong to it: the new game starts with none held.
+    releaseHeldKeys();
     m_gameId = data.value(QStringLiteral("gameId"));
+    m_setUpGame = wholeNumber(m_gameId);
     if (!resume)
         _roomStatus = StatusPlaying;
     _thirtySec = int(numberOr0(data.value(QStringLiteral("gameTimeout"))));
@@ -219,6 +230,8 @@ void RoomDetailCtrl::getPlayingDataReq()
             const QJsonObject reply = value.toObject();
             const QJsonValue data = reply.value(QStringLiteral("data"));
             if (isOk(reply) && data.isObject() && !data.toObject().isEmpty()) {
+                if (isGameSetUp(data.toObject()))
+                    return; // a start request has set this game up already
                 setUpGame(data.toObject(), true);
                 initThirtyTimer();
                 UpdateRoomView();
@@ -245,6 +258,7 @@ void RoomDetailCtrl::watchAfterFailedResume()
     // (or the machine's own state), as the next room update will confirm.
     _roomStatus = m_entryStatus == StatusPlaying ? StatusOtherPlays : m_entryStatus;
     m_gameId = QJsonValue();
+    m_setUpGame.reset();
     if (_firstPageView) {
         playCdnVideo();
         UpdateRoomView();
@@ -322,6 +336,13 @@ void RoomDetailCtrl::handleClawResult(const QJsonObject &message)
     const std::optional<qint64> currentGame = wholeNumber(m_gameId);
     const bool currentOwn =
         mine && resultGame && currentGame && *currentGame != 0 && *resultGame == *currentGame;
+    // A game has one result: the same message again (a replay) is not taken twice.
+    if (currentOwn && m_resultGame == resultGame)
+        return;
+    if (currentOwn) {
+        m_resultGame = resultGame;
+        releaseHeldKeys(); // the claw has dropped: nothing steers any more
+    }
     QWidget *video = _firstPageView->videoControlView();
     const ScreenMetrics &metrics = ScreenMetrics::current();
     if (win) {
@@ -484,6 +505,13 @@ void RoomDetailCtrl::declineAgain(const QString &kind)
     });
 }
 
+void RoomDetailCtrl::gameAnswered()
+{
+    // A result of this game that arrives now (late, or replayed) is not this room's current game's.
+    m_gameId = QJsonValue();
+    m_setUpGame.reset();
+}
+
 void RoomDetailCtrl::continueClawReq(bool respond, bool isShowLoading, std::function<void()> callback)
 {
     // The countdown waits while the answer is on its way: an automatic decline must not cross a tap's
@@ -504,16 +532,19 @@ void RoomDetailCtrl::continueClawReq(bool respond, bool isShowLoading, std::func
             const QJsonObject reply = value.toObject();
             const QJsonObject data = reply.value(QStringLiteral("data")).toObject();
             if (isOk(reply) && respond) {
-                setUpGame(data, false);
-                UpdateRoomView();
-                playWsVideo();
-                initThirtyTimer();
-                showReward(data);
+                if (!isGameSetUp(data)) {
+                    setUpGame(data, false);
+                    UpdateRoomView();
+                    playWsVideo();
+                    initThirtyTimer();
+                    showReward(data);
+                }
                 if (callback)
                     callback();
                 return;
             }
             if (isOk(reply)) {
+                gameAnswered();
                 _roomStatus = int(numberOr0(data.value(QStringLiteral("userRoomStatus"))));
                 playCdnVideo();
                 after(kCloseVideoSocketDelayMs, this, [this] {
@@ -527,6 +558,8 @@ void RoomDetailCtrl::continueClawReq(bool respond, bool isShowLoading, std::func
                     callback();
                 return;
             }
+            // The offer is gone at the server whatever the answer was.
+            gameAnswered();
             delete _failView;
             delete _maskView;
             removeTimer(m_tenSecTimer);

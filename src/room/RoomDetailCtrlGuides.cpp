@@ -17,7 +17,9 @@
 
 #include <QJsonArray>
 #include <QPainter>
+#include <QPointer>
 #include <QTimer>
+#include <QTransform>
 
 namespace clawplay {
 
@@ -44,11 +46,21 @@ protected:
     void mousePressEvent(QMouseEvent *) override {}
 };
 
-// The chat guide's pointer: the picture turned by 252 degrees and mirrored horizontally.
+// The chat guide's pointer: the picture of `frame` turned by 252 degrees about its centre and mirrored
+// horizontally. The view is the bounding box of the turned picture, so none of it is cut off.
 class TurnedPointer final : public QWidget
 {
 public:
-    using QWidget::QWidget;
+    TurnedPointer(const QRectF &frame, QWidget *parent) : QWidget(parent), m_picture(frame.size())
+    {
+        setObjectName(QStringLiteral("chatGuidePointer"));
+        QRectF box = turn().mapRect(
+            QRectF(QPointF(), frame.size()).translated(-frame.width() / 2, -frame.height() / 2));
+        box.moveCenter(frame.center());
+        setGeometry(box.toAlignedRect());
+    }
+    static QTransform turn() { return QTransform().rotate(252).scale(-1, 1); }
+    QSizeF pictureSize() const { return m_picture; }
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -56,11 +68,15 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
         painter.translate(width() / 2.0, height() / 2.0);
-        painter.rotate(252);
-        painter.scale(-1, 1);
-        painter.drawPixmap(QRect(-width() / 2, -height() / 2, width(), height()),
-                           NamedImage::pixmap(QStringLiteral("GuideBtn.png"), size()));
+        painter.setTransform(turn(), true);
+        const QRectF target(-m_picture.width() / 2, -m_picture.height() / 2, m_picture.width(),
+                            m_picture.height());
+        const QPixmap picture = NamedImage::pixmap(QStringLiteral("GuideBtn.png"), m_picture.toSize());
+        painter.drawPixmap(target, picture, QRectF(picture.rect()));
     }
+
+private:
+    QSizeF m_picture;
 };
 
 } // namespace
@@ -128,10 +144,15 @@ void RoomDetailCtrl::creatChatGuideView()
     know->setGeometry(frame((W - buttonW) / 2, H / 3 + 20, buttonW, buttonH));
     connect(know, &QAbstractButton::clicked, this, &RoomDetailCtrl::knowChatBtnAction);
     const qreal w = 250.0 / 1080 * W;
-    auto *pointer = new TurnedPointer(guide);
-    pointer->setGeometry(frame(w / 2 + 0.0875 * W, buttonH + H / 3 + 25, w, 326.0 / 1920 * H));
+    new TurnedPointer(QRectF(w / 2 + 0.0875 * W, buttonH + H / 3 + 25, w, 326.0 / 1920 * H), guide);
     guide->show();
     guide->raise();
+    // The stored last lines of this room come into the guide's overlay a moment later.
+    QPointer<RoomDetailCtrl> weak(this);
+    QTimer::singleShot(kRefillDelayMs, chat, [weak] {
+        if (weak && weak->_guideBgView)
+            weak->refillChatMessages();
+    });
 }
 
 void RoomDetailCtrl::knowChatBtnAction()

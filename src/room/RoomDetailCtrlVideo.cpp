@@ -244,6 +244,12 @@ void RoomDetailCtrl::closeVideoSocket()
 
 void RoomDetailCtrl::playWsVideo()
 {
+    if (_wsArray.value(_currentWSUrlIndex).isEmpty()) {
+        // No game camera for this machine: the game goes on over the camera streams.
+        if (!m_player && !m_player2)
+            playCdnVideo();
+        return;
+    }
     addWsVideoView();
     openVideoSocket();
     // The streams stay visible while the socket connects.
@@ -252,9 +258,12 @@ void RoomDetailCtrl::playWsVideo()
 
 void RoomDetailCtrl::changeVideo()
 {
-    // The button sound belongs to the page actions.
+    playSoundEffect(QStringLiteral("button"), QStringLiteral("mp3"));
     TalkingDataManager &analytics = TalkingDataManager::shareInstance();
-    if (_roomStatus == StatusPlaying) {
+    // A game that fell back to the streams has closed its video socket: the button switches the streams,
+    // as while watching, instead of opening a socket with no view to draw into.
+    const bool fellBack = hasGame(m_gameId) && _gameIDSwitchCDNTimes.contains(textForm(m_gameId));
+    if (_roomStatus == StatusPlaying && !fellBack) {
         switchVideoSocket();
         analytics.sendOPMessage(
             QStringLiteral("switchVideoCamera"), DataUtil::userID(),
@@ -264,9 +273,11 @@ void RoomDetailCtrl::changeVideo()
     }
     if (m_player && m_player->view())
         m_player->view()->setHidden(!m_player->view()->isHidden());
+    const QString roomStatus =
+        _roomStatus == StatusPlaying ? QStringLiteral("selfUsing") : QStringLiteral("otherUsing");
     analytics.sendOPMessage(QStringLiteral("switchVideoCamera"), DataUtil::userID(),
                             QJsonObject{{QStringLiteral("videoState"), QStringLiteral("notOpen")},
-                                        {QStringLiteral("roomStatus"), QStringLiteral("otherUsing")}});
+                                        {QStringLiteral("roomStatus"), roomStatus}});
 }
 
 void RoomDetailCtrl::switchCDNAction()

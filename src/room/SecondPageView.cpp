@@ -7,6 +7,7 @@
 #include "room/RoomdetailModel.h"
 #include "services/RavaveTools.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -78,8 +79,7 @@ SecondPageView::SecondPageView(const QRect &rect, QWidget *parent) : QWidget(par
     m_masterTable = makeScrollArea(m_tabPages);
     m_masterTable->setProperty("tag", kMasterTableTag);
     m_masterTable->setGeometry(QRect(QPoint(2 * cardW, 0), page));
-    for (QScrollArea *list : {m_latestTable, m_masterTable})
-        list->viewport()->installEventFilter(this);
+    qApp->installEventFilter(this);
 
     m_tabBarView = new QWidget(m_secondView);
     m_tabBarView->setObjectName(QStringLiteral("tabBarView"));
@@ -105,7 +105,10 @@ SecondPageView::SecondPageView(const QRect &rect, QWidget *parent) : QWidget(par
     m_selectScrollView->setGeometry(0, 43 - 3, cardW / 3, 2);
 }
 
-SecondPageView::~SecondPageView() = default;
+SecondPageView::~SecondPageView()
+{
+    qApp->removeEventFilter(this);
+}
 
 QScrollArea *SecondPageView::table(int tag) const
 {
@@ -234,44 +237,127 @@ void SecondPageView::showTab(int index, bool animated)
     m_itemBtnArr.at(index)->setEnabled(false);
     m_selectedIndex = index;
     const int cardW = m_secondView->width();
-    auto place = [this, cardW](int x) {
-        m_tabPages->move(-x, 0);
-        m_selectScrollView->setGeometry(x / 3, m_tabBarView->height() - 2, cardW / 3, 2);
-    };
     if (m_tabAnimation)
         m_tabAnimation->stop();
     if (!animated || !Animations::isEnabled()) {
-        place(cardW * index);
+        placePages(cardW * index);
         return;
     }
     auto *animation = new QVariantAnimation(this);
-    animation->setStartValue(-m_tabPages->x());
+    animation->setStartValue(pagesOffset());
     animation->setEndValue(cardW * index);
     animation->setDuration(250);
     connect(animation, &QVariantAnimation::valueChanged, this,
-            [place](const QVariant &value) { place(value.toInt()); });
+            [this](const QVariant &value) { placePages(value.toInt()); });
     m_tabAnimation = animation;
     animation->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
+int SecondPageView::pagesOffset() const
+{
+    return -m_tabPages->x();
+}
+
+void SecondPageView::placePages(int offset)
+{
+    // The underline moves a third of the way the pages do: it stands under the tab of the page in view.
+    const int cardW = m_secondView->width();
+    m_tabPages->move(-offset, 0);
+    m_selectScrollView->setGeometry(offset / 3, m_tabBarView->height() - 2, cardW / 3, 2);
+}
+
+void SecondPageView::scrollViewDidEndDecelerating()
+{
+    const int cardW = m_secondView->width();
+    const int moved = pagesOffset() - m_dragStartOffset;
+    int page = m_dragStartPage;
+    if (moved > cardW / 5)
+        page += 1;
+    else if (moved < -cardW / 5)
+        page -= 1;
+    page = qBound(0, page, int(m_itemBtnArr.size()) - 1);
+    if (page != m_selectedIndex) {
+        if (page == 1 && getCurDragedReqBlock)
+            getCurDragedReqBlock();
+        else if (page == 2 && dragPersonReqBlock)
+            dragPersonReqBlock();
+    }
+    showTab(page, true);
+}
+
 bool SecondPageView::eventFilter(QObject *watched, QEvent *event)
 {
-    // Pulling a list down by more than 40 points at its top goes back to the upper page.
+    const QEvent::Type type = event->type();
+    if (type == QEvent::MouseButtonPress || type == QEvent::MouseMove || type == QEvent::MouseButtonRelease)
+        return followDrag(watched, event);
+    return false;
+}
+
+bool SecondPageView::followDrag(QObject *watched, QEvent *event)
+{
+    // A mouse event passes here once for each view it is offered to on its way up; the press is taken the
+    // first time, and a move or release decides the same every time.
+    constexpr int kSlop = 10;     // points the finger moves before the drag is taken as a swipe or not
+    constexpr int kPullBack = 40; // pulling a list down this far at its top goes back to the upper page
+    // The window gets each event before its views; only the views' copies are followed (a release taken
+    // from the window itself would leave the views' press unfinished).
+    if (!watched->isWidgetType())
+        return false;
+    auto *mouse = static_cast<QMouseEvent *>(event);
     if (event->type() == QEvent::MouseButtonPress) {
-        m_dragStartY = int(static_cast<QMouseEvent *>(event)->position().y());
-        m_pulling = true;
-    } else if (event->type() == QEvent::MouseMove && m_pulling) {
-        auto *area = qobject_cast<QScrollArea *>(static_cast<QWidget *>(watched)->parentWidget());
-        const int pulled = int(static_cast<QMouseEvent *>(event)->position().y()) - m_dragStartY;
-        if (area && area->verticalScrollBar()->value() == 0 && pulled > 40) {
-            m_pulling = false;
+        if (m_drag != Drag::None || mouse->button() != Qt::LeftButton || !isVisible())
+            return false;
+        // The view the press goes to first is the one under the finger.
+        auto *under = static_cast<QWidget *>(watched);
+        if (!m_tabViewScrollView->isAncestorOf(under))
+            return false;
+        m_drag = Drag::Undecided;
+        m_dragStart = mouse->globalPosition();
+        m_dragStartPage = m_selectedIndex;
+        if (m_tabAnimation)
+            m_tabAnimation->stop();
+        m_dragStartOffset = pagesOffset();
+        m_dragList = nullptr;
+        for (QScrollArea *list : {m_latestTable, m_masterTable, m_dollDetailScrollView}) {
+            if (list->isAncestorOf(under))
+                m_dragList = list;
+        }
+        return false;
+    }
+    if (m_drag == Drag::None)
+        return false;
+    const QPointF moved = mouse->globalPosition() - m_dragStart;
+    if (event->type() == QEvent::MouseButtonRelease) {
+        // The release goes on to the views (the row it began on knows a travelled finger made no tap;
+        // the room's pager, if it took the press, ends its drag where it stood).
+        if (std::exchange(m_drag, Drag::None) == Drag::Sideways)
+            scrollViewDidEndDecelerating();
+        return false;
+    }
+    if (!(mouse->buttons() & Qt::LeftButton)) {
+        m_drag = Drag::None;
+        return false;
+    }
+    if (m_drag == Drag::Undecided) {
+        if (qAbs(moved.x()) > kSlop && qAbs(moved.x()) > qAbs(moved.y()))
+            m_drag = Drag::Sideways;
+        else if (qAbs(moved.y()) > kSlop)
+            m_drag = Drag::Vertical;
+        else
+            return true; // not decided yet: the room's pager beneath does not move either
+    }
+    if (m_drag == Drag::Vertical) {
+        if (m_dragList && m_dragList->verticalScrollBar()->value() == 0 && moved.y() > kPullBack) {
+            m_dragList = nullptr;
             if (notifyTurnPage)
                 notifyTurnPage();
         }
-    } else if (event->type() == QEvent::MouseButtonRelease) {
-        m_pulling = false;
+        return false;
     }
-    return QWidget::eventFilter(watched, event);
+    // Sideways: the pages follow the finger, never beyond the first or the last.
+    const int cardW = m_secondView->width();
+    placePages(qBound(0, m_dragStartOffset - int(moved.x()), 2 * cardW));
+    return true;
 }
 
 } // namespace clawplay

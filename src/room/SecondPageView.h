@@ -20,7 +20,12 @@ class RoomdetailModel;
 
 // The room's lower page: a white card with three tabs about the room's doll and its winners: "娃娃详情"
 // (the doll's name and pictures), "最近抓中记录" (the latest catches) and "抓娃娃达人" (the top catchers).
-// It asks its owner for the lists through blocks, and to go back up or to open a player's dolls.
+// A tab is shown by a tap on its button or by swiping the pages sideways. It asks its owner for the lists
+// through blocks, and to go back up or to open a player's dolls.
+//
+// Swipes are seen through an application event filter: a drag that starts anywhere on the pages (a row, a
+// picture, an empty list) reaches whichever view took the press, and the room's own pager beneath takes
+// the vertical ones.
 class SecondPageView final : public QWidget
 {
     Q_OBJECT
@@ -40,6 +45,11 @@ public:
     // A tab button's tap (only an enabled one, not the tab shown, reacts).
     void exchanePageAction(int index);
     int selectedIndex() const { return m_selectedIndex; }
+    // A swipe has settled on the page the pages stand nearest to (with a bias in the swipe's direction):
+    // the latest catches and the top catchers load again when their page comes, and its tab is selected.
+    void scrollViewDidEndDecelerating();
+    // How far the pages stand from the first one (points).
+    int pagesOffset() const;
 
     std::function<void()> getCurDragedReqBlock;
     std::function<void()> dragPersonReqBlock;
@@ -64,6 +74,10 @@ private:
     void creatNoDataImg(QScrollArea *table);
     void removeNoDataImg();
     void showTab(int index, bool animated);
+    void placePages(int offset);
+    // The swipe the finger on the pages is doing, decided once it has moved far enough.
+    enum class Drag { None, Undecided, Sideways, Vertical };
+    bool followDrag(QObject *watched, QEvent *event);
 
     QString m_dollDetailName;
     QStringList m_dollDetailArr;
@@ -82,8 +96,11 @@ private:
     QPointer<RoomImageView> m_noDataImgview;
     QPointer<QLabel> m_noDataTipLabel;
     QPointer<QVariantAnimation> m_tabAnimation;
-    int m_dragStartY = 0;
-    bool m_pulling = false;
+    Drag m_drag = Drag::None;
+    QPointF m_dragStart;     // global position of the press
+    int m_dragStartPage = 0; // the tab shown when the press came
+    int m_dragStartOffset = 0;
+    QPointer<QScrollArea> m_dragList; // the list the press came on, for the pull back to the upper page
 };
 
 } // namespace clawplay

@@ -209,8 +209,9 @@ void WebSocketManager::getenterRoomCheckReq(const QString &roomId)
             openRooms.append(room);
     }
     m_isNeedReloadMsg = !openRooms.isEmpty();
+    // The accepted turn is this player's game already: the entry reply names the player on the machine and
+    // the room resumes that game, so it is not asked to start one as well.
     RoomEnterOptions options;
-    options.startGame = true;
     options.reloadChatMessages = m_isNeedReloadMsg;
     options.analyticsEvent = kEnterRoomEvent;
     // The rooms open so far are left only once the booked room is there: a refused check leaves the

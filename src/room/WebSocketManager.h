@@ -19,8 +19,9 @@ class Notification;
 // come free "USER_APPOINTMENT_NOTICE" over the room socket, whatever screen the player is on; the manager
 // (started once at launch) offers the turn in an alert with a ten-second countdown, also as a local
 // notification when the application is in the background. Accepting checks the coins, answers the server
-// ("room/appointment/accept"), passes the room-entry check asking the room to start the game, and only
-// then leaves the rooms the player had open (they are taken off the navigation stack). Declining answers
+// ("room/appointment/accept", which gives the player the game), passes the room-entry check (the room then
+// resumes that game), and only then leaves the rooms the player had open (they are taken off the navigation
+// stack). Declining answers
 // the server; a countdown that runs out answers nothing (the server's own time limit applies).
 //
 // Threads: messages come from the room socket through the notification center, which hands them to the

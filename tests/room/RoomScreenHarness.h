@@ -14,6 +14,7 @@
 #include "room/ChatSocketController.h"
 #include "room/RoomDetailCtrl.h"
 #include "room/RoomEnterCheck.h"
+#include "room/SocketController.h"
 #include "services/DataUtil.h"
 #include "services/MyDataService.h"
 
@@ -56,6 +57,8 @@ public:
     {
         closeAlerts();
         window.reset();
+        // The video socket of an earlier test's game goes with its room.
+        clawplay::SocketController::share().disConnect();
         backend.reset();
         uuid = backend.createSession(QStringLiteral("10001")).value(QStringLiteral("uuid")).toString();
         const auto gateway = BackendProcess::fetch("POST", backend.gatewayUrl(), "{}");
@@ -140,6 +143,46 @@ public:
         for (const QJsonValue &connection : connections)
             n += connection[u"roomId"].toString() == roomId;
         return n;
+    }
+
+    // Sends this player a chat line from the server and waits until `room` has taken it: every message the
+    // server sent before it has been handled by then, as the socket hands them over in order. A check that
+    // a message changed nothing comes after this.
+    bool roomCaughtUp(clawplay::RoomDetailCtrl *room)
+    {
+        static int serial = 0;
+        const QString marker = QStringLiteral("marker %1").arg(++serial);
+        send({{"userId", "10001"},
+              {"op", "CHAT"},
+              {"data", QJsonObject{{"fromNickName", "系统"}, {"content", marker}}}});
+        return QTest::qWaitFor(
+            [&] {
+                return room && !room->chatMsgArr().isEmpty() &&
+                       room->chatMsgArr().last()[u"content"].toString() == marker;
+            },
+            10000);
+    }
+    // Sends a chat line over this player's room socket and waits until the server has it: everything the
+    // client sent on the socket before it has reached the server by then.
+    bool serverCaughtUp()
+    {
+        static int serial = 0;
+        const QString marker = QStringLiteral("client marker %1").arg(++serial);
+        clawplay::ChatSocketController::share()->sendChatMsg(marker);
+        return QTest::qWaitFor(
+            [&] {
+                const QJsonArray received = backend.control(QStringLiteral("roomsocket/log"))
+                                                .value(QStringLiteral("data"))
+                                                .toObject()
+                                                .value(QStringLiteral("received"))
+                                                .toArray();
+                for (const QJsonValue &entry : received) {
+                    if (entry[u"message"][u"content"].toString() == marker)
+                        return true;
+                }
+                return false;
+            },
+            10000);
     }
 
     static QStringList alertTexts() { return visibleAlertTexts(); }

@@ -1,15 +1,18 @@
 // A booked turn offered wherever the player is: the game server's notice (a machine freed with this player
 // first in line) reaches the lobby, another room and the application in the background; accepting enters
-// the booked room with its game started and leaves the rooms behind, declining and letting the countdown
-// run out answer as the player chose, and the refusals and faults on the way.
-#include "RoomScreenHarness.h"
-#include "Screenshots.h"
+// the booked room with the game the server gave (set up once: one video view, one video connection) and
+// leaves the rooms behind, declining and letting the countdown run out answer as the player chose, and the
+// refusals and faults on the way.
+#include "GameHarness.h"
 
 #include "platform/core/AppState.h"
+#include "platform/sdk/FakeAnalyticsSdk.h"
 #include "platform/sdk/LocalNotifications.h"
 #include "platform/ui/LocalizedStrings.h"
 #include "room/WebSocketManager.h"
+#include "services/TalkingDataManager.h"
 #include "widgets/CustomAlert.h"
+#include "widgets/LoadViewAccess.h"
 #include "widgets/MaskView.h"
 
 #include <QLabel>
@@ -216,6 +219,8 @@ private Q_SLOTS:
     void acceptingEntersTheBookedRoomAndStarts()
     {
         QFETCH(bool, fromRoom);
+        auto analytics = std::make_shared<FakeAnalyticsSdk>();
+        TalkingDataManager::shareInstance().setSdk(analytics);
         QPointer<RoomDetailCtrl> old;
         if (fromRoom) {
             old = m_room.openRoom(1013);
@@ -229,9 +234,23 @@ private Q_SLOTS:
         m_room.navigation->finishTransition();
         RoomDetailCtrl *booked = topRoom();
         QVERIFY(RoomScreenHarness::onScreen(booked));
-        QVERIFY(booked->isStartRequested());
         QCOMPARE(booked->isNeedReloadChatMsg(), fromRoom);
         QCOMPARE(answers(), QStringList{"1012:yes"});
+        // The game the accepted turn gave goes on in the room: set up once, over one video connection into
+        // one view.
+        QTRY_VERIFY_WITH_TIMEOUT(GameHarness::padButton(booked, FirstPageView::kClawTag) &&
+                                     booked->gameId().toInteger() > 0,
+                                 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!GameHarness::gamePicture().isNull(), 15000);
+        QCOMPARE(booked->firstPageView()->videoControlView()->findChildren<QWidget *>("wsVideoView").size(),
+                 1);
+        int videoOpens = 0;
+        for (const FakeAnalyticsSdk::Event &event : analytics->events())
+            videoOpens += event.name == QLatin1String("videoSocketOpen");
+        QCOMPARE(videoOpens, 1);
+        QCOMPARE(m_room.backend.requestsTo("/api/room/playing/game/info").size(), 1);
+        QCOMPARE(m_room.backend.requestsTo("/api/room/intend/play").size(), 0);
+        TalkingDataManager::shareInstance().setSdk(nullptr);
         // The server gave the machine to this player and charged the booked turn.
         QCOMPARE(machine("1012").value("inUsingUserId").toString(), QStringLiteral("10001"));
         // Only the lobby stays beneath: the room left behind is closed and gone from the stack.
@@ -263,9 +282,10 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(offer(), 10000);
         QPointer<CustomAlert> alert = offer();
         alert->setTickInterval(10);
-        // The alert takes itself away (and is deleted) when the countdown runs out.
+        // The alert takes itself away (and is deleted) when the countdown runs out. An answer would have
+        // gone out at once, under the loading overlay; none did.
         QTRY_VERIFY(!alert || !RoomScreenHarness::onScreen(alert));
-        QTest::qWait(300); // nothing may follow the countdown
+        QVERIFY(!LoadViewAccess::shareInstance()->loadingView());
         QVERIFY(answers().isEmpty());
         QCOMPARE(m_room.navigation->viewControllers().size(), 1);
     }

@@ -1,5 +1,6 @@
-// The chat's emoticons: the list the application ships, the picker's pages with their delete key, the
-// token picked for the player's language, the level lock, and the bar's switch variant.
+// The chat's emoticons: the list the application ships, the picker's pages with their delete key, turning
+// them by a swipe or by the dots, the token picked for the player's language, the level lock, and the bar's
+// switch variant.
 #include "Alerts.h"
 #include "Screenshots.h"
 
@@ -16,6 +17,8 @@
 #include "services/DataUtil.h"
 
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -168,6 +171,61 @@ private Q_SLOTS:
         // Its delete key takes the whole token away.
         QVERIFY(tapWindow(&window, picker->faceView()->deleteKey(0)->mapTo(&window, QPoint(20, 30))));
         QCOMPARE(bar->textView()->text(), QStringLiteral("好"));
+    }
+
+    void pagesTurnBySwipeAndByTheDots()
+    {
+        Window window;
+        auto *root = new ViewController;
+        window.setRootViewController(root);
+        window.makeKeyAndVisible();
+        DataUtil::setUnSendMsg(QString());
+        auto *bar = new QVChatView(QRect(0, 667 - 44, 375, 44), root, true);
+        bar->changeAction();
+        QVFaceSrollView *picker = bar->faceViewPanel();
+        QVERIFY(picker);
+        QVERIFY(picker->faceView()->pageNumber() >= 2);
+        QScrollBar *offset = picker->scrollView()->horizontalScrollBar();
+        // A finger on the picker: the press, the moves and the release all go to the view it came down on.
+        // One that moves sideways as it comes down drags the pages, and picks nothing.
+        auto swipe = [&](int dx, int delayMs) {
+            const QPoint at = picker->mapTo(&window, QPoint(187, 90));
+            QWidget *target = window.childAt(at);
+            QVERIFY(target && picker->isAncestorOf(target));
+            // The view moves with the pages under the finger: each point is taken from the window.
+            QTest::mousePress(target, Qt::LeftButton, {}, target->mapFrom(&window, at));
+            for (int step = 1; step <= 4; ++step)
+                QTest::mouseMove(target, target->mapFrom(&window, at + QPoint(dx * step / 4, 0)),
+                                 step == 1 ? delayMs : -1);
+            QTest::mouseRelease(target, Qt::LeftButton, {}, target->mapFrom(&window, at + QPoint(dx, 0)));
+        };
+        swipe(-200, -1);
+        QCOMPARE(picker->currentPage(), 1);
+        QCOMPARE(offset->value(), 375);
+        QCOMPARE(bar->textView()->text(), QString());
+        // A short one falls back; the last page goes no further.
+        swipe(-40, -1);
+        QCOMPARE(picker->currentPage(), 1);
+        QCOMPARE(offset->value(), 375);
+        if (picker->faceView()->pageNumber() == 2) {
+            swipe(-200, -1);
+            QCOMPARE(picker->currentPage(), 1);
+        }
+        swipe(200, -1);
+        QCOMPARE(picker->currentPage(), 0);
+        QCOMPARE(offset->value(), 0);
+        QCOMPARE(bar->textView()->text(), QString());
+        // A finger that rests before it moves picks the emoticon it ends on, and turns nothing.
+        swipe(-50, QVFaceSrollView::kSwipeWindowMs + 100);
+        QCOMPARE(picker->currentPage(), 0);
+        QVERIFY2(EmoticonList::names().contains(bar->textView()->text()),
+                 qPrintable(bar->textView()->text()));
+        // The dots turn the pages too.
+        QVERIFY(tapWindow(&window, picker->pageControl()->mapTo(&window, QPoint(300, 10))));
+        QCOMPARE(picker->currentPage(), 1);
+        QCOMPARE(offset->value(), 375);
+        QVERIFY(tapWindow(&window, picker->pageControl()->mapTo(&window, QPoint(50, 10))));
+        QCOMPARE(picker->currentPage(), 0);
     }
 
     void switchVariantLaysTheFieldOutAfterIt()

@@ -1,9 +1,11 @@
-// The room socket client against the real back-end: address, client messages, reconnect budget, forced
-// reconnection, keep-alive and pong time-out, sends while disconnected, bad frames, delivery order across
-// threads, and sign-out while a reconnection is pending.
+// The room socket client against the real back-end: address, client messages, reconnect budget (and the
+// servers that would loop it: closing every connection at once, a frame too large at every open, a refused
+// session), forced reconnection, keep-alive with empty pings and the pong time-out, sends while
+// disconnected, bad frames, delivery order across threads, and sign-out while a reconnection is pending.
 #include "BackendProcess.h"
 
 #include "platform/core/NotificationCenter.h"
+#include "platform/net/WebSocketClient.h"
 #include "room/ChatSocketController.h"
 #include "room/ControlCode.h"
 #include "services/ConfigModel.h"
@@ -253,11 +255,11 @@ private Q_SLOTS:
         waitUntilSettled();
         QCOMPARE(attemptsWith(503), retryTimes + 1);
 
-        // An open connection restores the whole budget.
+        // A connection that holds restores the whole budget.
         m_backend.control("roomsocket/refuse", {{"ms", 0}});
         QVERIFY(m_socket->forceConnect());
         QTRY_COMPARE(m_socket->getConnectStatus(), QStringLiteral("open"));
-        QCOMPARE(m_socket->reConnectTime(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(m_socket->reConnectTime(), 0, ChatSocketController::StableOpenMs + 10000);
         m_backend.control("roomsocket/refuse", {{"ms", 60000}});
         m_backend.control("roomsocket/drop", {{"userId", "10001"}});
         waitUntilSettled();
@@ -278,11 +280,14 @@ private Q_SLOTS:
         waitUntilSettled();
         m_backend.control("roomsocket/refuse", {{"ms", 0}});
         const QList<Event> fails = eventsNamed("chatSocketConnectFail");
-        QCOMPARE(fails.size(), 1);
-        // The report keeps the server's words and leaves out the address and the token.
-        const QString error = fails.first().parameters.value("error").toString();
-        QVERIFY2(error.contains(QStringLiteral("503 (Service Unavailable for <hidden>)")), qPrintable(error));
-        QVERIFY2(!error.contains(m_uuid) && !error.contains(m_socketPath), qPrintable(error));
+        QCOMPARE(fails.size(), 2); // the open and its one retry
+        // Each report keeps the server's words and leaves out the address and the token.
+        for (const Event &fail : fails) {
+            const QString error = fail.parameters.value("error").toString();
+            QVERIFY2(error.contains(QStringLiteral("503 (Service Unavailable for <hidden>)")),
+                     qPrintable(error));
+            QVERIFY2(!error.contains(m_uuid) && !error.contains(m_socketPath), qPrintable(error));
+        }
     }
 
     void configuredValuesAreReadAsIntegers_data()
@@ -328,23 +333,34 @@ private Q_SLOTS:
         QTRY_COMPARE(m_socket->getConnectStatus(), QStringLiteral("open"));
         QCOMPARE(attemptsWith(101), 2);
 
-        // While a reconnection is pending: still one connection, not two.
+        // While a reconnection is pending: still one connection, not two. Attempts come only from the one
+        // scheduled reconnection, which the forced one replaced.
         configure(3, 1000);
         m_backend.control("roomsocket/drop", {{"userId", "10001"}});
         QTRY_VERIFY(m_socket->isReconnectScheduled());
         QVERIFY(m_socket->forceConnect());
         QTRY_COMPARE_WITH_TIMEOUT(m_socket->getConnectStatus(), QStringLiteral("open"), 5000);
-        QTest::qWait(1500); // longer than the interval: a second attempt would show by now
+        QVERIFY(!m_socket->isReconnectScheduled());
         QCOMPARE(attemptsWith(101), 3);
-        QCOMPARE(openConnections(), 1);
+        QTRY_COMPARE(openConnections(), 1);
     }
 
-    void keepAliveHoldsAndAFailedPingReconnects()
+    void keepAliveHoldsWithEmptyPingsAndAFailedPingReconnects()
     {
         configure(0, 0, 1);
         openAndWait();
-        // Pings every second; without their pongs the connection would count as failed after two.
-        QTest::qWait(3500);
+        // Pings every second, with no payload (a peer may rely on that): their pongs come back empty. The
+        // connection outlives two periods, after which it would count as failed without its pongs.
+        WebSocketClient *client = nullptr;
+        for (WebSocketClient *each : m_socket->findChildren<WebSocketClient *>()) {
+            if (each->readyState() == WebSocketClient::Open)
+                client = each;
+        }
+        QVERIFY(client);
+        QSignalSpy pongs(client, &WebSocketClient::pong);
+        QTRY_VERIFY_WITH_TIMEOUT(pongs.size() >= 3, 10000);
+        for (const QList<QVariant> &pong : std::as_const(pongs))
+            QCOMPARE(pong.at(1).toByteArray(), QByteArray());
         QCOMPARE(m_socket->getConnectStatus(), QStringLiteral("open"));
         QVERIFY(m_events.isEmpty());
         QCOMPARE(attempts().size(), 1);
@@ -387,9 +403,13 @@ private Q_SLOTS:
 
     void hostileTimingsAreClamped()
     {
-        // A negative pause is no pause: the reconnection does happen.
+        // A negative pause is no pause: the reconnection does happen. The connection first outlives the
+        // minimum gap between attempts, which would otherwise stand in for the pause.
         configure(2, -5000);
         openAndWait();
+        QElapsedTimer open;
+        open.start();
+        QTRY_VERIFY(open.elapsed() > ChatSocketController::MinAttemptGapMs + 200);
         m_backend.control("roomsocket/drop", {{"userId", "10001"}});
         QTRY_COMPARE(attemptsWith(101), 2);
         QTRY_COMPARE(m_socket->getConnectStatus(), QStringLiteral("open"));
@@ -400,39 +420,58 @@ private Q_SLOTS:
         QCOMPARE(m_socket->keepAliveIntervalMs(), 3600 * 1000);
     }
 
-    void serverThatClosesAtOnceIsNotHammered()
+    void serverThatEndsEveryConnectionAtOnceRunsOutTheBudget_data()
     {
-        // The retry pause a missing configuration gives is 0.
-        configure(3, 0);
+        QTest::addColumn<QString>("control");
+        QTest::newRow("closed at once") << "closeOnOpen";
+        // The header alone says 64 MB: refused there, before any of it is read.
+        QTest::newRow("a 64 MB frame at once") << "oversizedOnOpen";
+    }
+    void serverThatEndsEveryConnectionAtOnceRunsOutTheBudget()
+    {
+        QFETCH(QString, control);
+        // An open that the server ends at once restores no budget: the attempts stop once it is spent,
+        // at least the minimum gap apart, instead of looping for ever.
+        constexpr int retryTimes = 2;
+        configure(retryTimes, 0); // the retry pause a missing configuration gives is 0
         openAndWait();
-        m_backend.control("roomsocket/closeOnOpen", {{"ms", 60000}});
-        m_backend.control("roomsocket/drop", {{"userId", "10001"}});
+        m_backend.control("roomsocket/" + control, {{"ms", 60000}});
         QElapsedTimer clock;
         clock.start();
-        QTest::qWait(3000); // the span counted
-        const int inSpan = attemptsWith(101) - 1;
+        m_backend.control("roomsocket/drop", {{"userId", "10001"}});
+        waitUntilSettled();
         const qint64 spanMs = clock.elapsed();
-        m_backend.control("roomsocket/closeOnOpen", {{"ms", 0}});
-        QVERIFY2(inSpan >= 1, "it goes on trying");
-        QVERIFY2(inSpan <= spanMs / ChatSocketController::MinAttemptGapMs + 1,
-                 qPrintable(QString::number(inSpan)));
-        m_socket->forceConnect();
+        m_backend.control("roomsocket/" + control, {{"ms", 0}});
+        QCOMPARE(attemptsWith(101), 1 + retryTimes + 1);
+        QVERIFY2(spanMs >= retryTimes * ChatSocketController::MinAttemptGapMs,
+                 qPrintable(QString::number(spanMs)));
+        QCOMPARE(eventsNamed("chatSocketClose").size() + eventsNamed("chatSocketConnectFail").size(),
+                 1 + retryTimes + 1);
+        // A forced reconnection (the player's button, the network back) starts over.
+        QVERIFY(m_socket->forceConnect());
         QTRY_COMPARE_WITH_TIMEOUT(m_socket->getConnectStatus(), QStringLiteral("open"), 10000);
     }
 
-    void unaskedPongsDoNotKeepAQuietConnection()
+    void refusedSessionIsNotTriedAgain()
     {
-        configure(0, 0, 1);
+        // Retries are configured, but the server refuses the session itself (it has lapsed: the player
+        // signed in elsewhere). One refused attempt, then nothing, also when a reconnection is forced.
+        configure(3, 0);
         openAndWait();
-        m_backend.control("roomsocket/pings", {{"answer", false}});
-        m_backend.control("roomsocket/pongs", {{"everyMs", 200}});
-        QTRY_COMPARE_WITH_TIMEOUT(eventsNamed("chatSocketConnectFail").size(), 1, 10000);
-        QVERIFY(eventsNamed("chatSocketConnectFail")
-                    .first()
-                    .parameters.value("error")
-                    .toString()
-                    .contains("pong"));
-        m_backend.control("roomsocket/pongs", {{"everyMs", 0}});
+        const QString fresh = m_backend.createSession("10001").value("uuid").toString();
+        m_backend.control("roomsocket/drop", {{"userId", "10001"}});
+        waitUntilSettled();
+        QCOMPARE(attemptsWith(403), 1);
+        QVERIFY(m_socket->forceConnect());
+        QTRY_VERIFY(!m_socket->isReconnectScheduled());
+        // The forced attempt has run and opened nothing (an open would still be connecting now).
+        QCOMPARE(m_socket->getConnectStatus(), QStringLiteral("closed"));
+        // A new sign-in brings a live session, which connects.
+        DataUtil::setUuid(fresh);
+        m_uuid = fresh;
+        QVERIFY(m_socket->forceConnect());
+        QTRY_COMPARE_WITH_TIMEOUT(m_socket->getConnectStatus(), QStringLiteral("open"), 10000);
+        QCOMPARE(attemptsWith(403), 1);
     }
 
     void oversizedMessagesEndTheConnection_data()
@@ -441,6 +480,9 @@ private Q_SLOTS:
         QTest::addColumn<bool>("delivered");
         QTest::newRow("half a megabyte") << 512 * 1024 << true;
         QTest::newRow("two megabytes") << 2 * 1024 * 1024 << false;
+        // Sent in frames of half a megabyte, the message is refused at its last frame: what the client reads
+        // next is the following message, whole.
+        QTest::newRow("just over a megabyte") << 1024 * 1024 + 1024 << false;
     }
     void oversizedMessagesEndTheConnection()
     {
@@ -450,15 +492,21 @@ private Q_SLOTS:
         m_socket->setDelegate(&delegate);
         configure(1, 0);
         openAndWait();
-        m_backend.control("roomsocket/send",
-                          {{"op", "TOAST"}, {"data", QJsonObject{{"content", QString(contentBytes, 'x')}}}});
-        m_backend.control("roomsocket/send", {{"op", "TOAST"}, {"data", QJsonObject{{"content", "after"}}}});
+        // The next message follows at once, so the client reads it together with the oversized one.
+        const QJsonObject big{{"op", "TOAST"},
+                              {"status", "OK"},
+                              {"data", QJsonObject{{"content", QString(contentBytes, 'x')}}}};
+        const QJsonObject after{
+            {"op", "TOAST"}, {"status", "OK"}, {"data", QJsonObject{{"content", "after"}}}};
+        m_backend.control("roomsocket/send", {{"messages", QJsonArray{big, after}}});
         // Megabytes through the back-end and the socket take seconds on a loaded machine: generous bounds.
         if (delivered) {
             QTRY_COMPARE_WITH_TIMEOUT(delegate.room.size(), 2, 30000);
             QCOMPARE(eventsNamed("chatSocketClose").size(), 0);
             return;
         }
+        // The connection is dead from the refused message on: nothing after it is delivered before the
+        // close, however it arrived.
         QTRY_COMPARE_WITH_TIMEOUT(eventsNamed("chatSocketClose").size(), 1, 30000);
         QVERIFY(delegate.room.isEmpty());
         // ... and the reconnect rule brings a fresh connection.
@@ -526,14 +574,16 @@ private Q_SLOTS:
         QCOMPARE(msg.value("content").toString(), QStringLiteral("hello"));
         QVERIFY(!msg.contains("uuid"));
 
-        // While still connecting the client refuses with an error; nothing is queued for later.
+        // While still connecting the client refuses with an error; nothing is queued for later: the first
+        // message the server gets is one sent once the connection is open.
         m_socket->initSocket();
         m_socket->sendHeartBeat();
         QCOMPARE(eventsNamed("chatSocketSendMsgError").size(), 2);
         QVERIFY(eventsNamed("chatSocketSendMsgError").last().parameters.contains("error"));
         QTRY_COMPARE(m_socket->getConnectStatus(), QStringLiteral("open"));
-        QTest::qWait(200);
-        QCOMPARE(received().size(), 0);
+        m_socket->sendChatMsg(QStringLiteral("after the open"));
+        QTRY_COMPARE(received().size(), 1);
+        QCOMPARE(received().first()[u"message"][u"content"].toString(), QStringLiteral("after the open"));
     }
 
     void badFramesReachNobody()
@@ -647,14 +697,15 @@ private Q_SLOTS:
         DataUtil::setUserID(QString());
         DataUtil::setUuid(QString());
         m_socket->disConnect();
+        // Nothing is scheduled, so no attempt can follow.
         QVERIFY(!m_socket->isReconnectScheduled());
-        QTest::qWait(1500); // past the interval: no attempt may follow
         QCOMPARE(attempts().size(), 1);
-        // Nothing reopens it without a session, not even a forced reconnection.
+        // Nothing reopens it without a session, not even a forced reconnection: once its attempt has run,
+        // there is no connection (an opening one would read "connecting").
         m_socket->forceConnect();
-        QTest::qWait(1200);
-        QCOMPARE(attempts().size(), 1);
+        QTRY_VERIFY(!m_socket->isReconnectScheduled());
         QCOMPARE(m_socket->getConnectStatus(), QStringLiteral("closed"));
+        QCOMPARE(attempts().size(), 1);
     }
 };
 

@@ -266,8 +266,9 @@ private Q_SLOTS:
         }
         QTRY_VERIFY(toastShown(toast));
         QCOMPARE(bar()->textView()->text(), text);
-        QTest::qWait(300);
-        QVERIFY(lines().isEmpty());
+        // A line sent after it is the first the room shows: the refused one never went out.
+        ChatSocketController::share()->sendChatMsg(QStringLiteral("然后"));
+        QTRY_COMPARE(lines(), QStringList{QStringLiteral("测试玩家: 然后")});
     }
 
     void tokenCountFollowsTheLength()

@@ -7,6 +7,7 @@
 #include "platform/media/VideoSurface.h"
 #include "room/FirstPageView.h"
 #include "room/RoomButton.h"
+#include "room/SocketController.h"
 
 #include <QScrollArea>
 
@@ -68,7 +69,7 @@ private Q_SLOTS:
     void stateButtonPerStatus_data()
     {
         QTest::addColumn<int>("roomId");
-        QTest::addColumn<QString>("setUp"); // "", "queue", "mine"
+        QTest::addColumn<QString>("setUp"); // "", "queue", "game" (a game of this player runs there)
         QTest::addColumn<int>("status");
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("image");
@@ -78,7 +79,7 @@ private Q_SLOTS:
                                         << "Appoinment_Normal.png";
         QTest::newRow("queued") << 1012 << "queue" << 4 << "前面1人"
                                 << "CancelAppoinment_Normal.png";
-        QTest::newRow("playing") << 1013 << "mine" << 5 << ""
+        QTest::newRow("playing") << 1013 << "game" << 5 << ""
                                  << "";
         QTest::newRow("maintenance") << 1032 << "" << 3 << ""
                                      << "";
@@ -94,15 +95,20 @@ private Q_SLOTS:
         if (setUp == QLatin1String("queue")) {
             m_room.roomControl("queue", {{"roomId", id}, {"userId", "10003"}});
             m_room.roomControl("queue", {{"roomId", id}, {"userId", "10001"}});
-        } else if (setUp == QLatin1String("mine")) {
-            m_room.roomControl("holder", {{"roomId", id}, {"userId", "10001"}});
+        } else if (setUp == QLatin1String("game")) {
+            QVERIFY(m_room.grantGame(roomId));
         }
         RoomDetailCtrl *room = m_room.openRoom(roomId);
         QVERIFY(room);
         QCOMPARE(room->roomStatus(), status);
         FirstPageView *page = room->firstPageView();
         if (status == RoomDetailCtrl::StatusPlaying) {
-            // The control pad instead of the state area, no camera streams, the page the whole height.
+            // The running game is resumed: the control pad instead of the state area, the game camera
+            // instead of the streams, the page the whole height.
+            QTRY_VERIFY_WITH_TIMEOUT(room->gameId().toInteger() > 0 && room->videoView(), 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(SocketController::share().currentLayer() &&
+                                         !SocketController::share().currentLayer()->picture().isNull(),
+                                     15000);
             QVERIFY(!page->userStateView());
             QVERIFY(RoomScreenHarness::onScreen(page->controlView()));
             for (int tag = FirstPageView::kUpTag; tag <= FirstPageView::kClawTag; ++tag)
@@ -121,7 +127,8 @@ private Q_SLOTS:
         if (status == 2)
             QCOMPARE(page->curUserLabel()->text(), QStringLiteral("抓娃娃小能手"));
         if (status != 1) { // the free room's picture is taken with the cameras playing, above
-            QTest::qWait(300);
+            if (room->player())
+                QTRY_VERIFY_WITH_TIMEOUT(room->player()->view()->picturesShown() > 0, 15000);
             saveScreenshot(m_room.window.get(), QStringLiteral("room_upper_status%1").arg(status));
         }
     }

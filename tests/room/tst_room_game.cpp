@@ -1,13 +1,20 @@
 // Whole games in a room against the real back-end: start with enough coins, steer and see the claw move
-// in the decoded video, drop, win and lose, play again and decline, the countdowns running out, queueing
-// behind another player and getting the turn, cancelling, not enough coins, a game running in another
-// room, resuming after a restart of the client and a failed resume, and the game requests' failures.
+// in the decoded video, switch the game camera, drop, win and lose (the won doll's picture), play again
+// and decline, results replayed or arriving after the answer, the countdowns running out, queueing behind
+// another player and getting the turn, cancelling, not enough coins, a game running in another room,
+// resuming after a restart of the client and a failed resume, the game requests' failures, rooms with
+// fewer camera addresses, and the camera streams' errors after a game.
 #include "GameHarness.h"
 
+#include "platform/media/LivePlayer.h"
+#include "platform/sdk/FakeAnalyticsSdk.h"
 #include "platform/ui/LocalizedStrings.h"
 #include "platform/ui/ScreenRegistry.h"
 #include "room/ChatSocketController.h"
+#include "room/RoomImageView.h"
 #include "services/ConfigModel.h"
+#include "services/RavaveTools.h"
+#include "services/TalkingDataManager.h"
 #include "signin/SignInScreens.h"
 
 #include <QLabel>
@@ -116,8 +123,11 @@ private Q_SLOTS:
         QCOMPARE(h.coins(), 60);
         QLabel *countdown = r->firstPageView()->thirtySecLabel();
         QTRY_VERIFY_WITH_TIMEOUT(countdown->text().endsWith(QLatin1Char('s')), 5000);
-        QTest::qWait(1200);
+        // It goes on ticking on screen: the offer's countdown, stopped after the game began, hid nothing.
+        const QString shown = countdown->text();
+        QTRY_VERIFY_WITH_TIMEOUT(countdown->text() != shown, 5000);
         QVERIFY(RoomScreenHarness::onScreen(countdown));
+        QVERIFY(countdown->text().endsWith(QLatin1Char('s')));
         QVERIFY(!r->tenSecTimer() || !r->tenSecTimer()->isActive());
     }
 
@@ -428,24 +438,235 @@ private Q_SLOTS:
         QTRY_VERIFY(r->successAlert());
         QVERIFY(r->successAlert()->text().contains(op.contains("SUCCESS") ? QStringLiteral("一二三四五..")
                                                                           : QStringLiteral("一二三..")));
-        QTest::qWait(300);
+        QVERIFY(h.room.roomCaughtUp(r));
         QVERIFY(!r->failView());
         QVERIFY(!r->firstPageView()->successBgView());
         QVERIFY(GameHarness::padButton(r, FirstPageView::kClawTag));
     }
 
-    void winWithoutPicturesDoesNotCrash()
+    void winShowsTheDollsPicture_data()
     {
-        // No doll pictures and no share picture in this room.
+        QTest::addColumn<QJsonArray>("pictures");
+        QTest::addColumn<QString>("sharePic");
+        QTest::addColumn<QString>("shown"); // the picture loaded over the placeholder, or "" for none
+        const QJsonArray both{"dolls/pikachu-1.svg", "dolls/pikachu-2.svg"};
+        QTest::newRow("the share picture") << both << "dolls/pikachu-share.svg"
+                                           << "dolls/pikachu-share.svg";
+        QTest::newRow("no share picture: the first doll picture") << both << ""
+                                                                  << "dolls/pikachu-1.svg";
+        QTest::newRow("no picture at all") << QJsonArray{} << ""
+                                           << "";
+    }
+    void winShowsTheDollsPicture()
+    {
+        QFETCH(QJsonArray, pictures);
+        QFETCH(QString, sharePic);
+        QFETCH(QString, shown);
         QJsonObject dolls = h.room.backend.state()["roomDolls"].toObject();
         dolls.insert("101",
-                     QJsonObject{{"dollName", "皮卡丘公仔"}, {"pictures", QJsonArray{}}, {"sharePic", ""}});
+                     QJsonObject{{"dollName", "皮卡丘公仔"}, {"pictures", pictures}, {"sharePic", sharePic}});
         h.room.backend.setState({{"roomDolls", dolls}});
         RoomDetailCtrl *r = openAndStart();
         QVERIFY(r);
-        QTRY_VERIFY(r->picArr().isEmpty());
+        QTRY_COMPARE(r->picArr().size(), pictures.size());
+        h.room.backend.requests(true);
         drop(r, "win");
         QTRY_VERIFY(RoomScreenHarness::onScreen(r->firstPageView()->successBgView()));
+        RoomImageView *doll = r->firstPageView()->dollImgView();
+        QVERIFY(RoomScreenHarness::onScreen(doll));
+        QTRY_COMPARE(r->firstPageView()->dollNameLabel()->text(), QStringLiteral("皮卡丘公仔"));
+        if (!shown.isEmpty()) {
+            QCOMPARE(doll->imageUrl().toString(), RavaveTools::getAvatarPrexifURl() + shown);
+            QTRY_VERIFY_WITH_TIMEOUT(doll->hasLoadedImage(), 10000);
+            return;
+        }
+        // Nothing to load: the placeholder stays, and the picture base itself is never asked for.
+        QVERIFY(doll->imageUrl().isEmpty());
+        QCOMPARE(doll->imageName(), QStringLiteral("HomeCellDefaultImg.png"));
+        QVERIFY(h.room.roomCaughtUp(r));
+        QCOMPARE(h.room.backend.requestsTo(QStringLiteral("/images/")).size(), 0);
+    }
+
+    void resultsAreTakenOncePerGame_data()
+    {
+        QTest::addColumn<QString>("op");
+        QTest::addColumn<bool>("late"); // after the offer was answered, rather than a replay before it
+        QTest::newRow("win replayed") << "USER_CLAW_SUCCESS" << false;
+        QTest::newRow("loss replayed") << "USER_CLAW_FAILURE" << false;
+        QTest::newRow("win arriving after the decline") << "USER_CLAW_SUCCESS" << true;
+        QTest::newRow("loss arriving after the decline") << "USER_CLAW_FAILURE" << true;
+    }
+    void resultsAreTakenOncePerGame()
+    {
+        QFETCH(QString, op);
+        QFETCH(bool, late);
+        const bool win = op == QLatin1String("USER_CLAW_SUCCESS");
+        h.config({{"dropMs", 300}, {"waitingForUserTimeout", 2}});
+        RoomDetailCtrl *r = openAndStart();
+        QVERIFY(r);
+        const qint64 game = r->gameId().toInteger();
+        drop(r, win ? "win" : "lose");
+        if (win)
+            QTRY_VERIFY(RoomScreenHarness::onScreen(r->firstPageView()->successBgView()));
+        else
+            QTRY_VERIFY(RoomScreenHarness::onScreen(r->failView()));
+        const QJsonObject again{{"roomId", "1011"},
+                                {"op", op},
+                                {"data", QJsonObject{{"userId", "10001"},
+                                                     {"nickName", "测试玩家"},
+                                                     {"gameId", game},
+                                                     {"dollName", "皮卡丘公仔"}}}};
+        QWidget *video = r->firstPageView()->videoControlView();
+        auto overlays = [video] { return video->findChildren<QWidget *>("successBgView").size(); };
+        auto dialogs = [r] { return r->findChildren<FailView *>().size(); };
+        if (!late) {
+            // The same result again is not taken a second time: the views on show stay as they are.
+            QPointer<QWidget> shown = win ? r->firstPageView()->successBgView() : r->failView();
+            h.room.send(again);
+            QVERIFY(h.room.roomCaughtUp(r));
+            QVERIFY(shown);
+            QCOMPARE(win ? r->firstPageView()->successBgView() : r->failView(), shown.data());
+            QCOMPARE(overlays(), win ? 1 : 0);
+            QCOMPARE(dialogs(), win ? 0 : 1);
+            if (win) {
+                // A win overlay made anew replaces the one on show.
+                r->firstPageView()->showSuccessView();
+                QCOMPARE(overlays(), 1);
+            }
+        }
+        // The offer lapses and is declined: the machine is free, nothing of the result is left.
+        QTRY_VERIFY_WITH_TIMEOUT(r->roomStatus() == RoomDetailCtrl::StatusFree &&
+                                     RoomScreenHarness::onScreen(GameHarness::stateButton(r)),
+                                 10000);
+        QTRY_COMPARE(overlays(), 0);
+        QTRY_COMPARE(dialogs(), 0);
+        if (late) {
+            // The result comes once more for the declined game: everybody's banner, nothing more.
+            QPointer<SuccessAlert> banner = r->successAlert();
+            h.room.send(again);
+            QTRY_VERIFY(r->successAlert() && r->successAlert() != banner.data());
+            QVERIFY(h.room.roomCaughtUp(r));
+            QCOMPARE(overlays(), 0);
+            QCOMPARE(dialogs(), 0);
+            QVERIFY(!r->maskView());
+            QVERIFY(!r->tenSecTimer() || !r->tenSecTimer()->isActive());
+            QVERIFY(RoomScreenHarness::onScreen(GameHarness::stateButton(r)));
+        }
+        QCOMPARE(h.requestsTo("room/keep/on/playing"), 1);
+    }
+
+    void startAskedWhileTheGameResumesSetsItUpOnce()
+    {
+        // This player's game runs on the machine, and the room is opened asking to start one (as the
+        // machine list's start button does): the resume and the start reply name the same game.
+        auto analytics = std::make_shared<FakeAnalyticsSdk>();
+        TalkingDataManager::shareInstance().setSdk(analytics);
+        QVERIFY(h.room.grantGame(1011));
+        const int asked = h.requestsTo("room/intend/play");
+        RoomDetailCtrl *r = h.room.openRoom(1011, RoomEnterOptions{true, false, {}});
+        QVERIFY(r);
+        QTRY_COMPARE(h.requestsTo("room/intend/play"), asked + 1);
+        QTRY_COMPARE(h.requestsTo("room/playing/game/info"), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(!GameHarness::gamePicture().isNull(), 15000);
+        QVERIFY(h.room.roomCaughtUp(r));
+        // One game camera view, one video connection.
+        QCOMPARE(r->firstPageView()->videoControlView()->findChildren<QWidget *>("wsVideoView").size(), 1);
+        int videoOpens = 0;
+        for (const FakeAnalyticsSdk::Event &event : analytics->events())
+            videoOpens += event.name == QLatin1String("videoSocketOpen");
+        QCOMPARE(videoOpens, 1);
+        TalkingDataManager::shareInstance().setSdk(nullptr);
+    }
+
+    void cameraSwitchWhilePlaying()
+    {
+        RoomDetailCtrl *r = openAndStart();
+        QVERIFY(r);
+        auto camera = [this] {
+            return h.room.backend.control("video", {{"action", "greeting"}}).value("cam_id").toString();
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(!GameHarness::gamePicture().isNull(), 15000);
+        QCOMPARE(camera(), QStringLiteral("1"));
+        // The camera button switches the video socket to the other camera's address; the picture goes on.
+        QVERIFY(h.tap(r->firstPageView()->changeImgView()));
+        QCOMPARE(r->currentWSUrlIndex(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(camera(), QStringLiteral("2"), 10000);
+        QSignalSpy pictures(&SocketController::share(), &SocketController::pictureShown);
+        QTRY_VERIFY_WITH_TIMEOUT(pictures.size() > 0, 15000);
+        QVERIFY(RoomScreenHarness::onScreen(r->videoView()));
+        QVERIFY(h.tap(r->firstPageView()->changeImgView()));
+        QCOMPARE(r->currentWSUrlIndex(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(camera(), QStringLiteral("1"), 10000);
+    }
+
+    void fewerThanTwoCameraAddresses_data()
+    {
+        QTest::addColumn<int>("addresses");
+        QTest::newRow("one of each") << 1;
+        QTest::newRow("none") << 0;
+    }
+    void fewerThanTwoCameraAddresses()
+    {
+        QFETCH(int, addresses);
+        // The back-end's entry reply with its address lists cut short.
+        QJsonObject reply = h.postAs("10001", "room/enter/check", {{"roomId", "1011"}});
+        QJsonObject data = reply["data"].toObject();
+        QJsonObject machine = data["machineInfo"].toObject();
+        for (const char *key : {"cdnPullAddress", "mediaPullAddress"})
+            machine.insert(
+                key, QJsonArray::fromStringList(machine[key].toVariant().toStringList().mid(0, addresses)));
+        data.insert("machineInfo", machine);
+        reply.insert("data", data);
+        h.room.backend.setFault(
+            "/api/room/enter/check",
+            {{"body", QString::fromUtf8(QJsonDocument(reply).toJson(QJsonDocument::Compact))}}, 1);
+        RoomDetailCtrl *r = openAndStart();
+        QVERIFY(r);
+        if (addresses == 0) {
+            // No camera to watch or to play over: the video area says so, and no video socket opens.
+            QLabel *none = r->firstPageView()->videoControlView()->findChild<QLabel *>("noVideoLabel");
+            QTRY_VERIFY(RoomScreenHarness::onScreen(none));
+            QVERIFY(!r->player() && !r->videoView());
+            QVERIFY(h.tap(r->firstPageView()->changeImgView()));
+            QCOMPARE(SocketController::share().getConnectStatus(), SocketController::kStatusClosed);
+        } else {
+            QTRY_VERIFY_WITH_TIMEOUT(!GameHarness::gamePicture().isNull(), 15000);
+            // One camera: the button has nothing to switch to.
+            QVERIFY(h.tap(r->firstPageView()->changeImgView()));
+            QCOMPARE(r->currentWSUrlIndex(), 0);
+            QVERIFY(RoomScreenHarness::onScreen(r->videoView()));
+        }
+        QCOMPARE(r->roomStatus(), int(RoomDetailCtrl::StatusPlaying));
+        // The game plays on to its result.
+        drop(r, "lose");
+        QTRY_VERIFY(RoomScreenHarness::onScreen(r->failView()));
+    }
+
+    void cameraErrorsOfTheStreamsAfterAGame()
+    {
+        auto analytics = std::make_shared<FakeAnalyticsSdk>();
+        TalkingDataManager::shareInstance().setSdk(analytics);
+        RoomDetailCtrl *r = openAndStart();
+        QVERIFY(r);
+        // The players of the room's entry go once the game camera plays; the streams fail from now on.
+        QTRY_VERIFY_WITH_TIMEOUT(!r->player() && !r->player2(), 10000);
+        for (int camera : {1, 2})
+            h.room.backend.setFault(QStringLiteral("/live/WWJ-1011/%1.flv").arg(camera), {{"status", 500}});
+        drop(r, "lose");
+        QTRY_VERIFY(r->failView());
+        QVERIFY(h.tap(r->failView()->cancelButton()));
+        // The streams come back with new players; their errors are the room's as well.
+        QTRY_VERIFY_WITH_TIMEOUT(r->player(), 10000);
+        auto errors = [&analytics] {
+            int n = 0;
+            for (const FakeAnalyticsSdk::Event &event : analytics->events())
+                n += event.name == QLatin1String("livePlayerError");
+            return n;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(errors() >= 2, 15000);
+        QTRY_COMPARE(RoomScreenHarness::alertTexts(),
+                     QStringList{QStringLiteral("提示|视频未知错误，请退出房间重试")});
+        TalkingDataManager::shareInstance().setSdk(nullptr);
     }
 
     void countdownWaitsForTheAnswer()
@@ -462,7 +683,8 @@ private Q_SLOTS:
                                      GameHarness::padButton(r, FirstPageView::kClawTag) &&
                                      r->roomStatus() == RoomDetailCtrl::StatusPlaying && !r->failView(),
                                  10000);
-        QTest::qWait(1500);
+        // The countdown would have run out while the answer was on its way: it was held, and it is gone.
+        QVERIFY(!r->tenSecTimer() || !r->tenSecTimer()->isActive());
         QCOMPARE(h.requestsTo("room/keep/on/playing"), 1);
         QCOMPARE(h.game()["phase"].toString(), QStringLiteral("playing"));
     }

@@ -1,6 +1,8 @@
-// The life of a room screen against the back-end: the guides once, the lower page, background and
-// foreground, the fallback to the streams once per game, a camera error told once a run, leaving (nothing of
-// the room keeps running) and a room opened over a room that was left.
+// The life of a room screen against the back-end: the guides once (the chat guide with the stored lines and
+// its whole pointer), the lower page and swiping its tabs, background and foreground, the fallback to the
+// streams once per game (and the camera button after it), a camera error told once a run, a room socket
+// that cannot hold (a lapsed session, a server ending every connection), leaving (nothing of the room keeps
+// running) and a room opened over a room that was left.
 #include "RoomScreenHarness.h"
 #include "Screenshots.h"
 
@@ -8,14 +10,19 @@
 #include "platform/core/AppState.h"
 #include "platform/media/LivePlayer.h"
 #include "platform/ui/AlertController.h"
+#include "platform/ui/LocalizedStrings.h"
+#include "platform/ui/NamedImage.h"
+#include "room/ChatViewController.h"
 #include "room/FirstPageView.h"
 #include "room/RoomDetailCell.h"
 #include "room/RoomImageView.h"
 #include "room/RoomPager.h"
 #include "room/SecondPageView.h"
 #include "room/SocketController.h"
+#include "services/ConfigModel.h"
 
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
 
@@ -68,6 +75,8 @@ private Q_SLOTS:
         tap(guide->findChild<QWidget *>(QStringLiteral("knowButton")));
         QCOMPARE(DataUtil::isNeedShowGuidePage(), QStringLiteral("0"));
         QTRY_VERIFY(room->guideBgView() && room->guideBgView()->objectName() == QStringLiteral("chatGuide"));
+        // The first guide is gone before the second is pictured.
+        QTRY_VERIFY(!m_room.window->findChild<QWidget *>(QStringLiteral("roomGuide")));
         saveScreenshot(m_room.window.get(), QStringLiteral("room_guide_chat"));
         tap(room->guideBgView()->findChild<QWidget *>(QStringLiteral("knowChatButton")));
         QCOMPARE(DataUtil::isNeedShowChatGuidePage(), QStringLiteral("1"));
@@ -80,10 +89,67 @@ private Q_SLOTS:
         QVERIFY(!next->guideBgView());
     }
 
+    void chatGuideShowsTheStoredLinesAndItsWholePointer()
+    {
+        m_room.reset(false);
+        DataUtil::setIsNeedShowGuidePage(
+            QStringLiteral("0")); // the camera guide was seen on an earlier visit
+        const QJsonArray stored{QJsonObject{{"fromNickName", "糖糖"}, {"content", "第一句"}},
+                                QJsonObject{{"fromNickName", "阿福"}, {"content", "第二句"}}};
+        DataUtil::setCurFiveMessages(QString::fromUtf8(
+            QJsonDocument(QJsonObject{{"1011", stored}, {"1013", QJsonArray{stored.first()}}})
+                .toJson(QJsonDocument::Compact)));
+        RoomDetailCtrl *room = open(1011);
+        QVERIFY(room);
+        QWidget *guide = room->guideBgView();
+        QVERIFY(RoomScreenHarness::onScreen(guide));
+        QCOMPARE(guide->objectName(), QStringLiteral("chatGuide"));
+        // The room's stored lines come into the guide's overlay, in their order.
+        ChatViewController *chat = ChatViewController::of(room);
+        QVERIFY(chat);
+        QTRY_COMPARE(chat->messageArr(), (QStringList{"糖糖: 第一句", "阿福: 第二句"}));
+        QVERIFY(guide->isAncestorOf(chat->chatTable()));
+        // The pointer is drawn whole: every pixel of the turned picture lies inside its view.
+        QWidget *pointer = guide->findChild<QWidget *>(QStringLiteral("chatGuidePointer"));
+        QVERIFY(RoomScreenHarness::onScreen(pointer));
+        const QSize picture(qRound(250.0 / 1080 * 375), qRound(326.0 / 1920 * 667));
+        QImage whole(2 * (picture.width() + picture.height()), 2 * (picture.width() + picture.height()),
+                     QImage::Format_ARGB32_Premultiplied);
+        whole.fill(Qt::transparent);
+        {
+            QPainter painter(&whole);
+            painter.translate(whole.width() / 2.0, whole.height() / 2.0);
+            painter.rotate(252);
+            painter.scale(-1, 1);
+            painter.drawPixmap(
+                QRect(-picture.width() / 2, -picture.height() / 2, picture.width(), picture.height()),
+                NamedImage::pixmap(QStringLiteral("GuideBtn.png"), picture));
+        }
+        auto inked = [](const QImage &image) {
+            int n = 0;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    n += qAlpha(image.pixel(x, y)) > 128;
+            return n;
+        };
+        QImage drawn(pointer->size(), QImage::Format_ARGB32_Premultiplied);
+        drawn.fill(Qt::transparent);
+        pointer->render(&drawn, QPoint(), QRegion(), QWidget::DrawChildren);
+        const int expected = inked(whole);
+        QVERIFY(expected > 100);
+        QVERIFY2(qAbs(inked(drawn) - expected) <= expected / 20,
+                 qPrintable(QStringLiteral("%1 of %2").arg(inked(drawn)).arg(expected)));
+        // Dismissed: the overlay in its place over the video, refilled with the same lines.
+        tap(guide->findChild<QWidget *>(QStringLiteral("knowChatButton")));
+        QTRY_VERIFY(!room->guideBgView());
+        QTRY_COMPARE(chat->messageArr(), (QStringList{"糖糖: 第一句", "阿福: 第二句"}));
+        QCOMPARE(chat->chatTable()->parentWidget(), room->firstPageView()->videoControlView());
+    }
+
     void noGuideWhilePlaying()
     {
         m_room.reset(false);
-        m_room.roomControl("holder", {{"roomId", "1011"}, {"userId", "10001"}});
+        QVERIFY(m_room.grantGame(1011));
         RoomDetailCtrl *room = open(1011);
         QVERIFY(room);
         QCOMPARE(room->roomStatus(), 5);
@@ -105,7 +171,10 @@ private Q_SLOTS:
                          .size(),
                      2);
         QCOMPARE(room->picArr().size(), 2);
-        QTest::qWait(500);
+        // The doll's pictures arrive over their placeholders.
+        for (RoomImageView *picture : lower->dollDetailScrollView()->widget()->findChildren<RoomImageView *>(
+                 QStringLiteral("dollPicture")))
+            QTRY_VERIFY_WITH_TIMEOUT(picture->hasLoadedImage(), 10000);
         saveScreenshot(m_room.window.get(), QStringLiteral("room_lower_doll"));
         // The latest catches, newest first, with when.
         tap(lower->itemBtnArr().at(1));
@@ -133,6 +202,75 @@ private Q_SLOTS:
         QCOMPARE(dolls->otherUserID(), QStringLiteral("10002"));
     }
 
+    void swipingTurnsTheTabs()
+    {
+        RoomDetailCtrl *room = open(1011);
+        QVERIFY(room);
+        SecondPageView *lower = room->secondPageView();
+        room->bgScrollView()->setContentOffset(room->bgScrollView()->maxOffset());
+        QVERIFY(RoomScreenHarness::onScreen(lower->secondView()));
+        QWidget *window = m_room.window.get();
+        const QPoint middle = RoomScreenHarness::centreInWindow(lower->tabViewScrollView());
+        // A drag as a finger makes it: down, a few moves, up, all to the view it came down on (which may
+        // move with the pages under the finger).
+        auto dragFrom = [window](QPoint from, QPoint by) {
+            QWidget *target = window->childAt(from);
+            QVERIFY(target);
+            QTest::mousePress(target, Qt::LeftButton, {}, target->mapFrom(window, from));
+            for (int step = 1; step <= 4; ++step)
+                QTest::mouseMove(target, target->mapFrom(window, from + by * step / 4));
+            QTest::mouseRelease(target, Qt::LeftButton, {}, target->mapFrom(window, from + by));
+        };
+        auto drag = [&dragFrom, middle](QPoint by) { dragFrom(middle, by); };
+        auto shown = [&](int tab) {
+            // The tab's page stands in the card, its button is the disabled one, the underline under it.
+            const int card = lower->secondView()->mapTo(window, QPoint()).x();
+            QWidget *page = tab == 0 ? static_cast<QWidget *>(lower->dollDetailScrollView())
+                                     : lower->table(tab == 1 ? SecondPageView::kLatestTableTag
+                                                             : SecondPageView::kMasterTableTag);
+            return lower->selectedIndex() == tab && page->mapTo(window, QPoint()).x() == card &&
+                   !lower->itemBtnArr().at(tab)->isEnabled() &&
+                   lower->selectScrollView()->x() == lower->itemBtnArr().at(tab)->x();
+        };
+        auto asked = [this](const char *path) {
+            return m_room.backend.requestsTo(QStringLiteral("/api/") + QLatin1String(path)).size();
+        };
+        const qsizetype latest = asked("room/last/clawed/record");
+        const qsizetype masters = asked("room/clawed/master/record");
+        // To the left: the latest catches, loaded as their tab comes.
+        drag(QPoint(-150, 8));
+        QTRY_VERIFY(shown(1));
+        QTRY_COMPARE(asked("room/last/clawed/record"), latest + 1);
+        QTRY_VERIFY_WITH_TIMEOUT(!lower->cells(SecondPageView::kLatestTableTag).isEmpty(), 10000);
+        // A short drag falls back to the tab it started on, and a vertical one turns nothing.
+        drag(QPoint(-40, 0));
+        QTRY_VERIFY(shown(1));
+        drag(QPoint(0, 150));
+        room->bgScrollView()->setContentOffset(room->bgScrollView()->maxOffset());
+        QVERIFY(shown(1));
+        // On to the top catchers, and no further than the last tab.
+        drag(QPoint(-150, 0));
+        QTRY_VERIFY(shown(2));
+        QTRY_COMPARE(asked("room/clawed/master/record"), masters + 1);
+        drag(QPoint(-150, 0));
+        QTRY_VERIFY(shown(2));
+        // Back to the doll's own tab, which loads nothing.
+        drag(QPoint(150, 0));
+        QTRY_VERIFY(shown(1));
+        drag(QPoint(150, 0));
+        QTRY_VERIFY(shown(0));
+        QTRY_COMPARE(asked("room/last/clawed/record"), latest + 2);
+        QCOMPARE(asked("room/clawed/master/record"), masters + 1);
+        // A swipe that starts on a row opens nobody's dolls; a tap on it still does.
+        drag(QPoint(-150, 0));
+        QTRY_VERIFY(shown(1));
+        QTRY_VERIFY_WITH_TIMEOUT(!lower->cells(SecondPageView::kLatestTableTag).isEmpty(), 10000);
+        RoomDetailCell *row = lower->cells(SecondPageView::kLatestTableTag).first();
+        dragFrom(RoomScreenHarness::centreInWindow(row), QPoint(-160, 0));
+        QTRY_VERIFY(shown(2));
+        QCOMPARE(m_room.navigation->topViewController(), room);
+    }
+
     void emptyListShowsTheEmptyView()
     {
         RoomDetailCtrl *room = open(1032);
@@ -142,6 +280,63 @@ private Q_SLOTS:
         lower->exchanePageAction(1);
         QTRY_VERIFY_WITH_TIMEOUT(lower->noDataTipLabel() && lower->noDataTipLabel()->isVisible(), 10000);
         QCOMPARE(lower->noDataTipLabel()->text(), QStringLiteral("暂无数据哦!"));
+    }
+
+    void roomSocketThatCannotHold_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<bool>("told"); // the player is told the connection is lost
+        // Signed in elsewhere: the server refuses this session, which no retry changes.
+        QTest::newRow("session lapsed") << "session" << false;
+        QTest::newRow("server ends every connection at once") << "closeOnOpen" << true;
+        QTest::newRow("a 64 MB frame at every open") << "oversizedOnOpen" << true;
+    }
+    void roomSocketThatCannotHold()
+    {
+        QFETCH(QString, fault);
+        QFETCH(bool, told);
+        ConfigModel::shareInstance()->initWithData(
+            QJsonObject{{"otherInfo", QJsonObject{{"socketRetryTimes", 2}, {"socketRetryInterval", 0}}}});
+        ChatSocketController *socket = ChatSocketController::share();
+        socket->reloadConfig();
+        RoomDetailCtrl *room = open(1011);
+        QVERIFY(room);
+        QTRY_COMPARE_WITH_TIMEOUT(m_room.connectionsIn(QStringLiteral("1011")), 1, 10000);
+        auto attempts = [this](int status) {
+            int n = 0;
+            for (const QJsonValue &attempt : m_room.backend.control(QStringLiteral("roomsocket/log"))
+                                                 .value(QStringLiteral("data"))
+                                                 .toObject()
+                                                 .value(QStringLiteral("attempts"))
+                                                 .toArray())
+                n += attempt[u"status"].toInt() == status;
+            return n;
+        };
+        const int opened = attempts(101);
+        if (fault == "session")
+            m_room.backend.createSession(QStringLiteral("10001"));
+        else
+            m_room.backend.control("roomsocket/" + fault, {{"ms", 60000}});
+        m_room.backend.control("roomsocket/drop", {{"userId", "10001"}});
+        // The attempts come to an end by themselves.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !socket->isReconnectScheduled() && socket->getConnectStatus() == QStringLiteral("closed"), 20000);
+        if (told) {
+            QCOMPARE(attempts(101), opened + 3);
+            QTRY_COMPARE(
+                RoomScreenHarness::alertTexts(),
+                QStringList{QStringLiteral("提示|") + localizedString(QStringLiteral("networt_fail"))});
+            QCOMPARE(visibleAlerts().constLast()->actionTitles(),
+                     QStringList{ChatSocketController::ReconnectTitle});
+        } else {
+            // No retry with the dead session, and no network failure to tell over the sign-in to come.
+            QCOMPARE(attempts(403), 1);
+            QVERIFY(RoomScreenHarness::alertTexts().isEmpty());
+        }
+        if (fault != "session")
+            m_room.backend.control("roomsocket/" + fault, {{"ms", 0}});
+        ConfigModel::shareInstance()->initWithData(QJsonValue());
+        socket->reloadConfig();
     }
 
     void backgroundAndForeground()
@@ -156,10 +351,10 @@ private Q_SLOTS:
         QTRY_VERIFY(camera && camera->isPlaying());
         QCOMPARE(room->player(), camera.data());
         // Playing without players: back from the background the video socket view comes again.
-        m_room.roomControl("holder", {{"roomId", "1013"}, {"userId", "10001"}});
+        QVERIFY(m_room.grantGame(1013));
         RoomDetailCtrl *playing = open(1013);
         QVERIFY(playing && playing->roomStatus() == 5);
-        playing->setGameId(4711);
+        QTRY_VERIFY_WITH_TIMEOUT(playing->gameId().toInteger() > 0 && playing->videoView(), 10000);
         AppState::instance().simulate(AppState::State::Background);
         QTRY_VERIFY(!playing->videoView());
         AppState::instance().simulate(AppState::State::Active);
@@ -176,30 +371,44 @@ private Q_SLOTS:
         QVERIFY(room && room->roomStatus() == 5);
         QTRY_VERIFY(room->gameId().toInteger() > 0);
         QVERIFY(!room->player());
-        room->closeVideoSocket();
-        room->setGameId(QJsonValue());
         const QString switchCdn = QString::fromLatin1(SocketController::kSwitchCdnNotification);
-        // Without a game nothing happens.
+        // A notice goes to its observers in posting order: once a later observer has it, the room has too.
+        int delivered = 0;
+        NotificationCenter::defaultCenter().addObserver(switchCdn, this,
+                                                        [&delivered](const Notification &) { ++delivered; });
+        // Without a game nothing happens: the game camera's view stays.
+        const QJsonValue game = room->gameId();
+        room->setGameId(QJsonValue());
         NotificationCenter::defaultCenter().post(switchCdn);
-        QTest::qWait(1300);
-        QVERIFY(!room->player());
-        room->setGameId(77);
-        room->playWsVideo();
+        QTRY_COMPARE(delivered, 1);
         QVERIFY(room->videoView());
+        QVERIFY(!room->player());
+        room->setGameId(game);
         NotificationCenter::defaultCenter().post(switchCdn);
         QTRY_VERIFY(!room->videoView());
         QCOMPARE(SocketController::share().getConnectStatus(), SocketController::kStatusClosed);
         QTRY_VERIFY_WITH_TIMEOUT(room->player(), 5000);
         QPointer<LivePlayer> fallback = room->player();
         QTRY_VERIFY_WITH_TIMEOUT(fallback->view()->picturesShown() > 0, 15000);
-        // The same game does not fall back twice; a new game does.
+        // The camera button now switches the streams, as while watching: no video socket opens (its
+        // reopening would already be on its way once the queued work has run).
+        QVERIFY(!fallback->view()->isHidden());
+        tap(room->firstPageView()->changeImgView());
+        QVERIFY(fallback->view()->isHidden());
+        QCoreApplication::processEvents();
+        QCOMPARE(SocketController::share().getConnectStatus(), SocketController::kStatusClosed);
+        QVERIFY(!room->videoView());
+        tap(room->firstPageView()->changeImgView());
+        QVERIFY(!fallback->view()->isHidden());
+        // The same game does not fall back twice (the streams it went back to stay); a new game does.
         NotificationCenter::defaultCenter().post(switchCdn);
-        QTest::qWait(1300);
+        QTRY_COMPARE(delivered, 3);
         QCOMPARE(room->player(), fallback.data());
-        room->setGameId(78);
+        room->setGameId(room->gameId().toInteger() + 1);
         NotificationCenter::defaultCenter().post(switchCdn);
         QTRY_VERIFY_WITH_TIMEOUT(!fallback, 5000);
         QTRY_VERIFY_WITH_TIMEOUT(room->player(), 5000);
+        NotificationCenter::defaultCenter().removeObservers(this);
     }
 
     void leavingStopsEverything()
@@ -276,18 +485,28 @@ private Q_SLOTS:
         QCOMPARE(m_room.navigation->viewControllers().size(), 3);
         QCOMPARE(ChatSocketController::share()->delegate(), static_cast<ChatSocketProtocol *>(fresh));
         QTRY_VERIFY_WITH_TIMEOUT(!old->player(), 5000);
+        // Observers added now hear each notice after the rooms do.
+        NotificationCenter &center = NotificationCenter::defaultCenter();
+        int delivered = 0;
+        const auto count = [&delivered](const Notification &) { ++delivered; };
+        const QString switchCdn = QString::fromLatin1(SocketController::kSwitchCdnNotification);
+        center.addObserver(AppState::WillEnterForegroundNotification, this, count);
+        center.addObserver(switchCdn, this, count);
+        // With a game and a game-camera view, the old room would take the view away at once on a fallback,
+        // and start new players at once on coming back to the foreground.
+        old->setGameId(5);
+        old->addWsVideoView();
         AppState::instance().simulate(AppState::State::Background);
         AppState::instance().simulate(AppState::State::Active);
-        old->setGameId(5);
-        NotificationCenter::defaultCenter().post(
-            QString::fromLatin1(SocketController::kSwitchCdnNotification));
+        center.post(switchCdn);
+        QTRY_COMPARE(delivered, 2);
         m_room.send({{"userId", "10001"}, {"op", "USER_INFO_UPDATE"}, {"data", QJsonObject{{"coins", 55}}}});
         QTRY_COMPARE(fresh->firstPageView()->curCoinsLabel()->text(), QStringLiteral("余额:55币"));
-        QTest::qWait(1300);
         QVERIFY(!old->player());
-        QVERIFY(!old->videoView());
+        QVERIFY(old->videoView());
         QCOMPARE(old->firstPageView()->curCoinsLabel()->text(), QStringLiteral("余额:100币"));
         QVERIFY(fresh->player());
+        center.removeObservers(this);
     }
 };
 

@@ -93,7 +93,7 @@ private Q_SLOTS:
                  10004);
         // Somebody already present entering again (a second connection) is not counted twice.
         m_room.roomControl("enter", {{"roomId", "1011"}, {"userId", "10004"}});
-        QTest::qWait(200);
+        QVERIFY(m_room.roomCaughtUp(m_screen));
         sendToMe({{"op", "USER_IN_ROOM"}, {"data", QJsonObject{{"userId", "10004"}, {"nickName", "阿福"}}}});
         QTRY_COMPARE(page()->curUserCounts(), 3);
         // Leaving goes by the user id, whatever else the message carries.
@@ -124,7 +124,7 @@ private Q_SLOTS:
         QCOMPARE(m_screen->player(), camera.data());
         // The same state again (the server says 2 for a running game) does not rebuild the pad.
         m_room.roomControl("queue", {{"roomId", "1011"}, {"userId", "10005"}});
-        QTest::qWait(300);
+        QVERIFY(m_room.roomCaughtUp(m_screen));
         QCOMPARE(page()->controlView(), pad.data());
         QVERIFY(pad);
         // The game over: the streams come back (new players), the video socket is closed, start shows.
@@ -184,7 +184,7 @@ private Q_SLOTS:
         if (!toast.isEmpty())
             QTRY_VERIFY(toastShown(toast));
         QTRY_COMPARE(page()->curCoinsLabel()->text(), balance);
-        QTest::qWait(200);
+        QVERIFY(m_room.roomCaughtUp(m_screen));
         QCOMPARE(m_screen->roomStatus(), 1); // nothing here changes the room's state
         QVERIFY(!page()->curCoinsLabel()->text().contains(QStringLiteral("null")));
         if (balance == QLatin1String("余额:120币")) {

@@ -1,12 +1,16 @@
 // The room's page actions against the real back-end: the control pad's presses and releases (also
-// released away from the button and cancelled by the system), the keyboard standing in for the pad, the
-// share panel after a win with the win's snapshot, the background music and the sound effects.
+// released away from the button and cancelled by the system), the keyboard standing in for the pad (and
+// released whenever the system takes the key away), the claw stopping when the socket drops while
+// steering, the share panel after a win with the win's snapshot, the background music and the sound
+// effects.
 #include "GameHarness.h"
 
 #include "platform/media/AudioPlayer.h"
 #include "platform/sdk/FakeShareSdk.h"
 #include "platform/sdk/WeChatApi.h"
+#include "platform/ui/AlertController.h"
 #include "services/ConfigModel.h"
+#include "services/RavaveTools.h"
 #include "services/ShareInstance.h"
 #include "widgets/SharePanelView.h"
 
@@ -126,7 +130,7 @@ private Q_SLOTS:
         QTRY_COMPARE(h.controlsReceived(), (QStringList{"LEFT_KEYDOWN", "LEFT_KEYUP"}));
         QTRY_COMPARE(h.game()["held"].toInt(), 0);
         GameHarness::release(button);
-        QTest::qWait(200);
+        QVERIFY(h.room.serverCaughtUp());
         QCOMPARE(h.controlsReceived().size(), 2);
     }
 
@@ -140,9 +144,9 @@ private Q_SLOTS:
         QVERIFY(up);
         QTest::mousePress(up, Qt::LeftButton);
         QTest::mouseRelease(up, Qt::LeftButton);
-        QTest::qWait(200);
-        QVERIFY(h.controlsReceived().isEmpty());
         QVERIFY(soundsPlaying(r).isEmpty());
+        QVERIFY(h.room.serverCaughtUp());
+        QVERIFY(h.controlsReceived().isEmpty());
     }
 
     void keyboardSteersAndDrops()
@@ -161,6 +165,135 @@ private Q_SLOTS:
         QTRY_COMPARE(h.controlsReceived(), (QStringList{"UP_KEYDOWN", "UP_KEYUP"}));
         QTest::keyClick(handle, Qt::Key_Space);
         QTRY_COMPARE(h.controlsReceived(), (QStringList{"UP_KEYDOWN", "UP_KEYUP", "CLAW_KEYDOWN"}));
+    }
+
+    void keyboardReleasesWhenTheKeyIsTakenAway_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("window loses focus") << "deactivate";
+        QTest::newRow("alert comes up") << "alert";
+        QTest::newRow("room left") << "leave";
+        QTest::newRow("game over") << "drop";
+    }
+    void keyboardReleasesWhenTheKeyIsTakenAway()
+    {
+        QFETCH(QString, how);
+        h.config({{"dropMs", 100}});
+        QPointer<RoomDetailCtrl> r = openAndStart();
+        QVERIFY(r);
+        QWindow *handle = window()->windowHandle();
+        QTest::keyPress(handle, Qt::Key_Left);
+        QTRY_VERIFY(h.game()["held"].toInt() != 0);
+        QStringList sent{"LEFT_KEYDOWN", "LEFT_KEYUP"};
+        if (how == "deactivate") {
+            QEvent deactivate(QEvent::WindowDeactivate);
+            QApplication::sendEvent(window(), &deactivate);
+        } else if (how == "alert") {
+            RavaveTools::showTipAlert(QStringLiteral("提示"), QStringLiteral("网络不可用"));
+        } else if (how == "leave") {
+            r->backAction();
+        } else {
+            // Space drops the claw while the arrow is still down; the win takes the pad away under it.
+            h.forceResult("win");
+            QTest::keyPress(handle, Qt::Key_Space);
+            QTest::keyRelease(handle, Qt::Key_Space);
+            sent = QStringList{"LEFT_KEYDOWN", "CLAW_KEYDOWN", "LEFT_KEYUP"};
+            QTRY_VERIFY_WITH_TIMEOUT(GameHarness::againButton(r), 10000);
+        }
+        // The claw stops: the key-up reached the server, and the pad's button is up again.
+        QTRY_COMPARE(h.controlsReceived(), sent);
+        QTRY_COMPARE(h.game()["held"].toInt(), 0);
+        if (r) {
+            QVERIFY(r->keysHeld().isEmpty());
+            if (QWidget *left = GameHarness::padButton(r, FirstPageView::kLeftTag))
+                QVERIFY(!static_cast<QAbstractButton *>(left)->isDown());
+        }
+        // Letting the key go afterwards sends nothing more; under the alert no other key steers either.
+        QTest::keyRelease(handle, Qt::Key_Left);
+        if (how == "alert") {
+            QTest::keyPress(handle, Qt::Key_Right);
+            QTest::keyRelease(handle, Qt::Key_Right);
+        }
+        QVERIFY(h.room.serverCaughtUp());
+        QCOMPARE(h.controlsReceived(), sent);
+        QEvent activate(QEvent::WindowActivate);
+        QApplication::sendEvent(window(), &activate);
+    }
+
+    void keyHeldToTheEndOfAGameDoesNotSwallowTheNextPress()
+    {
+        h.config({{"dropMs", 100}});
+        RoomDetailCtrl *r = openAndStart();
+        QVERIFY(r);
+        const qint64 firstGame = r->gameId().toInteger();
+        QWindow *handle = window()->windowHandle();
+        // The arrow held through a win: the pad goes away under it, then the key comes up.
+        QTest::keyPress(handle, Qt::Key_Left);
+        QTRY_VERIFY(h.game()["held"].toInt() != 0);
+        h.forceResult("win");
+        QTest::keyClick(handle, Qt::Key_Space);
+        QTRY_VERIFY_WITH_TIMEOUT(GameHarness::againButton(r), 10000);
+        QTest::keyRelease(handle, Qt::Key_Left);
+        QVERIFY(h.tap(GameHarness::againButton(r)));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            r->gameId().toInteger() > firstGame && GameHarness::padButton(r, FirstPageView::kLeftTag), 10000);
+        // The next game's first press of that key steers.
+        QTest::keyPress(handle, Qt::Key_Left);
+        QTRY_COMPARE(h.controlsReceived().count("LEFT_KEYDOWN"), 2);
+        QTRY_VERIFY(h.game()["held"].toInt() != 0);
+        QTest::keyRelease(handle, Qt::Key_Left);
+        QTRY_COMPARE(h.game()["held"].toInt(), 0);
+    }
+
+    void socketDropWhileSteeringStopsTheClaw()
+    {
+        RoomDetailCtrl *r = openAndStart();
+        QVERIFY(r);
+        QWidget *right = h.press(r, FirstPageView::kRightTag);
+        QVERIFY(right);
+        QTRY_VERIFY(h.game()["held"].toInt() != 0);
+        // The room socket drops with the button still held; the client connects again by itself.
+        auto attempts = [this] {
+            return h.room.backend.control(QStringLiteral("roomsocket/log"))
+                .value(QStringLiteral("data"))
+                .toObject()
+                .value(QStringLiteral("attempts"))
+                .toArray()
+                .size();
+        };
+        const qsizetype before = attempts();
+        h.room.backend.control("roomsocket/drop", {{"userId", "10001"}});
+        QTRY_VERIFY_WITH_TIMEOUT(attempts() > before, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(h.room.socketOpen() && h.room.connectionsIn("1011") == 1, 10000);
+        // The server let go of the keys with the connection: the claw stands still.
+        QCOMPARE(h.game()["held"].toInt(), 0);
+        const double x = h.game()["clawX"].toDouble();
+        QVERIFY(h.room.serverCaughtUp());
+        QCOMPARE(h.game()["clawX"].toDouble(), x);
+        GameHarness::release(right);
+    }
+
+    void cameraButtonPlaysItsSound_data()
+    {
+        QTest::addColumn<bool>("playing");
+        QTest::newRow("watching") << false;
+        QTest::newRow("playing") << true;
+    }
+    void cameraButtonPlaysItsSound()
+    {
+        QFETCH(bool, playing);
+        RoomDetailCtrl *r = playing ? openAndStart() : h.room.openRoom(1011);
+        QVERIFY(r);
+        QTRY_VERIFY(soundsPlaying(r).isEmpty()); // the start button's own sound is over
+        QVERIFY(h.tap(r->firstPageView()->changeImgView()));
+        QVERIFY(soundsPlaying(r).contains("button"));
+        DataUtil::setCurUserVoiceSwitch(QStringLiteral("0"));
+        for (AudioPlayer *player : r->findChildren<AudioPlayer *>()) {
+            if (player->objectName().startsWith(QLatin1String("soundEffect:")))
+                delete player;
+        }
+        QVERIFY(h.tap(r->firstPageView()->changeImgView()));
+        QVERIFY(soundsPlaying(r).isEmpty());
     }
 
     void sharePanelSharesTheWin()
@@ -230,6 +363,8 @@ private Q_SLOTS:
         QCOMPARE(soundsPlaying(r).contains("claw"), voice != "0");
         QVERIFY(soundsPlaying(r).size() <= 2);
         GameHarness::release(claw);
+        // The music is switched off in the settings while it plays; leaving the room still stops it.
+        DataUtil::setCurUserBgmSwitch(QStringLiteral("0"));
         r->exitRoom();
         QVERIFY(!player || !player->isPlaying());
     }

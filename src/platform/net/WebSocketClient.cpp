@@ -3,6 +3,7 @@
 #include "platform/core/AppConfig.h"
 
 #include <QPointer>
+#include <QRegularExpression>
 #include <QWebSocket>
 
 #include <utility>
@@ -80,6 +81,8 @@ void WebSocketClient::open(const QNetworkRequest &request, int timeoutMs)
     }
 
     m_socket = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
+    m_closingStarted = false;
+    m_refusalStatus = 0;
     if (scheme == QLatin1String("wss"))
         m_socket->setSslConfiguration(sslConfiguration());
     // Every handler of the socket's signals runs inside a SocketSignalScope (see above).
@@ -95,17 +98,24 @@ void WebSocketClient::open(const QNetworkRequest &request, int timeoutMs)
         SocketSignalScope scope;
         onDisconnected();
     });
+    // Once the connection starts closing (a close frame from the peer, our close, or a frame refused for its
+    // size or shape) it is dead from that frame on: what the socket still parses from the same read is not
+    // delivered.
+    connect(m_socket, &QWebSocket::aboutToClose, this, [this] { m_closingStarted = true; });
     connect(m_socket, &QWebSocket::textMessageReceived, this, [this](const QString &message) {
         SocketSignalScope scope;
-        deliver([this, message] { emit textMessage(message); });
+        if (!m_closingStarted)
+            deliver([this, message] { emit textMessage(message); });
     });
     connect(m_socket, &QWebSocket::binaryMessageReceived, this, [this](const QByteArray &data) {
         SocketSignalScope scope;
-        deliver([this, data] { emit binaryMessage(data); });
+        if (!m_closingStarted)
+            deliver([this, data] { emit binaryMessage(data); });
     });
     connect(m_socket, &QWebSocket::pong, this, [this](quint64 elapsed, const QByteArray &payload) {
         SocketSignalScope scope;
-        deliver([this, elapsed, payload] { emit pong(qint64(elapsed), payload); });
+        if (!m_closingStarted)
+            deliver([this, elapsed, payload] { emit pong(qint64(elapsed), payload); });
     });
     if (m_maxFrameBytes > 0)
         m_socket->setMaxAllowedIncomingFrameSize(quint64(m_maxFrameBytes));
@@ -254,6 +264,12 @@ void WebSocketClient::onError()
     if (m_state == Closing)
         return;
     const QString error = m_socket->errorString();
+    if (m_state == Connecting) {
+        // The socket tells a refused upgrade only in its words: "... status code: 403 (Forbidden)."
+        static const QRegularExpression status(QStringLiteral("status code: (\\d{3}) \\("));
+        const QRegularExpressionMatch match = status.match(error);
+        m_refusalStatus = match.hasMatch() ? match.captured(1).toInt() : 0;
+    }
     finish([this, error] { emit failed(error); });
 }
 

@@ -71,6 +71,9 @@ public:
     void setMaxIncomingSize(qint64 frameBytes, qint64 messageBytes);
 
     int readyState() const { return m_state; }
+    // The HTTP status with which the server refused the last opening handshake (403, 503, ...); 0 when the
+    // open failed otherwise or has not failed.
+    int refusalStatus() const { return m_refusalStatus; }
     QUrl url() const { return m_request.url(); }
     // TLS settings of wss:// connections; by default the system's authorities plus the certificate of the
     // setting "tls/caFile". Used by the next open().
@@ -84,6 +87,8 @@ signals:
     void textMessage(const QString &message);
     void binaryMessage(const QByteArray &data);
     // Closed by either side (a closing handshake) with its code and reason (1006 when the socket gives none).
+    // No message or pong of the connection is delivered once it has begun to close: after a frame refused
+    // for its size the rest of the same read is dropped.
     void closed(int code, const QString &reason);
     void pong(qint64 elapsedMs, const QByteArray &payload);
 
@@ -105,6 +110,8 @@ private:
     QTimer m_openTimer;
     ReadyState m_state = Closed;
     quint64 m_attempt = 0; // counts open() and drop() calls, so stale queued work can tell it is stale
+    bool m_closingStarted = false; // the current connection has begun to close: no message of it is delivered
+    int m_refusalStatus = 0;
 
     // Events waiting to be emitted, oldest first; m_delivering is set while one is being emitted.
     QQueue<std::function<void()>> m_pending;
