@@ -29,6 +29,7 @@ namespace {
 // Goes with the opening's stream reader, which the reader thread lets go after the decoder thread ended.
 struct OpeningEnded
 {
+    explicit OpeningEnded(std::atomic<bool> *flag) : flag(flag) {}
     std::atomic<bool> *flag;
     ~OpeningEnded()
     {

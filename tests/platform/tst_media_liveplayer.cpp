@@ -1,3 +1,4 @@
+#include "platform/media/FlvTagFilter.h"
 #include "platform/media/H264Decoder.h"
 #include "platform/media/LivePlayer.h"
 
@@ -482,12 +483,13 @@ private Q_SLOTS:
         const FlvTag large = media_fixture::scriptTag(1'040'000);
         QVERIFY(large.data.size() > 16'000'000 && large.data.size() <= 0xFFFFFF);
         QTest::newRow("one tag of 16 MB") << QList<FlvTag>{large};
+        QTest::newRow("one tag of 1 MB") << QList<FlvTag>{media_fixture::scriptTag(62'000)};
         QList<FlvTag> many{media_fixture::scriptTag(10)};
-        for (int i = 0; i < 8; ++i) {
-            many.append(media_fixture::scriptTag(60'000, "t" + QByteArray::number(i) + "_"));
-            QVERIFY(many.last().data.size() < 1024 * 1024);
+        for (int i = 0; i < 32; ++i) {
+            many.append(media_fixture::scriptTag(3'600, "t" + QByteArray::number(i) + "_"));
+            QVERIFY(many.last().data.size() <= FlvTagFilter::kMaxScriptTagBytes);
         }
-        QTest::newRow("eight tags of 1 MB after the first") << many;
+        QTest::newRow("32 tags of 64 KB after the first") << many;
     }
     void scriptDataNeverHoldsThePictures()
     {
@@ -521,6 +523,7 @@ private Q_SLOTS:
         };
         struct Ended // goes with an opening's reader, after its decoder ended
         {
+            explicit Ended(std::atomic<bool> *flag) : flag(flag) {}
             std::atomic<bool> *flag;
             ~Ended()
             {
@@ -608,6 +611,7 @@ private Q_SLOTS:
         std::atomic<int> ended{0};
         struct Ended
         {
+            explicit Ended(std::atomic<int> *count) : count(count) {}
             std::atomic<int> *count;
             ~Ended() { ++*count; }
         };
