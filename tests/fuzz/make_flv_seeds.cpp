@@ -1,7 +1,7 @@
 // Writes the FLV target's seeds: camera streams (each input begins with the byte that chooses how the
 // opening ends: 0 played to the end, 1 stopped at once, 2 stopped at its first picture) and streams at the
-// limits: script data at and just above the filter's cap, a video tag of the format's largest size (16 MB),
-// and parameter sets coded at 16240x16240 but cropped to 16x16, in the configuration, inside a key
+// limits: script data at and just above the filter's cap and of the format's largest tag size (16 MB), and
+// parameter sets coded at 16240x16240 but cropped to 16x16, in the configuration, inside a key
 // picture and as a new configuration.
 // Usage: make_flv_seeds <corpus folder> <camera stream>.flv... (the first stream is the base of the rest)
 #include "platform/media/FlvTagFilter.h"
@@ -97,9 +97,11 @@ int main(int argc, char *argv[])
     }
     if (key < 0 || configuration < 0)
         return 1;
+    // Script data of the format's largest tag size: left out by the filter unread, so that the fuzzer's
+    // changes to its body find nothing new and few inputs of this size pile up in its memory.
     QList<FlvTag> largest = base;
-    largest[key].data.append(QByteArray(0xFFFFFF - largest[key].data.size(), '\0'));
-    ok = ok && write(folder, QStringLiteral("video_tag_16mb.flv"), 0, largest);
+    largest.prepend(FlvTag{18, 0, QByteArray(0xFFFFFF, '\0')});
+    ok = ok && write(folder, QStringLiteral("script_tag_16mb.flv"), 0, largest);
 
     // The configuration's parameter sets (avcC after the 5-byte video tag head).
     const QByteArray record = base.at(configuration).data.mid(5);
