@@ -169,11 +169,14 @@ private Q_SLOTS:
         player.stop();
         QVERIFY(!player.isPlaying());
         const quint64 shown = player.view()->picturesShown();
-        QTest::qWait(300);
-        QCOMPARE(player.view()->picturesShown(), shown);
         QVERIFY(!player.view()->picture().isNull()); // the last picture stays
+        // Nothing of the stopped opening is shown after it: the next picture is the new opening's first.
+        quint64 shownAtNextFirst = 0;
+        connect(&player, &LivePlayer::firstPictureShown, this,
+                [&] { shownAtNextFirst = player.view()->picturesShown(); });
         player.play();
         QTRY_COMPARE_WITH_TIMEOUT(first.size(), 2, 10000);
+        QCOMPARE(shownAtNextFirst, shown + 1);
         player.shutdown();
         player.play();
         QVERIFY(!player.isPlaying());
