@@ -541,19 +541,21 @@ private Q_SLOTS:
         std::atomic<bool> firstEnded{false};
         int openings = 0;
         LivePlayer player([&] {
-            const bool blocking = openings++ == 0;
+            // The first opening blocks half-way; the second at the end of its stream, so that it plays on
+            // until the test stops it.
+            const bool first = openings++ == 0;
             auto offset = std::make_shared<qsizetype>(0);
-            auto ended = std::make_shared<Ended>(blocking ? &firstEnded : nullptr);
+            auto ended = std::make_shared<Ended>(first ? &firstEnded : nullptr);
             return LivePlayer::StreamReader([=](uint8_t *buffer, int capacity) -> int {
                 (void)ended;
-                if (blocking && *offset >= flv.size() / 2) {
+                if (*offset >= (first ? flv.size() / 2 : flv.size())) {
                     std::unique_lock lock(gate->mutex);
                     if (!gate->released) {
-                        gate->blocked = true;
+                        gate->blocked = gate->blocked || first;
                         gate->changed.notify_all();
                         gate->changed.wait_for(lock, std::chrono::seconds(20),
                                                [&] { return gate->released; });
-                        gate->readerReturned = true;
+                        gate->readerReturned = gate->readerReturned || first;
                     }
                 }
                 const int count = int(std::min<qsizetype>(std::min(capacity, 4096), flv.size() - *offset));
