@@ -7,8 +7,14 @@ extern "C" {
 }
 
 #if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/asan_interface.h>
 #define CLAWPLAY_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define CLAWPLAY_ASAN 1
+#endif
+#endif
+#ifdef CLAWPLAY_ASAN
+#include <sanitizer/asan_interface.h>
 #endif
 
 class TestFuzzMediaMemory : public QObject
