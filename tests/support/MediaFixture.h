@@ -29,6 +29,7 @@ struct StreamSpec
     int keyInterval = 30;
     bool delimiters = true; // an access unit delimiter opens every unit
     bool numbered = false;  // each picture shows its number in a strip at the top (see pictureNumber)
+    QString source = QStringLiteral("testsrc2"); // the lavfi source: "color=c=gray" pictures code small
 };
 
 // The number a picture of a numbered stream shows: ten bits, lowest first, as white or black boxes across
@@ -69,7 +70,8 @@ inline QByteArray runFfmpeg(const QStringList &arguments, const QByteArray &inpu
 inline QByteArray encode(const StreamSpec &spec, const QString &format = QStringLiteral("h264"))
 {
     const bool bFrames = spec.bFrames > 0;
-    QString source = QStringLiteral("testsrc2=size=%1x%2:rate=%3")
+    QString source = QStringLiteral("%1=size=%2x%3:rate=%4")
+                         .arg(spec.source)
                          .arg(spec.size.width())
                          .arg(spec.size.height())
                          .arg(spec.fps);
