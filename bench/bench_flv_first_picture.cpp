@@ -4,7 +4,8 @@
 // the first video packets with the same decoder settings and converts the first picture to the same RGB32
 // format. Both run on a process that is already up; they alternate, 21 runs each, medians compared.
 // Target: the player no slower than the reference. The ffmpeg program's figure is printed as context only
-// (it includes starting a process).
+// (it includes starting a process), and so are the page faults of the process during each opening (the
+// memory the opening touches for the first time).
 #include "platform/media/FrameConverter.h"
 #include "platform/media/LivePlayer.h"
 
@@ -16,6 +17,8 @@
 #include <QProcess>
 #include <QSignalSpy>
 
+#include <sys/resource.h>
+
 #include <cstdio>
 
 extern "C" {
@@ -26,6 +29,27 @@ extern "C" {
 namespace {
 
 constexpr int kRuns = 21;
+
+long minorFaults()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
+// One opening's time and the page faults during it.
+struct Opening
+{
+    double ms = -1;
+    double faults = 0;
+};
+
+template <typename Open> Opening measured(Open open, const QString &url)
+{
+    const long before = minorFaults();
+    const double ms = open(url);
+    return {ms, double(minorFaults() - before)};
+}
 
 double playerMs(const QString &url)
 {
@@ -113,20 +137,24 @@ int main(int argc, char *argv[])
     bool met = true;
     for (const QString &size : {QStringLiteral("640x360"), QStringLiteral("1280x720")}) {
         const QString url = backend.httpBase() + QStringLiteral("/live/m1/1.flv?size=") + size;
-        std::vector<double> player, reference;
+        std::vector<double> player, reference, playerFaults, referenceFaults;
         for (int run = 0; run < kRuns; ++run) {
             const bool playerFirst = run % 2 == 0;
-            const double a = playerFirst ? playerMs(url) : referenceMs(url);
-            const double b = playerFirst ? referenceMs(url) : playerMs(url);
-            const double p = playerFirst ? a : b;
-            const double r = playerFirst ? b : a;
-            if (p < 0 || r < 0) {
-                std::printf("%s: no picture (player %.1f, reference %.1f)\n", qPrintable(size), p, r);
+            const Opening a = playerFirst ? measured(playerMs, url) : measured(referenceMs, url);
+            const Opening b = playerFirst ? measured(referenceMs, url) : measured(playerMs, url);
+            const Opening p = playerFirst ? a : b;
+            const Opening r = playerFirst ? b : a;
+            if (p.ms < 0 || r.ms < 0) {
+                std::printf("%s: no picture (player %.1f, reference %.1f)\n", qPrintable(size), p.ms, r.ms);
                 return 1;
             }
-            player.push_back(p);
-            reference.push_back(r);
+            player.push_back(p.ms);
+            reference.push_back(r.ms);
+            playerFaults.push_back(p.faults);
+            referenceFaults.push_back(r.faults);
         }
+        std::printf("%s: page faults per opening, median: player %.0f, reference %.0f\n", qPrintable(size),
+                    bench::median(playerFaults), bench::median(referenceFaults));
         std::vector<double> cli;
         for (int run = 0; run < 5; ++run)
             cli.push_back(cliMs(url));

@@ -8,10 +8,15 @@
 // the libraries that call them (an executable's definitions come first in symbol lookup) and keep freed
 // large blocks for a later allocation of about the same size. Behaviour for FFmpeg is the same: 64-byte
 // aligned memory from the C library's posix_memalign (which AddressSanitizer serves), zeroed where asked;
-// libavutil's own calls inside itself still use its own functions, and both free with free(). FFmpeg is
-// not instrumented, so AddressSanitizer checked its accesses to these blocks only through the C library
-// calls anyway; what is given up is catching our own code touching such a block after FFmpeg freed it and
-// before it is reused.
+// libavutil's own calls inside itself still use its own functions, and both free with free().
+//
+// A kept block is poisoned (AddressSanitizer's manual poisoning) from the moment it is freed until it is
+// handed out again, so that a use after free into it is reported as it would be for a block handed back:
+// by our own code, which is instrumented, and by FFmpeg's calls of the C library (memcpy, memset), which
+// AddressSanitizer intercepts. Under AddressSanitizer malloc_usable_size is the size first asked for, so a
+// block handed out again is accessible exactly as far as it was before.
+
+#include <sanitizer/asan_interface.h>
 
 #include <malloc.h>
 
@@ -55,6 +60,7 @@ void *takeKept(std::size_t size)
     if (found == k.blocks.end() || found->first > 2 * size)
         return nullptr;
     void *block = found->second;
+    ASAN_UNPOISON_MEMORY_REGION(block, found->first);
     k.bytes -= found->first;
     k.blocks.erase(found);
     return block;
@@ -105,9 +111,11 @@ void av_free(void *block)
     while (k.bytes + usable > kKeptAtMost && !k.blocks.empty()) {
         const auto largest = std::prev(k.blocks.end());
         k.bytes -= largest->first;
+        ASAN_UNPOISON_MEMORY_REGION(largest->second, largest->first);
         std::free(largest->second);
         k.blocks.erase(largest);
     }
+    ASAN_POISON_MEMORY_REGION(block, usable);
     k.blocks.emplace(usable, block);
     k.bytes += usable;
 }

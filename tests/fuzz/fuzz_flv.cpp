@@ -1,87 +1,47 @@
-// The live player's input: FLV bytes demuxed and decoded with the player's own input options, decoder
-// settings and picture conversion, read through a custom I/O context over the fuzzer's bytes (no network).
+// The live player's input: the real LivePlayer (its FLV filter, reader and decoder threads, packet queue,
+// pacing, hand-over to the view and stop) playing the fuzzer's bytes through its stream reader, with the
+// player's own options, as it plays a camera stream from the network.
+//
+// The first byte chooses how the opening ends: played to the end of the stream (reported as a playback
+// error), stopped at once while it opens, or stopped at its first picture. Each input waits for its
+// opening's threads to end, so that what they do is charged to the input that made them do it.
 
 #include "FuzzApp.h"
 
-#include "platform/media/FrameConverter.h"
-#include "platform/media/H264Decoder.h"
 #include "platform/media/LivePlayer.h"
+#include "platform/media/VideoSurface.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
 
 extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
+#include <libavutil/error.h>
 #include <libavutil/log.h>
-#include <libavutil/mem.h>
 }
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <memory>
 
 namespace {
 
-struct Source
+// Goes with the opening's stream reader, which the reader thread lets go after the decoder thread ended.
+struct OpeningEnded
 {
-    const uint8_t *data;
-    size_t size;
-    size_t offset = 0;
+    explicit OpeningEnded(std::atomic<bool> *flag) : flag(flag) {}
+    std::atomic<bool> *flag;
+    ~OpeningEnded()
+    {
+        *flag = true;
+        // Wakes the main thread, which waits for events.
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [] {}, Qt::QueuedConnection);
+    }
 };
 
-int readPacket(void *opaque, uint8_t *buffer, int capacity)
-{
-    auto *source = static_cast<Source *>(opaque);
-    const size_t count = std::min(size_t(capacity), source->size - source->offset);
-    if (count == 0)
-        return AVERROR_EOF;
-    std::memcpy(buffer, source->data + source->offset, count);
-    source->offset += count;
-    return int(count);
-}
-
-// At most this many packets and pictures per input: a stream of tiny packets cannot run for long.
-constexpr int kMaxPackets = 400;
-
-void decodeVideo(AVFormatContext *format)
-{
-    int video = -1;
-    AVCodecContext *context = nullptr;
-    // One for the process, as the player keeps one for its whole stream (its scaler is cached by size).
-    static clawplay::FrameConverter converter;
-    AVPacket *packet = av_packet_alloc();
-    AVFrame *frame = av_frame_alloc();
-    auto receive = [&] {
-        while (context && avcodec_receive_frame(context, frame) >= 0) {
-            converter.convert(frame);
-            av_frame_unref(frame);
-        }
-    };
-    for (int n = 0; n < kMaxPackets && av_read_frame(format, packet) >= 0; ++n) {
-        const AVStream *stream = format->streams[packet->stream_index];
-        if (video < 0 && stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO) {
-            video = packet->stream_index;
-            clawplay::LivePlayerOptions options;
-            clawplay::LivePlayer::usesHardwareDecoder(options, *stream->codecpar);
-            const AVCodec *codec = avcodec_find_decoder(stream->codecpar->codec_id);
-            context = codec ? avcodec_alloc_context3(codec) : nullptr;
-            if (context && avcodec_parameters_to_context(context, stream->codecpar) >= 0) {
-                context->flags |= AV_CODEC_FLAG_LOW_DELAY;
-                context->thread_count = 1;
-                context->max_pixels = clawplay::H264Decoder::kMaxPicturePixels;
-                if (avcodec_open2(context, codec, nullptr) < 0)
-                    avcodec_free_context(&context);
-            } else {
-                avcodec_free_context(&context);
-            }
-        }
-        if (packet->stream_index == video && context && avcodec_send_packet(context, packet) >= 0)
-            receive();
-        av_packet_unref(packet);
-    }
-    if (context && avcodec_send_packet(context, nullptr) >= 0)
-        receive();
-    av_frame_free(&frame);
-    av_packet_free(&packet);
-    avcodec_free_context(&context);
-}
+// Pieces of at most this size, as the network gives them.
+constexpr int kReadBytes = 4096;
 
 } // namespace
 
@@ -94,23 +54,40 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    Source source{data, size};
-    constexpr int kBufferSize = 4096;
-    auto *buffer = static_cast<uint8_t *>(av_malloc(kBufferSize));
-    AVIOContext *io = avio_alloc_context(buffer, kBufferSize, 0, &source, readPacket, nullptr, nullptr);
-    AVFormatContext *format = avformat_alloc_context();
-    format->pb = io;
-    format->flags |= AVFMT_FLAG_CUSTOM_IO;
-    AVDictionary *dict = clawplay::LivePlayer::inputOptions(clawplay::LivePlayerOptions::defaultOptions());
-    if (avformat_open_input(&format, nullptr, av_find_input_format("flv"), &dict) >= 0) {
-        format->flags |= AVFMT_FLAG_NOBUFFER;
-        decodeVideo(format);
-        avformat_close_input(&format);
-    } else {
-        avformat_free_context(format); // freed already by a failed open; null then
+    if (size < 1)
+        return 0;
+    const int ending = data[0] % 3;
+    // A copy: an opening that was let go may read on after this call returned.
+    auto stream =
+        std::make_shared<const QByteArray>(reinterpret_cast<const char *>(data) + 1, qsizetype(size - 1));
+    std::atomic<bool> ended{false};
+    {
+        clawplay::LivePlayer player([&ended, stream] {
+            auto offset = std::make_shared<qsizetype>(0);
+            auto token = std::make_shared<OpeningEnded>(&ended);
+            return clawplay::LivePlayer::StreamReader([stream, offset, token](uint8_t *buffer, int capacity) {
+                const int count =
+                    int(std::min<qsizetype>(std::min(capacity, kReadBytes), stream->size() - *offset));
+                if (count <= 0)
+                    return AVERROR_EOF;
+                std::memcpy(buffer, stream->constData() + *offset, std::size_t(count));
+                *offset += count;
+                return count;
+            });
+        });
+        bool shown = false;
+        QObject::connect(&player, &clawplay::LivePlayer::firstPictureShown, [&shown] { shown = true; });
+        player.prepareToPlay();
+        if (ending == 1)
+            player.stop();
+        while (!ended && !(ending == 2 && shown))
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        // What the opening posted before it ended reaches the player (its pictures, its end).
+        QCoreApplication::sendPostedEvents();
+        player.stop();
     }
-    av_dict_free(&dict);
-    av_freep(&io->buffer);
-    avio_context_free(&io);
+    while (!ended)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    fuzzapp::settle();
     return 0;
 }

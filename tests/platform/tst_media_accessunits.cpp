@@ -1,4 +1,5 @@
 #include "platform/media/AccessUnitAssembler.h"
+#include "platform/media/H264Decoder.h"
 #include "platform/media/H264ParameterSets.h"
 
 #include "MediaFixture.h"
@@ -249,6 +250,90 @@ private Q_SLOTS:
                     reinterpret_cast<const uint8_t *>(configuration.constData()), int(configuration.size())),
                 sps);
         }
+    }
+
+    void sequencesGiveCodedSizeAndReferencePictures()
+    {
+        media_fixture::StreamSpec spec;
+        spec.frames = 1;
+        const QByteArray sps = media_fixture::firstNalOfType(media_fixture::encode(spec), 7);
+        const QByteArray cropped =
+            media_fixture::resizedSequenceParameterSet(sps, QSize(16240, 16240), QSize(16, 16), 8);
+        const std::optional<H264ParameterSets::Sequence> sequence = H264ParameterSets::sequence(cropped);
+        QVERIFY(sequence);
+        QCOMPARE(sequence->codedSize, QSize(16240, 16240));
+        QCOMPARE(sequence->pictureSize, QSize(16, 16));
+        QCOMPARE(sequence->referenceFrames, 8);
+        QVERIFY(!H264ParameterSets::withinDecoderLimits(cropped));
+        QVERIFY(H264ParameterSets::withinDecoderLimits(sps));
+    }
+
+    void parameterSetsAreJudgedInEveryFormTheDecoderTakes_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("lengthSize"); // of a packet's NAL units; -1: a decoder configuration
+        QTest::addColumn<bool>("accepted");
+        media_fixture::StreamSpec spec;
+        spec.frames = 1;
+        const QByteArray annexB = media_fixture::encode(spec);
+        const QByteArray sps = media_fixture::firstNalOfType(annexB, 7);
+        const QByteArray pps = media_fixture::firstNalOfType(annexB, 8);
+        const QByteArray slice = QByteArray::fromHex("6588840021");
+        auto prefixed = [](const QList<QByteArray> &nals, int lengthSize) {
+            QByteArray out;
+            for (const QByteArray &nal : nals) {
+                for (int i = lengthSize - 1; i >= 0; --i)
+                    out.append(char((nal.size() >> (8 * i)) & 0xFF));
+                out.append(nal);
+            }
+            return out;
+        };
+        auto annexBOf = [](const QList<QByteArray> &nals) {
+            QByteArray out;
+            for (const QByteArray &nal : nals)
+                out.append(QByteArray::fromHex("00000001")).append(nal);
+            return out;
+        };
+        for (const bool hostile : {false, true}) {
+            // Coded at 4112x2304, cropped to the original 320x240.
+            const QByteArray set =
+                hostile ? media_fixture::resizedSequenceParameterSet(sps, QSize(4112, 2304), QSize(320, 240))
+                        : sps;
+            const bool accepted = !hostile;
+            const char *kind = hostile ? "cropped from above the limit" : "within the limit";
+            QByteArray pictureList = H264Decoder::avcConfiguration(sps, pps);
+            pictureList[pictureList.size() - pps.size() - 3] = char(2); // two entries in the picture list
+            pictureList.append(char(set.size() >> 8)).append(char(set.size())).append(set);
+            QTest::addRow("avcC configuration, %s", kind)
+                << H264Decoder::avcConfiguration(set, pps) << -1 << accepted;
+            QTest::addRow("avcC with the set in its picture list, %s", kind) << pictureList << -1 << accepted;
+            QTest::addRow("Annex-B configuration, %s", kind) << annexBOf({set, pps}) << -1 << accepted;
+            QTest::addRow("packet with 4-byte lengths, %s", kind)
+                << prefixed({set, pps, slice}, 4) << 4 << accepted;
+            QTest::addRow("packet with 2-byte lengths, %s", kind)
+                << prefixed({slice, set, pps}, 2) << 2 << accepted;
+            QTest::addRow("Annex-B packet, %s", kind) << annexBOf({set, pps, slice}) << 0 << accepted;
+            // The decoder's test for a record in a packet asks for a zero compatibility byte.
+            QByteArray record = H264Decoder::avcConfiguration(set, pps);
+            record[2] = 0;
+            QTest::addRow("packet holding an avcC record, %s", kind) << record << 4 << accepted;
+        }
+        QTest::newRow("a set that does not parse") << prefixed({sps.left(6), slice}, 4) << 4 << false;
+        QTest::newRow("no set") << prefixed({slice, slice}, 4) << 4 << true;
+        QTest::newRow("a length past the end")
+            << prefixed({slice}, 4).append(QByteArray::fromHex("7fffffff67")) << 4 << true;
+    }
+    void parameterSetsAreJudgedInEveryFormTheDecoderTakes()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, lengthSize);
+        QFETCH(bool, accepted);
+        const auto *data = reinterpret_cast<const uint8_t *>(bytes.constData());
+        if (lengthSize < 0)
+            QCOMPARE(H264ParameterSets::configurationWithinDecoderLimits(data, int(bytes.size())), accepted);
+        else
+            QCOMPARE(H264ParameterSets::packetWithinDecoderLimits(data, int(bytes.size()), lengthSize),
+                     accepted);
     }
 
     void damagedSequenceParameterSetsGiveNoSize_data()

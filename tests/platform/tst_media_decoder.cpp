@@ -70,6 +70,37 @@ private Q_SLOTS:
         QCOMPARE(picture.size(), size);
     }
 
+    void parameterSetsAreJudgedByTheirCodedSize_data()
+    {
+        // The decoder allocates every picture at the coded size: cropping must not hide a larger one, nor
+        // may many reference pictures multiply one that is allowed.
+        QTest::addColumn<QSize>("coded");
+        QTest::addColumn<QSize>("shown");
+        QTest::addColumn<int>("referenceFrames");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("16240x16240 cropped to 16x16") << QSize(16240, 16240) << QSize(16, 16) << 1 << false;
+        QTest::newRow("4112x2304 cropped to 4096x2304")
+            << QSize(4112, 2304) << QSize(4096, 2304) << 1 << false;
+        QTest::newRow("4096x2304, 5 reference pictures")
+            << QSize(4096, 2304) << QSize(4096, 2304) << 5 << true;
+        QTest::newRow("4096x2304, 6 reference pictures")
+            << QSize(4096, 2304) << QSize(4096, 2304) << 6 << false;
+        QTest::newRow("1920x1088 cropped to 1080, 16 reference pictures")
+            << QSize(1920, 1088) << QSize(1920, 1080) << 16 << true;
+        QTest::newRow("320x240, no reference picture") << QSize(320, 240) << QSize(320, 240) << 0 << true;
+    }
+    void parameterSetsAreJudgedByTheirCodedSize()
+    {
+        QFETCH(QSize, coded);
+        QFETCH(QSize, shown);
+        QFETCH(int, referenceFrames);
+        QFETCH(bool, accepted);
+        const QByteArray sps =
+            media_fixture::resizedSequenceParameterSet(m_sps, coded, shown, referenceFrames);
+        QVERIFY(!sps.isEmpty());
+        QCOMPARE(bool(H264Decoder::create(sps, m_pps)), accepted);
+    }
+
     void parameterSetsThatDescribeNoStream_data()
     {
         QTest::addColumn<QByteArray>("sps");

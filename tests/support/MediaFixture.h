@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 // H.264 test streams made at test time by the ffmpeg program (libx264), as Annex-B access units or FLV, and
 // the ffmpeg program's own decode of them. Header-only so that tests and benchmarks share it without a
@@ -26,9 +27,27 @@ struct StreamSpec
     int bFrames = 0;
     int slices = 1;
     int keyInterval = 30;
-    bool delimiters = true;                      // an access unit delimiter opens every unit
+    bool delimiters = true; // an access unit delimiter opens every unit
+    bool numbered = false;  // each picture shows its number in a strip at the top (see pictureNumber)
     QString source = QStringLiteral("testsrc2"); // the lavfi source: "color=c=gray" pictures code small
 };
+
+// The number a picture of a numbered stream shows: ten bits, lowest first, as white or black boxes across
+// the picture's top 16 rows. -1 for a picture without the strip.
+inline int pictureNumber(const QImage &picture)
+{
+    if (picture.width() < 20 || picture.height() < 16)
+        return -1;
+    int number = 0;
+    for (int bit = 0; bit < 10; ++bit) {
+        const int gray = qGray(picture.pixel(bit * picture.width() / 10 + picture.width() / 20, 8));
+        if (gray > 96 && gray < 160)
+            return -1;
+        if (gray >= 160)
+            number |= 1 << bit;
+    }
+    return number;
+}
 
 // The ffmpeg program's output for `arguments` (after the common ones); empty on failure.
 inline QByteArray runFfmpeg(const QStringList &arguments, const QByteArray &input = {})
@@ -51,13 +70,21 @@ inline QByteArray runFfmpeg(const QStringList &arguments, const QByteArray &inpu
 inline QByteArray encode(const StreamSpec &spec, const QString &format = QStringLiteral("h264"))
 {
     const bool bFrames = spec.bFrames > 0;
+    QString source = QStringLiteral("%1=size=%2x%3:rate=%4")
+                         .arg(spec.source)
+                         .arg(spec.size.width())
+                         .arg(spec.size.height())
+                         .arg(spec.fps);
+    if (spec.numbered) {
+        source += QStringLiteral(",drawbox=x=0:y=0:w=iw:h=16:color=black:t=fill");
+        for (int bit = 0; bit < 10; ++bit)
+            source += QStringLiteral(",drawbox=x=%1*iw/10:y=0:w=iw/10:h=16:color=white:t=fill:"
+                                     "enable='mod(floor(n/%2),2)'")
+                          .arg(bit)
+                          .arg(1 << bit);
+    }
     return runFfmpeg(
-        {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-         QStringLiteral("%1=size=%2x%3:rate=%4")
-             .arg(spec.source)
-             .arg(spec.size.width())
-             .arg(spec.size.height())
-             .arg(spec.fps),
+        {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"), source,
          QStringLiteral("-frames:v"), QString::number(spec.frames), QStringLiteral("-c:v"),
          QStringLiteral("libx264"), QStringLiteral("-threads"), QStringLiteral("1"),
          QStringLiteral("-preset"),
@@ -161,6 +188,99 @@ inline QByteArray firstNalOfType(const QByteArray &unit, int type)
             return nal;
     }
     return {};
+}
+
+// A copy of a baseline or main profile sequence parameter set (header byte first) that declares pictures
+// of `coded` size (whole macroblocks) cropped to `shown` (even sizes), with `referenceFrames` reference
+// pictures (-1: as before), and no video usability information. Slices made with the original still parse
+// with it. Empty for another profile.
+inline QByteArray resizedSequenceParameterSet(const QByteArray &sps, QSize coded, QSize shown,
+                                              int referenceFrames = -1)
+{
+    if (sps.size() < 4 || (uchar(sps.at(1)) != 66 && uchar(sps.at(1)) != 77))
+        return {};
+    std::vector<int> in; // the payload's bits, emulation prevention bytes removed
+    int zeros = 0;
+    for (qsizetype i = 1; i < sps.size(); ++i) {
+        const uchar byte = uchar(sps.at(i));
+        if (zeros >= 2 && byte == 3) {
+            zeros = 0;
+            continue;
+        }
+        zeros = byte == 0 ? zeros + 1 : 0;
+        for (int b = 7; b >= 0; --b)
+            in.push_back((byte >> b) & 1);
+    }
+    std::size_t at = 0;
+    auto bit = [&] { return at < in.size() ? in[at++] : 0; };
+    auto ue = [&] {
+        int leading = 0;
+        while (!bit() && leading < 32)
+            ++leading;
+        unsigned value = 0;
+        for (int i = 0; i < leading; ++i)
+            value = (value << 1) | unsigned(bit());
+        return (1u << leading) - 1 + value;
+    };
+    at = 24; // profile, constraint flags, level
+    ue();    // seq_parameter_set_id
+    ue();    // log2_max_frame_num_minus4
+    const unsigned pocType = ue();
+    if (pocType == 0) {
+        ue();
+    } else if (pocType == 1) {
+        bit();
+        ue();
+        ue();
+        const unsigned cycle = ue();
+        for (unsigned i = 0; i < cycle; ++i)
+            ue();
+    }
+    const std::size_t refsAt = at;
+    const unsigned refs = ue();
+    std::vector<int> out(in.begin(), in.begin() + std::ptrdiff_t(refsAt));
+    auto putUe = [&out](unsigned value) {
+        const unsigned code = value + 1;
+        int bits = 0;
+        while ((code >> bits) > 1)
+            ++bits;
+        for (int i = 0; i < bits; ++i)
+            out.push_back(0);
+        for (int i = bits; i >= 0; --i)
+            out.push_back(int((code >> i) & 1));
+    };
+    putUe(referenceFrames < 0 ? refs : unsigned(referenceFrames));
+    out.push_back(0); // gaps_in_frame_num_value_allowed
+    putUe(unsigned(coded.width() / 16 - 1));
+    putUe(unsigned(coded.height() / 16 - 1));
+    out.push_back(1); // frame_mbs_only
+    out.push_back(1); // direct_8x8_inference
+    const bool crop = shown != coded;
+    out.push_back(crop ? 1 : 0);
+    if (crop) {
+        putUe(0);
+        putUe(unsigned((coded.width() - shown.width()) / 2));
+        putUe(0);
+        putUe(unsigned((coded.height() - shown.height()) / 2));
+    }
+    out.push_back(0); // no video usability information
+    out.push_back(1); // stop bit
+    while (out.size() % 8)
+        out.push_back(0);
+    QByteArray result(1, sps.at(0));
+    zeros = 0;
+    for (std::size_t i = 0; i < out.size(); i += 8) {
+        uchar byte = 0;
+        for (int b = 0; b < 8; ++b)
+            byte = uchar((byte << 1) | out[i + std::size_t(b)]);
+        if (zeros >= 2 && byte <= 3) {
+            result.append(char(3));
+            zeros = 0;
+        }
+        zeros = byte == 0 ? zeros + 1 : 0;
+        result.append(char(byte));
+    }
+    return result;
 }
 
 // Annex-B unit -> 4-byte length-prefixed NAL units without SPS, PPS (the decoder's input form).

@@ -5,7 +5,6 @@
 #include "platform/media/HardwareDecoding.h"
 
 #include <climits>
-#include <optional>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -85,8 +84,8 @@ std::unique_ptr<H264Decoder> H264Decoder::create(const QByteArray &sps, const QB
     const QByteArray record = avcConfiguration(sps, pps);
     if (!parameterSetsParse(record))
         return {};
-    const std::optional<QSize> size = H264ParameterSets::pictureSize(sps);
-    if (size && qint64(size->width()) * size->height() > kMaxPicturePixels)
+    // The decoder allocates its pictures at the coded size, whatever the cropping: judged before it opens.
+    if (!H264ParameterSets::withinDecoderLimits(sps))
         return {};
     std::unique_ptr<H264Decoder> decoder(new H264Decoder);
     decoder->m_statusSource = std::move(statusSource);

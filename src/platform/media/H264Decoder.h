@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/media/H264ParameterSets.h"
+
 #include <QByteArray>
 #include <QImage>
 #include <QSize>
@@ -30,9 +32,10 @@ public:
     static constexpr int kStatusInvalidSession = -12903; // the session is gone (invalidated or failed)
     static constexpr int kStatusOther = -12911;          // any other failure
     // The largest picture decoded (4096 x 2304 pixels, more than 4K UHD): parameter sets that describe a
-    // larger one make no session, and the live player's decoder refuses such pictures too, rather than
-    // spending hundreds of megabytes on each picture a hostile stream declares.
-    static constexpr qint64 kMaxPicturePixels = 4096LL * 2304;
+    // larger one, or more reference pictures than H264ParameterSets allows, make no session, and the live
+    // player refuses such streams too, rather than spending hundreds of megabytes on each picture a hostile
+    // stream declares.
+    static constexpr qint64 kMaxPicturePixels = H264ParameterSets::kMaxPicturePixels;
 
     ~H264Decoder();
     H264Decoder(const H264Decoder &) = delete;

@@ -2,6 +2,7 @@
 
 #include "platform/media/AccessUnitAssembler.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace clawplay {
@@ -85,7 +86,7 @@ void skipScalingList(BitReader &reader, int size)
 
 } // namespace
 
-std::optional<QSize> H264ParameterSets::pictureSize(const QByteArray &sps)
+std::optional<H264ParameterSets::Sequence> H264ParameterSets::sequence(const QByteArray &sps)
 {
     if (sps.size() < 4 || (sps.at(0) & 0x1F) != 7)
         return std::nullopt;
@@ -137,7 +138,7 @@ std::optional<QSize> H264ParameterSets::pictureSize(const QByteArray &sps)
         for (uint32_t i = 0; i < cycle && i < 256 && !r.failed(); ++i)
             r.se();
     }
-    r.ue();  // max_num_ref_frames
+    const uint32_t referenceFrames = r.ue();
     r.bit(); // gaps_in_frame_num_value_allowed
     const uint32_t widthMbs = r.ue() + 1;
     const uint32_t heightUnits = r.ue() + 1;
@@ -152,17 +153,37 @@ std::optional<QSize> H264ParameterSets::pictureSize(const QByteArray &sps)
         cropTop = r.ue();
         cropBottom = r.ue();
     }
-    if (r.failed() || widthMbs > 1024 || heightUnits > 1024 || chroma > 3)
+    if (r.failed() || widthMbs > 1024 || heightUnits > 1024 || chroma > 3 || referenceFrames > 16)
         return std::nullopt;
     const bool monochrome = chroma == 0 || separatePlanes;
     const int64_t cropX = monochrome || chroma == 3 ? 1 : 2;
     const int64_t cropY = (monochrome || chroma != 1 ? 1 : 2) * (2 - frameMbsOnly);
-    const int64_t width = int64_t(widthMbs) * 16 - cropX * (int64_t(cropLeft) + cropRight);
-    const int64_t height =
-        int64_t(heightUnits) * 16 * (2 - frameMbsOnly) - cropY * (int64_t(cropTop) + cropBottom);
+    const int64_t codedWidth = int64_t(widthMbs) * 16;
+    const int64_t codedHeight = int64_t(heightUnits) * 16 * (2 - frameMbsOnly);
+    const int64_t width = codedWidth - cropX * (int64_t(cropLeft) + cropRight);
+    const int64_t height = codedHeight - cropY * (int64_t(cropTop) + cropBottom);
     if (width <= 0 || height <= 0)
         return std::nullopt;
-    return QSize(int(width), int(height));
+    return Sequence{QSize(int(codedWidth), int(codedHeight)), QSize(int(width), int(height)),
+                    int(referenceFrames)};
+}
+
+std::optional<QSize> H264ParameterSets::pictureSize(const QByteArray &sps)
+{
+    const std::optional<Sequence> parsed = sequence(sps);
+    return parsed ? std::optional<QSize>(parsed->pictureSize) : std::nullopt;
+}
+
+bool H264ParameterSets::withinDecoderLimits(const QByteArray &sps)
+{
+    // A set that does not parse here is not known to keep the limits, and the decoder would judge it by
+    // its own reading.
+    const std::optional<Sequence> parsed = sequence(sps);
+    if (!parsed)
+        return false;
+    const qint64 pixels = qint64(parsed->codedSize.width()) * parsed->codedSize.height();
+    return pixels <= kMaxPicturePixels &&
+           pixels * std::max(parsed->referenceFrames, 1) <= kMaxReferencePixels;
 }
 
 QByteArray H264ParameterSets::firstSequenceParameterSet(const uint8_t *configuration, int size)
@@ -191,6 +212,84 @@ QByteArray H264ParameterSets::firstSequenceParameterSet(const uint8_t *configura
         p = next;
     }
     return {};
+}
+
+int H264ParameterSets::nalLengthSize(const uint8_t *configuration, int size)
+{
+    return configuration && size >= 5 && configuration[0] == 1 ? (configuration[4] & 0x03) + 1 : 0;
+}
+
+bool H264ParameterSets::configurationWithinDecoderLimits(const uint8_t *configuration, int size)
+{
+    if (!configuration || size <= 0)
+        return true;
+    if (configuration[0] != 1)
+        return packetWithinDecoderLimits(configuration, size, 0);
+    // avcC: after the 5-byte head, a count and that many parameter sets of 16-bit length, once for the
+    // sequence and once for the picture parameter sets. The decoder takes each whole entry by its own
+    // type, whichever list holds it, until an entry runs past the end.
+    const uint8_t *p = configuration + 5;
+    const uint8_t *end = configuration + size;
+    for (int list = 0; list < 2 && p < end; ++list) {
+        const int count = list == 0 ? *p++ & 0x1F : *p++;
+        for (int i = 0; i < count; ++i) {
+            if (end - p < 2)
+                return true;
+            const int length = (p[0] << 8) | p[1];
+            p += 2;
+            if (length > end - p)
+                return true;
+            if (length > 0 && (p[0] & 0x1F) == 7 &&
+                !withinDecoderLimits(QByteArray(reinterpret_cast<const char *>(p), length)))
+                return false;
+            p += length;
+        }
+    }
+    return true;
+}
+
+bool H264ParameterSets::packetWithinDecoderLimits(const uint8_t *data, int size, int lengthSize)
+{
+    if (!data || size <= 0)
+        return true;
+    auto check = [](const uint8_t *nal, qsizetype length) {
+        return length <= 0 || (nal[0] & 0x1F) != 7 ||
+               withinDecoderLimits(QByteArray(reinterpret_cast<const char *>(nal), length));
+    };
+    const uint8_t *p = data;
+    const uint8_t *end = data + size;
+    if (lengthSize <= 0) {
+        p = AccessUnitAssembler::findStartCode(p, end);
+        while (p < end) {
+            while (p < end && *p == 0)
+                ++p;
+            if (++p >= end)
+                break;
+            const uint8_t *next = AccessUnitAssembler::findStartCode(p, end);
+            if (!check(p, next - p))
+                return false;
+            p = next;
+        }
+        return true;
+    }
+    if (packetIsConfiguration(data, size) && !configurationWithinDecoderLimits(data, size))
+        return false;
+    while (end - p > lengthSize) {
+        qsizetype length = 0;
+        for (int i = 0; i < lengthSize; ++i)
+            length = (length << 8) | *p++;
+        if (length > end - p)
+            break; // the decoder refuses the rest of the packet
+        if (!check(p, length))
+            return false;
+        p += length;
+    }
+    return true;
+}
+
+bool H264ParameterSets::packetIsConfiguration(const uint8_t *data, int size)
+{
+    return data && size >= 9 && data[0] == 1 && data[2] == 0 && (data[4] & 0xFC) == 0xFC;
 }
 
 } // namespace clawplay

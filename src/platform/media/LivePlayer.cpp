@@ -1,23 +1,24 @@
 #include "platform/media/LivePlayer.h"
 
 #include "platform/core/NotificationCenter.h"
+#include "platform/media/FlvTagFilter.h"
 #include "platform/media/FrameConverter.h"
 #include "platform/media/FrameSlot.h"
 #include "platform/media/H264Decoder.h"
 #include "platform/media/H264ParameterSets.h"
 #include "platform/media/HardwareDecoding.h"
+#include "platform/media/WorkerThreads.h"
 
 #include <QMetaObject>
 
-#include <pthread.h>
-
 #include <atomic>
 #include <chrono>
+#include <climits>
 #include <condition_variable>
+#include <cstring>
 #include <deque>
 #include <mutex>
 #include <optional>
-#include <thread>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -98,11 +99,19 @@ public:
         m_finished = true;
         m_changed.notify_all();
     }
-    // Sleeps until `deadline` unless the queue is aborted first; false when aborted.
-    bool sleepUntil(Clock::time_point deadline)
+    enum class Wait { Due, Arrived, Aborted };
+    // Waits until `deadline`, or less: until a packet is queued or the queue is aborted.
+    Wait waitUntil(Clock::time_point deadline)
     {
         std::unique_lock lock(m_mutex);
-        return !m_changed.wait_until(lock, deadline, [this] { return m_aborted; });
+        m_changed.wait_until(lock, deadline, [this] { return m_aborted || !m_packets.empty(); });
+        return m_aborted ? Wait::Aborted : m_packets.empty() ? Wait::Due : Wait::Arrived;
+    }
+    // Packets waiting.
+    std::size_t count()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_packets.size();
     }
 
 private:
@@ -141,93 +150,237 @@ private:
 
 } // namespace
 
-// One opening of the stream: its threads and what they share. Main thread: creates it, sets `abort` and joins
-// the reader. Reader thread: owns the input and the decoder thread (started with it, so that it is up by the
-// time the first picture arrives). Decoder thread: owns the codec context.
+// One opening of the stream: its threads and what they share. Main thread: creates it, starts its reader
+// and decoder on the worker threads, and lets it go (detach) when the player stops; the threads keep it
+// until they end. Reader thread: owns the input. Decoder thread: owns the codec context and the converter.
 struct LivePlayer::Session
 {
     quint64 id = 0;
-    LivePlayer *player = nullptr; // outlives the session's threads: joined before the player goes
     QUrl url;
     LivePlayerOptions options;
     std::atomic<bool> abort{false};
-    std::atomic<qint64> deadlineMs{0};
+    std::atomic<qint64> deadlineMs{0}; // the read in progress fails after this
+    qint64 pictureDeadlineMs = 0; // the first picture must be decoded by then; set before the threads start
+    std::atomic<bool> pictureSeen{false};
     std::atomic<bool> timedOut{false};
+    std::atomic<bool> noPicture{false};
     std::atomic<bool> showing{false};
     std::atomic<quint64> dropped{0};
     std::atomic<quint64> decoded{0};
     std::atomic<quint64> skipped{0}; // decoded, not shown: above the maximum frame rate
     PacketQueue queue;
     FrameSlot slot;
-    std::thread reader;
     // Written by the reader before it queues the first video packet, read by the decoder after it took it.
-    AVCodecParameters *parameters = nullptr;
+    AVCodecParameters *parameters = avcodec_parameters_alloc();
     AVRational timeBase{1, 1000};
 
-    void stopAndJoin()
+    // Reader thread only (after the start): where the bytes come from, the network or a reader of the
+    // player's user, and the FLV filter they pass on their way to the demuxer.
+    bool fromReader = false;
+    StreamReader reader;
+    AVIOContext *network = nullptr;
+    FlvTagFilter filter;
+    QByteArray filtered;
+    qsizetype filteredAt = 0;
+    int sourceError = 0;
+    bool refused = false;
+
+    ~Session() { avcodec_parameters_free(&parameters); }
+
+    // Stops reporting to the player and asks the threads to end; returns at once.
+    void detach()
+    {
+        {
+            std::lock_guard lock(m_playerMutex);
+            m_player = nullptr;
+        }
+        cancel();
+    }
+    void cancel()
     {
         abort = true;
         queue.abort();
-        if (reader.joinable())
-            reader.join();
     }
+    void attach(LivePlayer *player)
+    {
+        std::lock_guard lock(m_playerMutex);
+        m_player = player;
+    }
+    // Runs `work` on the player's thread, unless the player let the session go.
     void post(std::function<void(LivePlayer *)> work)
     {
-        LivePlayer *target = player;
+        std::lock_guard lock(m_playerMutex);
+        LivePlayer *target = m_player;
+        if (!target)
+            return;
         QMetaObject::invokeMethod(
             target, [target, work = std::move(work)] { work(target); }, Qt::QueuedConnection);
     }
+    void decoderFinished()
+    {
+        std::lock_guard lock(m_doneMutex);
+        m_decoderDone = true;
+        m_doneChanged.notify_all();
+    }
+    void waitForDecoder()
+    {
+        std::unique_lock lock(m_doneMutex);
+        m_doneChanged.wait(lock, [this] { return m_decoderDone; });
+    }
     void runReader();
     void runDecoder();
+    int openInput(AVFormatContext **format);
+    void closeInput(AVFormatContext **format);
     void armDeadline() { deadlineMs = nowMs() + options.timeoutUs / 1000; }
+    int readFiltered(uint8_t *buffer, int capacity);
+
+private:
+    // Guarded by m_playerMutex: the player, until it lets the session go.
+    std::mutex m_playerMutex;
+    LivePlayer *m_player = nullptr;
+    // Guarded by m_doneMutex: the decoder's end, which the reader waits for.
+    std::mutex m_doneMutex;
+    std::condition_variable m_doneChanged;
+    bool m_decoderDone = false;
 };
 
 namespace {
 
+// Also the deadlines' watch: FFmpeg calls it while it waits for the network, and the filtered input calls
+// it before each read.
 int interruptCallback(void *opaque)
 {
     auto *session = static_cast<LivePlayer::Session *>(opaque);
     if (session->abort)
         return 1;
-    if (nowMs() > session->deadlineMs) {
+    const qint64 now = nowMs();
+    if (now > session->deadlineMs) {
         session->timedOut = true;
+        return 1;
+    }
+    // A stream that gives bytes but never a picture (every one refused or undecodable, or no video at all)
+    // fails as any undecodable stream.
+    if (!session->pictureSeen && now > session->pictureDeadlineMs) {
+        session->noPicture = true;
         return 1;
     }
     return 0;
 }
 
+int readFilteredInput(void *opaque, uint8_t *buffer, int capacity)
+{
+    return static_cast<LivePlayer::Session *>(opaque)->readFiltered(buffer, capacity);
+}
+
+constexpr int kInputChunk = 32 * 1024;
+
 } // namespace
+
+int LivePlayer::Session::readFiltered(uint8_t *buffer, int capacity)
+{
+    while (filteredAt >= filtered.size()) {
+        filtered.truncate(0);
+        filteredAt = 0;
+        if (interruptCallback(this))
+            return AVERROR_EXIT;
+        uint8_t chunk[kInputChunk];
+        // What has arrived, without waiting for a whole chunk: a picture is passed on as soon as it is in.
+        int count = reader ? reader(chunk, kInputChunk) : avio_read_partial(network, chunk, kInputChunk);
+        if (count == 0)
+            count = AVERROR_EOF;
+        if (count < 0) {
+            if (count != AVERROR_EOF && count != AVERROR_EXIT)
+                sourceError = count;
+            return count;
+        }
+        armDeadline(); // bytes came: the stream is alive
+        if (!filter.filter(chunk, std::min(count, kInputChunk), filtered)) {
+            refused = true;
+            return AVERROR_INVALIDDATA;
+        }
+    }
+    const int count = int(std::min<qsizetype>(capacity, filtered.size() - filteredAt));
+    std::memcpy(buffer, filtered.constData() + filteredAt, std::size_t(count));
+    filteredAt += count;
+    return count;
+}
+
+int LivePlayer::Session::openInput(AVFormatContext **format)
+{
+    AVDictionary *dict = inputOptions(options);
+    int result = 0;
+    if (fromReader) {
+        if (!reader)
+            result = AVERROR(EIO);
+    } else {
+        const AVIOInterruptCB interrupt{interruptCallback, this};
+        result = avio_open2(&network, url.toString(QUrl::FullyEncoded).toUtf8().constData(), AVIO_FLAG_READ,
+                            &interrupt, &dict);
+    }
+    uint8_t *buffer = result >= 0 ? static_cast<uint8_t *>(av_malloc(kInputChunk)) : nullptr;
+    AVIOContext *io =
+        buffer ? avio_alloc_context(buffer, kInputChunk, 0, this, readFilteredInput, nullptr, nullptr)
+               : nullptr;
+    if (result >= 0 && !io) {
+        av_free(buffer);
+        result = AVERROR(ENOMEM);
+    }
+    if (result >= 0) {
+        (*format)->pb = io;
+        (*format)->flags |= AVFMT_FLAG_CUSTOM_IO;
+        // FLV only: the camera streams are FLV, and no other demuxer's probing or parsing is exposed to
+        // what a server sends.
+        result = avformat_open_input(format, nullptr, av_find_input_format("flv"), &dict);
+        if (result < 0) {
+            av_freep(&io->buffer);
+            avio_context_free(&io);
+        }
+    }
+    av_dict_free(&dict);
+    return result;
+}
+
+void LivePlayer::Session::closeInput(AVFormatContext **format)
+{
+    AVIOContext *io = *format ? (*format)->pb : nullptr;
+    avformat_close_input(format); // leaves an input of our own open
+    if (io) {
+        av_freep(&io->buffer);
+        avio_context_free(&io);
+    }
+    avio_closep(&network);
+    reader = nullptr;
+}
 
 void LivePlayer::Session::runReader()
 {
-    pthread_setname_np(pthread_self(), "LiveReader");
+    auto endDecoder = [this] {
+        queue.finish();
+        waitForDecoder();
+    };
+    auto failWith = [this](int error) {
+        if (abort)
+            return;
+        int code = errorCodeFor(sourceError ? sourceError : error);
+        if (refused || noPicture)
+            code = ErrorUnknown;
+        else if (timedOut)
+            code = ErrorTimedOut;
+        post([id = id, code](LivePlayer *p) { p->fail(id, code); });
+    };
     AVFormatContext *format = avformat_alloc_context();
-    if (!format) {
+    if (!format || !parameters) {
+        endDecoder();
+        avformat_free_context(format);
         post([id = id](LivePlayer *p) { p->fail(id, ErrorOutOfMemory); });
         return;
     }
     format->interrupt_callback = {interruptCallback, this};
-    parameters = avcodec_parameters_alloc();
-    // The decoder thread starts while the input opens, so it already waits when the first picture arrives.
-    std::thread decoder([this] { runDecoder(); });
-    auto endDecoder = [&] {
-        queue.finish();
-        decoder.join();
-        avcodec_parameters_free(&parameters);
-    };
-    AVDictionary *dict = inputOptions(options);
     armDeadline();
-    int result =
-        avformat_open_input(&format, url.toString(QUrl::FullyEncoded).toUtf8().constData(), nullptr, &dict);
-    av_dict_free(&dict);
-    auto failWith = [this](int error) {
-        if (abort)
-            return;
-        const int code = timedOut ? ErrorTimedOut : errorCodeFor(error);
-        post([id = id, code](LivePlayer *p) { p->fail(id, code); });
-    };
+    int result = openInput(&format);
     if (result < 0) {
         endDecoder();
+        closeInput(&format);
         failWith(result);
         return;
     }
@@ -246,12 +399,17 @@ void LivePlayer::Session::runReader()
     while (!abort && packet) {
         armDeadline();
         result = av_read_frame(format, packet);
+        if (result >= 0 && !pictureSeen && nowMs() > pictureDeadlineMs) {
+            av_packet_unref(packet);
+            noPicture = true; // packets that came from what FFmpeg had buffered
+            result = AVERROR_EXIT;
+        }
         if (result < 0) {
             readError = result == AVERROR_EOF && video < 0 ? AVERROR_INVALIDDATA : result;
             break;
         }
         const AVStream *stream = format->streams[packet->stream_index];
-        if (video < 0 && stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO && parameters &&
+        if (video < 0 && stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO &&
             avcodec_parameters_copy(parameters, stream->codecpar) >= 0) {
             video = packet->stream_index;
             timeBase = stream->time_base;
@@ -275,7 +433,7 @@ void LivePlayer::Session::runReader()
         }
         AVPacket *queuedPacket = av_packet_alloc();
         if (!queuedPacket) {
-            failWith(AVERROR(ENOMEM));
+            readError = AVERROR(ENOMEM);
             break;
         }
         av_packet_move_ref(queuedPacket, packet);
@@ -286,7 +444,7 @@ void LivePlayer::Session::runReader()
     // The decoder shows what it still holds before an end or a failure is reported, so the last pictures
     // are seen.
     endDecoder();
-    avformat_close_input(&format);
+    closeInput(&format);
     // A live stream has no end: one that ends is a failure the room must hear of.
     if (readError)
         failWith(readError);
@@ -294,17 +452,30 @@ void LivePlayer::Session::runReader()
 
 void LivePlayer::Session::runDecoder()
 {
-    pthread_setname_np(pthread_self(), "LiveDecoder");
     // The first video packet; the stream's parameters were set before it was queued.
     AVPacket *first = queue.pop();
     if (!first)
         return;
+    // A stream the decoder is not opened for ends here, reported as undecodable; the reader stops with it.
+    auto refuse = [this] {
+        post([id = id](LivePlayer *p) { p->fail(id, ErrorUnknown); });
+        queue.abort();
+    };
+    // H.264 only; and the parameter sets are judged by the pictures they declare before the decoder takes
+    // them: it allocates pictures at the coded size, so a stream whose cropping shows a small picture
+    // could otherwise have it allocate gigabytes.
+    if (parameters->codec_id != AV_CODEC_ID_H264 || !H264ParameterSets::configurationWithinDecoderLimits(
+                                                        parameters->extradata, parameters->extradata_size)) {
+        av_packet_free(&first);
+        refuse();
+        return;
+    }
     const AVCodec *codec = avcodec_find_decoder(parameters->codec_id);
     AVCodecContext *context = codec ? avcodec_alloc_context3(codec) : nullptr;
     if (!context || avcodec_parameters_to_context(context, parameters) < 0) {
         av_packet_free(&first);
         avcodec_free_context(&context);
-        post([id = id](LivePlayer *p) { p->fail(id, ErrorUnknown); });
+        refuse();
         return;
     }
     context->flags |= AV_CODEC_FLAG_LOW_DELAY;
@@ -320,13 +491,36 @@ void LivePlayer::Session::runDecoder()
     if (avcodec_open2(context, codec, nullptr) < 0) {
         av_packet_free(&first);
         avcodec_free_context(&context);
-        post([id = id](LivePlayer *p) { p->fail(id, ErrorUnknown); });
+        refuse();
         return;
     }
+    // Parameter sets may also come inside the packets, or as a new configuration: each is judged before
+    // the decoder sees it, with the NAL unit length size the decoder reads the packets with.
+    int lengthSize = H264ParameterSets::nalLengthSize(parameters->extradata, parameters->extradata_size);
+    auto withinLimits = [&lengthSize](const AVPacket *packet) {
+        std::size_t sideSize = 0;
+        const uint8_t *side = av_packet_get_side_data(packet, AV_PKT_DATA_NEW_EXTRADATA, &sideSize);
+        if (side && sideSize > 0 && sideSize <= std::size_t(INT_MAX)) {
+            if (!H264ParameterSets::configurationWithinDecoderLimits(side, int(sideSize)))
+                return false;
+            lengthSize = H264ParameterSets::nalLengthSize(side, int(sideSize));
+        }
+        if (!H264ParameterSets::packetWithinDecoderLimits(packet->data, packet->size, lengthSize))
+            return false;
+        if (lengthSize > 0 && H264ParameterSets::packetIsConfiguration(packet->data, packet->size))
+            lengthSize = H264ParameterSets::nalLengthSize(packet->data, packet->size);
+        return true;
+    };
     FrameConverter converter;
     AVFrame *frame = av_frame_alloc();
     AVFrame *software = av_frame_alloc();
+    // Pacing: pictures are shown at the pace of their time stamps from an anchor taken at the live edge.
+    // Behind it (newer packets already wait: a server's burst of cached pictures on joining, a late first
+    // picture, a stall), each picture is shown as soon as it is decoded, and the anchor is taken again
+    // when the burst has been worked off, so that neither a joining burst nor a slow start keeps the
+    // pictures late for the rest of the session.
     bool anchored = false;
+    bool draining = false; // the input ended: what is left is shown at once
     qint64 anchorPtsMs = 0;
     Clock::time_point anchorWall;
     std::optional<qint64> lastShownPtsMs;
@@ -338,7 +532,7 @@ void LivePlayer::Session::runDecoder()
     auto showReadyFrames = [&]() {
         while (frame && avcodec_receive_frame(context, frame) >= 0) {
             ++decoded;
-            const auto now = Clock::now();
+            auto now = Clock::now();
             const int64_t pts = frame->best_effort_timestamp;
             std::optional<qint64> ptsMs;
             if (pts != AV_NOPTS_VALUE)
@@ -352,22 +546,31 @@ void LivePlayer::Session::runDecoder()
                 av_frame_unref(frame);
                 continue;
             }
-            // Pace pictures by their time stamps near the live edge; behind it, show them as fast as they
-            // come so that the queue drains.
             if (ptsMs) {
-                if (!anchored || queue.durationMs() >= 1000) {
+                if (draining || queue.count() > 0) {
+                    anchored = false;
+                } else if (!anchored) {
                     anchored = true;
                     anchorPtsMs = *ptsMs;
                     anchorWall = now;
                 } else {
                     const auto target = anchorWall + std::chrono::milliseconds(*ptsMs - anchorPtsMs);
-                    if (target > now + std::chrono::seconds(1) ||
-                        target < now - std::chrono::milliseconds(500)) {
+                    bool reanchor =
+                        target > now + std::chrono::seconds(1) ||
+                        target < now - std::chrono::milliseconds(500); // a jump in the time stamps
+                    if (!reanchor && target > now) {
+                        const PacketQueue::Wait woken = queue.waitUntil(target);
+                        if (woken == PacketQueue::Wait::Aborted) {
+                            av_frame_unref(frame);
+                            return false;
+                        }
+                        // A newer packet before this picture was due: the pace lags the stream.
+                        reanchor = woken == PacketQueue::Wait::Arrived;
+                        now = Clock::now();
+                    }
+                    if (reanchor) {
                         anchorPtsMs = *ptsMs;
                         anchorWall = now;
-                    } else if (target > now && !queue.sleepUntil(target)) {
-                        av_frame_unref(frame);
-                        return false;
                     }
                 }
             }
@@ -380,7 +583,10 @@ void LivePlayer::Session::runDecoder()
             }
             QImage picture = pixels ? converter.convert(pixels) : QImage();
             av_frame_unref(frame);
-            if (picture.isNull() || !showing)
+            if (picture.isNull())
+                continue;
+            pictureSeen = true;
+            if (!showing)
                 continue;
             if (slot.put(std::move(picture), id))
                 post([id = id](LivePlayer *p) { p->deliverPicture(id); });
@@ -389,6 +595,12 @@ void LivePlayer::Session::runDecoder()
     };
     bool running = true;
     for (AVPacket *packet = first; packet; packet = queue.pop()) {
+        if (!withinLimits(packet)) {
+            av_packet_free(&packet);
+            refuse();
+            running = false;
+            break;
+        }
         const int sent = avcodec_send_packet(context, packet);
         av_packet_free(&packet);
         if (sent < 0 && sent != AVERROR(EAGAIN))
@@ -398,6 +610,7 @@ void LivePlayer::Session::runDecoder()
             break;
     }
     // The input ended: the pictures held back for reordering (B-frames) are shown too.
+    draining = true;
     if (running && !abort && avcodec_send_packet(context, nullptr) >= 0)
         showReadyFrames();
     av_frame_free(&frame);
@@ -440,6 +653,13 @@ LivePlayer::LivePlayer(const QUrl &url, const LivePlayerOptions &options, QObjec
     m_view->setScaling(VideoSurface::Scaling::AspectFill);
     // FFmpeg's own messages would be a second log beside the analytics events; failures come back as codes.
     av_log_set_level(AV_LOG_FATAL);
+}
+
+LivePlayer::LivePlayer(std::function<StreamReader()> openReader, const LivePlayerOptions &options,
+                       QObject *parent)
+    : LivePlayer(QUrl(), options, parent)
+{
+    m_openReader = std::move(openReader);
 }
 
 LivePlayer::~LivePlayer()
@@ -526,21 +746,41 @@ void LivePlayer::startSession()
 {
     auto session = std::make_shared<Session>();
     session->id = ++m_sessionId;
-    session->player = this;
+    session->attach(this);
     session->url = m_url;
+    session->fromReader = bool(m_openReader);
+    if (m_openReader)
+        session->reader = m_openReader();
     session->options = m_options;
     session->showing = m_autoplay;
+    session->pictureDeadlineMs = nowMs() + m_options.timeoutUs / 1000;
     m_firstShown = false;
     m_session = session;
-    session->reader = std::thread([raw = session.get()] { raw->runReader(); });
+    // The decoder is up while the input opens, so it already waits when the first picture arrives.
+    WorkerThreads &threads = WorkerThreads::liveStreams();
+    const std::weak_ptr<Session> weak = session;
+    auto cancel = [weak] {
+        if (const std::shared_ptr<Session> s = weak.lock())
+            s->cancel();
+    };
+    threads.run(
+        "LiveDecoder",
+        [session] {
+            session->runDecoder();
+            session->decoderFinished();
+        },
+        cancel);
+    threads.run(
+        "LiveReader", [session] { session->runReader(); }, cancel);
 }
 
 void LivePlayer::endSession()
 {
     if (!m_session)
         return;
-    // The interrupt callback makes blocking reads return within FFmpeg's poll slice (100 ms).
-    m_session->stopAndJoin();
+    // Never waits: a read returns within FFmpeg's poll slice (100 ms) and a decode in progress finishes on
+    // its own thread; what either gives then is not reported.
+    m_session->detach();
     m_lastDecoded = m_session->decoded;
     m_lastSkipped = m_session->skipped;
     m_session.reset();

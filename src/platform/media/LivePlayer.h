@@ -7,6 +7,8 @@
 #include <QUrl>
 #include <QVariantMap>
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 
 struct AVCodecParameters;
@@ -32,10 +34,13 @@ struct LivePlayerOptions
     static LivePlayerOptions defaultOptions() { return {}; }
 };
 
-// A low-latency live-stream player over FFmpeg: FLV over HTTP with H.264 video into a view it owns.
-// A reader thread owns the input (with an interrupt callback: abort flag and deadline) and queues packets,
+// A low-latency live-stream player over FFmpeg: FLV over HTTP with H.264 video into a view it owns. Other
+// containers and codecs are refused as undecodable streams.
+// A reader thread owns the input (with an interrupt callback: abort flag and deadlines) and queues packets,
 // bounded by bytes and duration; a decoder thread decodes and converts pictures and hands the newest one to
-// the main thread. To stay close to live, the reader drops non-key video packets while the queue runs long.
+// the main thread. To stay close to live, the reader drops non-key video packets while the queue runs long,
+// and the decoder shows pictures that are already late as fast as they come. Stopping never waits for the
+// threads: an opening that is let go finishes on its threads and reports nothing.
 class LivePlayer final : public QObject
 {
     Q_OBJECT
@@ -56,6 +61,14 @@ public:
     static constexpr const char *kPlaybackErrorNotification = "LivePlayerPlaybackErrorNotification";
 
     explicit LivePlayer(const QUrl &url,
+                        const LivePlayerOptions &options = LivePlayerOptions::defaultOptions(),
+                        QObject *parent = nullptr);
+    // Where the stream's bytes come from instead of the network (tests and fuzzing): called on the reader
+    // thread; returns the count of bytes put into `buffer` (at most `capacity`), or an FFmpeg error code
+    // (AVERROR_EOF at the end of the stream).
+    using StreamReader = std::function<int(uint8_t *buffer, int capacity)>;
+    // A player of the stream that `openReader` gives, once per opening (on the main thread).
+    explicit LivePlayer(std::function<StreamReader()> openReader,
                         const LivePlayerOptions &options = LivePlayerOptions::defaultOptions(),
                         QObject *parent = nullptr);
     ~LivePlayer() override;
@@ -89,7 +102,7 @@ public:
     // width limit applies to the width of the stream's sequence parameter set.
     static bool usesHardwareDecoder(const LivePlayerOptions &options, const AVCodecParameters &parameters);
     // The options the input is opened with (no buffering, a small probe, no stream analysis, user agent,
-    // reconnect, time-out); the caller frees the dictionary.
+    // reconnect, time-out), for the network and then for the FLV demuxer; the caller frees the dictionary.
     static AVDictionary *inputOptions(const LivePlayerOptions &options);
 
     // Maps an FFmpeg error to one of the error codes.
@@ -114,6 +127,7 @@ private:
     void opened(quint64 session);
 
     QUrl m_url;
+    std::function<StreamReader()> m_openReader;
     LivePlayerOptions m_options;
     QPointer<VideoSurface> m_view;
     bool m_autoplay = true;
@@ -124,7 +138,8 @@ private:
     quint64 m_sessionId = 0;
     quint64 m_lastDecoded = 0;
     quint64 m_lastSkipped = 0;
-    // The current session's threads and state; owned by the main thread, shared with the threads it runs.
+    // The current opening; owned by the main thread, shared with the threads that run it (which keep it
+    // until they end, also after the player let it go).
     std::shared_ptr<Session> m_session;
 };
 
