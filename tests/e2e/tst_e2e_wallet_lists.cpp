@@ -270,16 +270,15 @@ private Q_SLOTS:
         QCOMPARE(screen->selectIndicator()->x(), 375 / 2);
         QVERIFY(screen->list(1)->tableView()->mapTo(screen->window(), QPoint()).x() == 0);
         QCOMPARE(m_harness.requestCount(QStringLiteral("/api/record/score/exchange")), 1);
-        // The selected tab does not ask again.
+        // The selected tab does not ask again (checked once the swipe below has asked for its page).
         QVERIFY(walletflow::tap(screen->tabButtons().at(1)));
-        QTest::qWait(200);
-        QCOMPARE(m_harness.requestCount(QStringLiteral("/api/record/score/exchange")), 1);
         QVERIFY(!saveScreenshot(screen->window(), QStringLiteral("wallet_points_spent")).isEmpty());
 
         // A swipe back to the first page selects the first tab and reloads it.
         screen->tabScrollView()->horizontalScrollBar()->setValue(40);
         QTRY_COMPARE(screen->selectedTab(), 0);
         QTRY_COMPARE(m_harness.requestCount(QStringLiteral("/api/record/score/detail")), 2);
+        QCOMPARE(m_harness.requestCount(QStringLiteral("/api/record/score/exchange")), 1);
         QCOMPARE(screen->tabScrollView()->horizontalScrollBar()->value(), 0);
     }
 
