@@ -1,12 +1,12 @@
-// End-to-end frame latency on the video socket, with the framing the protocol specifies (each unit's frames
-// begin with a 4-byte start code, a unit ends when the next begins; no end-of-unit marker from the
-// back-end): from the back-end handing a unit to its socket to the unit's picture being handed to the
-// drawing layer, at 30 and 60 pictures a second. The back-end writes each frame's number into the picture
-// and reports when it sent each frame (steady clock, shared by both processes on one machine).
-// Targets: median at most the decode time of one unit + 5 ms; p99 at most one frame interval.
-// The gain of ending a unit at a quiet gap: the same stream sent a NAL unit per frame, where a unit cannot be
-// told complete before the next one begins (every unit waited so before the quiet-gap end), at 30 fps.
-// Context: the extra delay of a stream with B-frames, which the decoder holds back for reordering.
+// End-to-end frame latency on the video socket: from the back-end handing a unit to its socket to the unit's
+// picture being handed to the drawing layer. The back-end writes each frame's number into the picture and
+// reports when it sent each frame (steady clock, shared by both processes on one machine). Each framing the
+// socket takes, with no end-of-unit marker from the back-end, so that a unit's end must be told from the
+// bytes themselves: whole units a frame each (at 30 and 60 pictures a second), a NAL unit per frame with a
+// delimiter first, units cut into 500-byte blocks, and the back-end's own framing (the next unit's
+// delimiter sent right after a unit). Targets, in every framing: median at most the decode time of one unit
+// + 5 ms; p99 at most one frame interval. Context: the extra delay of a stream with B-frames, which the
+// decoder holds back for reordering.
 #include "room/SocketController.h"
 
 #include "platform/media/H264Decoder.h"
@@ -116,7 +116,7 @@ std::vector<double> latencies(BackendProcess &backend, const QString &url, int f
     return result;
 }
 
-bool measure(BackendProcess &backend, const QString &url, int fps, double decode)
+bool measure(BackendProcess &backend, const QString &url, const QString &framing, int fps, double decode)
 {
     int sentFrames = 0;
     const std::vector<double> latencies = ::latencies(backend, url, fps, &sentFrames);
@@ -124,12 +124,13 @@ bool measure(BackendProcess &backend, const QString &url, int fps, double decode
     const double med = bench::median(latencies);
     const double p99 = bench::percentile(latencies, 0.99);
     const QString figures = QStringLiteral("%1 sent, %2 shown").arg(sentFrames).arg(latencies.size());
+    const QString name = QStringLiteral("socket latency %1, %2 fps").arg(framing).arg(fps);
     const bool medianMet = bench::report(
-        QStringLiteral("socket latency %1 fps median").arg(fps), QStringLiteral("%1 ms").arg(med, 0, 'f', 2),
+        name + QStringLiteral(" median"), QStringLiteral("%1 ms").arg(med, 0, 'f', 2),
         QStringLiteral("decode %1 ms + 5").arg(decode, 0, 'f', 2), med / (decode + 5), 1.0, figures);
-    const bool p99Met = bench::report(
-        QStringLiteral("socket latency %1 fps p99").arg(fps), QStringLiteral("%1 ms").arg(p99, 0, 'f', 2),
-        QStringLiteral("interval %1 ms").arg(interval, 0, 'f', 2), p99 / interval, 1.0);
+    const bool p99Met =
+        bench::report(name + QStringLiteral(" p99"), QStringLiteral("%1 ms").arg(p99, 0, 'f', 2),
+                      QStringLiteral("interval %1 ms").arg(interval, 0, 'f', 2), p99 / interval, 1.0);
     // Fewer than half the frames shown would make the figures meaningless.
     return medianMet && p99Met && latencies.size() * 2 > std::size_t(qMax(1, sentFrames - fps));
 }
@@ -154,27 +155,27 @@ int main(int argc, char *argv[])
             .value(QStringLiteral("mediaPullAddress"))
             .toArray();
     std::printf(
-        "== bench_socket_latency: 640x360 over the video socket, plain framing; decode+convert per unit "
-        "%.2f ms ==\n",
+        "== bench_socket_latency: 640x360 over the video socket; decode+convert per unit %.2f ms ==\n",
         decode);
-    bool met = true;
-    for (const int fps : {30, 60})
-        met = measure(backend, urls.at(0).toString() + QStringLiteral("?fps=%1&marker=0").arg(fps), fps,
-                      decode) &&
-              met;
-
-    // The same 30 fps stream a NAL unit per frame: each unit waits for the next one to begin.
+    const QString base = urls.at(0).toString();
+    struct Framing
     {
-        const QString base = urls.at(0).toString() + QStringLiteral("?fps=30&marker=0");
-        int sent = 0;
-        const double early = bench::median(latencies(backend, base, 30, &sent));
-        const double waiting =
-            bench::median(latencies(backend, base + QStringLiteral("&split=nal"), 30, &sent));
-        bench::report(QStringLiteral("socket latency 30 fps: quiet-gap end vs next-unit end"),
-                      QStringLiteral("%1 ms").arg(early, 0, 'f', 2),
-                      QStringLiteral("%1 ms").arg(waiting, 0, 'f', 2), early / waiting, 0,
-                      QStringLiteral("(medians; gain %1 ms, the frame interval is 33.3 ms)")
-                          .arg(waiting - early, 0, 'f', 1));
+        QString name;
+        QString query;
+        QList<int> rates;
+    };
+    const QList<Framing> framings{
+        {QStringLiteral("whole units"), QStringLiteral("marker=0"), {30, 60}},
+        {QStringLiteral("a NAL unit per frame"), QStringLiteral("marker=0&split=nal"), {30}},
+        {QStringLiteral("500-byte blocks"), QStringLiteral("marker=0&chunk=500"), {30}},
+        {QStringLiteral("next unit's delimiter after each"), QString(), {30}}};
+    bool met = true;
+    for (const Framing &framing : framings) {
+        for (const int fps : framing.rates) {
+            const QString url = base + QStringLiteral("?fps=%1").arg(fps) +
+                                (framing.query.isEmpty() ? QString() : QLatin1Char('&') + framing.query);
+            met = measure(backend, url, framing.name, fps, decode) && met;
+        }
     }
 
     media_fixture::StreamSpec spec;

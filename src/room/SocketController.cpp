@@ -107,6 +107,7 @@ void SocketController::resetStream()
     disConnect();
     m_previousFrameBytes = 0;
     m_cutFrameBytes = 0;
+    m_unitsInOwnFrame = 0;
     m_lastUnitAt.invalidate();
     m_frameIntervalMs = 0;
 }
@@ -256,26 +257,34 @@ void SocketController::webSocketDidReceiveBinary(const QByteArray &frame)
     // the stream (a relay's blocks, or a unit sent in several frames): a frame that long may always be cut.
     const bool beginsNal =
         frame.startsWith(QByteArrayLiteral("\0\0\1")) || frame.startsWith(QByteArrayLiteral("\0\0\0\1"));
-    if (!beginsNal && m_previousFrameBytes > 0 && !frame.isEmpty())
-        m_cutFrameBytes =
-            m_cutFrameBytes > 0 ? qMin(m_cutFrameBytes, m_previousFrameBytes) : m_previousFrameBytes;
-    m_previousFrameBytes = frame.size();
+    const qsizetype previousFrame = std::exchange(m_previousFrameBytes, frame.size());
+    if (!beginsNal && previousFrame > 0 && !frame.isEmpty())
+        m_cutFrameBytes = m_cutFrameBytes > 0 ? qMin(m_cutFrameBytes, previousFrame) : previousFrame;
+    const qsizetype pendingBefore = data.pendingBytes();
     data.append(frame, [this](AccessUnit &&unit) { handOver(std::move(unit), false); });
     // Measured once the frame is in: a frame that begins the next unit first completes the one before it.
     if (data.pendingBytes() > kMaxUnitBytes)
         data.dropUntilNextUnit();
+    // Units that each came in one frame of their own, in a row: the frame that began the unit before this
+    // one held all of it.
+    const bool beganUnit = data.pendingBytes() == frame.size();
+    if (beganUnit && pendingBefore > 0 && pendingBefore == previousFrame)
+        m_unitsInOwnFrame = qMin(m_unitsInOwnFrame + 1, 1000);
+    else if (!beganUnit || pendingBefore > 0)
+        m_unitsInOwnFrame = 0;
     // The bytes received may end on a whole picture: it holds as many slices as the last picture (any
     // number, for the first), the frame is not as long as frames that were cut, and units begin at the
     // front of frames (where a server cuts its stream anywhere, a unit ends inside a frame, and is complete
     // at once when the next one begins there). The frames of one unit arrive back to back, so a short quiet
-    // gap tells whether more of it is on the way. A wrong guess costs no picture if it is a key picture: the
-    // whole unit is decoded again when it is complete.
+    // gap tells whether more of it is on the way; where every unit has come in a frame of its own, the gap
+    // is only until the frames received already are handled. A wrong guess costs no picture if it is a key
+    // picture: the whole unit is decoded again when it is complete.
     const bool allSlices = data.pendingHasPicture() &&
                            (data.lastUnitSlices() == 0 || data.pendingSlices() >= data.lastUnitSlices());
     const bool mayBeCut =
         (m_cutFrameBytes > 0 && frame.size() >= m_cutFrameBytes) || data.unitBeganInsidePiece();
     if (allSlices && !mayBeCut)
-        m_quietTimer.start(kQuietGapMs);
+        m_quietTimer.start(m_unitsInOwnFrame >= kUnitsInOwnFrameTrusted ? 0 : kQuietGapMs);
 }
 
 void SocketController::endUnitAfterQuietGap()

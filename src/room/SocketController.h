@@ -68,6 +68,9 @@ public:
     // Bytes that may end a picture are decoded when no further frame follows within this gap: the frames of
     // one unit arrive back to back.
     static constexpr int kQuietGapMs = 3;
+    // After this many units in a row came each in a frame of their own, a frame's end is taken for its
+    // unit's end without a gap.
+    static constexpr int kUnitsInOwnFrameTrusted = 2;
     // No frame for this many frame intervals (and at least kMinStallMs) while open is a failure; before the
     // first frame the open time-out applies.
     static constexpr int kStallFrameIntervals = 8;
@@ -192,6 +195,7 @@ private:
     QTimer m_stallTimer;                // no frame for too long while open
     qsizetype m_previousFrameBytes = 0; // of this connection
     qsizetype m_cutFrameBytes = 0;      // the shortest frame of this connection seen to be cut; 0: none
+    int m_unitsInOwnFrame = 0;          // units in a row that came each in a frame of its own
     QElapsedTimer m_lastUnitAt;
     double m_frameIntervalMs = 0; // running mean of the time between units; 0 before two units
     QImage m_lastPicture;

@@ -1,6 +1,10 @@
 // The video socket's stream: H.264 Annex-B bytes in binary frames cut anywhere, through the socket's unit
 // splitting, parameter-set handling, decoding and drawing. Input: a first byte choosing how the rest is cut
-// into frames (length-prefixed pieces, or fixed blocks of a size the second byte gives), then the stream.
+// into frames, then the stream:
+//   mode 0: length-prefixed pieces, one frame each;
+//   mode 2: the same, each piece followed by a 3-byte count and a byte it is filled up with, so that a frame
+//           of megabytes (a unit at the socket's size limits) takes a few bytes of input;
+//   odd: fixed blocks of a size the second byte gives.
 
 #include "FuzzApp.h"
 #include "FuzzInput.h"
@@ -9,25 +13,42 @@
 #include "platform/media/H264ParameterSets.h"
 #include "room/SocketController.h"
 
-#include <QList>
 #include <QWidget>
+
+#include <functional>
 
 namespace {
 
-QList<QByteArray> framesOf(FuzzInput &in)
+// Fill bytes of one input at most: three units of the largest size, so an input stays a matter of
+// milliseconds however many fills it asks for.
+constexpr qsizetype kMaxFillBytes = 3 * clawplay::SocketController::kMaxUnitBytes;
+
+void forEachFrame(FuzzInput &in, const std::function<void(const QByteArray &)> &handle)
 {
-    QList<QByteArray> frames;
     const uint8_t mode = in.byte();
     if (mode % 2 == 0) {
-        while (!in.atEnd())
-            frames.append(in.piece());
-        return frames;
+        const bool fills = mode & 2;
+        qsizetype fillLeft = kMaxFillBytes;
+        while (!in.atEnd()) {
+            QByteArray frame = in.piece();
+            if (fills) {
+                const qsizetype count =
+                    (qsizetype(in.byte()) << 16) | (qsizetype(in.byte()) << 8) | in.byte();
+                const char value = char(in.byte());
+                // The socket refuses a larger frame before reading it.
+                const qsizetype fill = qBound<qsizetype>(
+                    0, qMin(count, fillLeft), clawplay::SocketController::kMaxIncomingBytes - frame.size());
+                frame.append(QByteArray(fill, value));
+                fillLeft -= fill;
+            }
+            handle(frame);
+        }
+        return;
     }
     const qsizetype block = qsizetype(in.byte()) * 16 + 1;
     const QByteArray stream = in.rest();
     for (qsizetype at = 0; at < stream.size(); at += block)
-        frames.append(stream.mid(at, block));
-    return frames;
+        handle(stream.mid(at, block));
 }
 
 // What the decoding thread does with one unit, run here too so that parameter sets of any content reach
@@ -67,12 +88,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return made;
     }();
     FuzzInput in(data, size);
-    const QList<QByteArray> frames = framesOf(in);
     controller->resetStream();
-    for (const QByteArray &frame : frames) {
+    // One frame at a time, as the socket hands them over: only the controller's own bounds hold memory.
+    forEachFrame(in, [](const QByteArray &frame) {
         readUnit(frame);
         controller->receiveFrame(frame);
-    }
+    });
     controller->finishStream();
     controller->waitForDecoder();
     fuzzapp::settle();

@@ -523,6 +523,28 @@ private Q_SLOTS:
         QCOMPARE(m_switchCdn, 0);
     }
 
+    void unitsThatComeInFramesOfTheirOwnEndWithTheirFrame()
+    {
+        // Once units have come a frame each, the end of a frame is taken for the end of its unit at once,
+        // without the quiet gap: a unit is decoded before a timer shorter than the gap, started after its
+        // frame, runs out.
+        SocketController controller;
+        for (int i = 0; i < 6; ++i) {
+            controller.receiveFrame(m_units.at(i));
+            QTimer shorter;
+            shorter.setTimerType(Qt::PreciseTimer);
+            shorter.setSingleShot(true);
+            QSignalSpy fired(&shorter, &QTimer::timeout);
+            shorter.start(SocketController::kQuietGapMs - 2);
+            QVERIFY(fired.wait(5000));
+            controller.waitForDecoder();
+            // The first units wait for the gap (nothing is known of the server's framing yet).
+            if (i >= SocketController::kUnitsInOwnFrameTrusted)
+                QCOMPARE(controller.unitsDecoded(), quint64(i + 1));
+        }
+        QCOMPARE(controller.unitsSkipped(), quint64(0));
+    }
+
     void aFrameAsLongAsACutOneWaitsForTheRestOfItsUnit()
     {
         SocketController controller;

@@ -83,6 +83,8 @@ void VideoSocketSession::sendUnit(const QByteArray &unit, quint64 frame)
             m_socket->sendBinaryMessage(unit.mid(at, m_chunkBytes));
     }
     if (!m_endMarker) {
+        // The time of sending is when the bytes reach the network, not when they are queued for it.
+        m_socket->flush();
         if (onUnitSent)
             onUnitSent(frame, steadyNs());
         return;
@@ -102,6 +104,7 @@ void VideoSocketSession::sendUnit(const QByteArray &unit, quint64 frame)
         m_socket->sendBinaryMessage(body.mid(at, m_chunkBytes));
     m_socket->sendBinaryMessage(kDelimiter);
     m_delimiterSent = true;
+    m_socket->flush();
     if (onUnitSent)
         onUnitSent(frame, steadyNs());
 }
