@@ -38,6 +38,10 @@ qint64 steadyNs()
         .count();
 }
 
+// The camera asked for: the landscape picture the decode figure below is measured on, with the frame number
+// stamped into each picture.
+const QString kCamera = QStringLiteral("&size=640x360&stamp=1");
+
 // Mean time to decode and convert one 640 x 360 unit, the decoder's share of the latency.
 double decodeMs()
 {
@@ -159,13 +163,14 @@ int main(int argc, char *argv[])
         decode);
     bool met = true;
     for (const int fps : {30, 60})
-        met = measure(backend, urls.at(0).toString() + QStringLiteral("?fps=%1&marker=0").arg(fps), fps,
+        met = measure(backend,
+                      urls.at(0).toString() + QStringLiteral("?fps=%1&marker=0%2").arg(fps).arg(kCamera), fps,
                       decode) &&
               met;
 
     // The same 30 fps stream a NAL unit per frame: each unit waits for the next one to begin.
     {
-        const QString base = urls.at(0).toString() + QStringLiteral("?fps=30&marker=0");
+        const QString base = urls.at(0).toString() + QStringLiteral("?fps=30&marker=0") + kCamera;
         int sent = 0;
         const double early = bench::median(latencies(backend, base, 30, &sent));
         const double waiting =

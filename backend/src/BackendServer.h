@@ -18,6 +18,8 @@ class QWebSocketServer;
 
 namespace backend {
 
+class StateStore;
+
 // One HTTP request as the handlers see it; a copy, so it outlives the connection's parser.
 struct Request
 {
@@ -62,13 +64,13 @@ struct Reply
 // with `badJson` or `body` answers in place of the path's handler, which then does not run.
 struct Fault
 {
-    int delayMs = 0;          // answer only after this long
-    int status = 0;           // answer with this HTTP status instead
-    bool badJson = false;     // answer with a body that is not JSON
-    bool drop = false;        // close the connection without an answer
-    bool dropAfter = false;   // handle the request, then close the connection without an answer
-    QByteArray contentType;   // answer with this content type instead
-    QByteArray body;          // answer with this body instead
+    int delayMs = 0;        // answer only after this long
+    int status = 0;         // answer with this HTTP status instead
+    bool badJson = false;   // answer with a body that is not JSON
+    bool drop = false;      // close the connection without an answer
+    bool dropAfter = false; // handle the request, then close the connection without an answer
+    QByteArray contentType; // answer with this content type instead
+    QByteArray body;        // answer with this body instead
     int times = -1;
 
     static Fault fromJson(const QJsonObject &object);
@@ -132,6 +134,11 @@ public:
     QJsonObject &state() { return m_state; }
     bool loadSeed(const QString &fileName);
     void resetState();
+    // Keeps the state in `store` from now on: saved at once, then before every HTTP reply (what a client
+    // was told is stored) and whenever the event loop goes idle (changes made by timers and sockets).
+    // Without a store the state lives in memory only, as the tests want it.
+    void keepStateIn(std::unique_ptr<StateStore> store);
+    bool keepsState() const { return m_store != nullptr; }
 
     // Every request seen (path, method, query, body), for tests to read through "/__control/requests".
     const QJsonArray &requestLog() const { return m_requestLog; }
@@ -165,8 +172,10 @@ private:
     void acceptWebSocketConnection();
     void verifyUpgrade(QTcpSocket *socket);
     Reply servePicture(const Request &request) const;
+    void saveState();
 
     quint16 m_port = 0;
+    std::unique_ptr<StateStore> m_store;
     QString m_seedFile;
     QJsonObject m_state;
     QJsonArray m_requestLog;

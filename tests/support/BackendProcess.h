@@ -15,6 +15,8 @@ public:
     BackendProcess(const BackendProcess &) = delete;
     BackendProcess &operator=(const BackendProcess &) = delete;
 
+    // Options given to the program at every start besides its ports and seed ("--database", "--fresh").
+    void setExtraArguments(const QStringList &arguments) { m_extraArguments = arguments; }
     bool start();
     void stop();
     bool isRunning() const;
@@ -66,6 +68,7 @@ private:
     bool launch(const QStringList &arguments);
 
     QString m_seedFile;
+    QStringList m_extraArguments;
     QProcess m_process;
     quint16 m_port = 0;
     quint16 m_webSocketPort = 0;
