@@ -6,8 +6,41 @@
 
 #include <QCommandLineParser>
 #include <QGuiApplication>
+#include <QSocketNotifier>
 
+#include <csignal>
 #include <cstdio>
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+int quitPipe[2] = {-1, -1};
+
+// SIGTERM and SIGINT (run-demo's end, Ctrl+C) end the event loop instead of the process, so that the
+// state's database and its lock are closed in order. Only a write is safe inside the handler.
+void installQuitOnSignals()
+{
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, quitPipe) != 0)
+        return;
+    auto *notifier = new QSocketNotifier(quitPipe[1], QSocketNotifier::Read, qApp);
+    QObject::connect(notifier, &QSocketNotifier::activated, qApp, [notifier] {
+        notifier->setEnabled(false);
+        QCoreApplication::quit();
+    });
+    struct sigaction action = {};
+    action.sa_handler = [](int) {
+        const char byte = 1;
+        [[maybe_unused]] const ssize_t written = ::write(quitPipe[0], &byte, 1);
+    };
+    ::sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGTERM, &action, nullptr);
+    ::sigaction(SIGINT, &action, nullptr);
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -104,6 +137,7 @@ int main(int argc, char *argv[])
     }
     if (parser.isSet(simulateOption) && !backend::SimulatedPlayer::of(server)->start())
         std::fprintf(stderr, "clawplay-backend: the seed names no simulated player\n");
+    installQuitOnSignals();
     // First line: the port, for whoever started us.
     std::printf("%u\n", port);
     std::fflush(stdout);
