@@ -32,7 +32,7 @@ asan: deps
 	@cmake --build --preset asan -j $(JOBS)
 	@ctest --preset asan -j $(JOBS) --output-on-failure
 
-# Every libFuzzer target for FUZZ_SECONDS each, all at once (clang, ASan and UBSan; see tests/fuzz).
+# Every libFuzzer target for FUZZ_SECONDS each, all at once: the sanitizer build's (build-asan/) targets.
 FUZZ_SECONDS ?= 60
 fuzz: deps
 	@cmake --preset fuzz >/dev/null
@@ -43,4 +43,4 @@ bench: build
 	@cmake --build --preset default --target bench
 
 clean:
-	rm -rf build build-asan build-fuzz
+	rm -rf build build-asan
