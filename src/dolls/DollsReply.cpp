@@ -9,6 +9,7 @@
 #include "platform/ui/LocalizedStrings.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ScreenMetrics.h"
+#include "services/MyDataService.h"
 #include "services/RavaveTools.h"
 #include "services/TextForm.h"
 #include "widgets/OverlayRequest.h"
@@ -102,7 +103,7 @@ void postThenReturnToGrid(ViewController *screen, const QString &path, const QJs
 
 void showNetworkFail()
 {
-    RavaveTools::showTipAlert(tipTitle(), localizedString(QStringLiteral("networt_fail")));
+    RavaveTools::showTipAlert(tipTitle(), MyDataService::failureText());
 }
 
 } // namespace DollsReply

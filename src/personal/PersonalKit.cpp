@@ -3,6 +3,7 @@
 #include "platform/ui/Fonts.h"
 #include "platform/ui/LocalizedStrings.h"
 #include "platform/ui/ScreenMetrics.h"
+#include "services/MyDataService.h"
 #include "services/RavaveTools.h"
 #include "services/TextForm.h"
 #include "widgets/ScreenRotationViewController.h"
@@ -87,8 +88,7 @@ QString PersonalKit::status(const QJsonValue &reply)
 
 void PersonalKit::showNetworkFail()
 {
-    RavaveTools::showTipAlert(localizedString(QStringLiteral("tip")),
-                              localizedString(QStringLiteral("networt_fail")));
+    RavaveTools::showTipAlert(localizedString(QStringLiteral("tip")), MyDataService::failureText());
 }
 
 void PersonalKit::showFailure(ViewController *screen, const QJsonObject &reply)

@@ -283,8 +283,7 @@ void RoomDetailCtrl::getCurRoomUserListReq()
         [guard](const HttpError &) {
             if (!guard || guard->m_exited)
                 return;
-            RavaveTools::showTipAlert(localizedString(QStringLiteral("tip")),
-                                      localizedString(QStringLiteral("networt_fail")));
+            RavaveTools::showTipAlert(localizedString(QStringLiteral("tip")), MyDataService::failureText());
         });
 }
 

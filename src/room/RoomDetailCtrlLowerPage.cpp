@@ -40,8 +40,7 @@ void roomRequest(RoomDetailCtrl *room, const QString &path, std::function<void(c
         [guard](const HttpError &) {
             if (!guard || guard->hasExited())
                 return;
-            RavaveTools::showTipAlert(localizedString(QStringLiteral("tip")),
-                                      localizedString(QStringLiteral("networt_fail")));
+            RavaveTools::showTipAlert(localizedString(QStringLiteral("tip")), MyDataService::failureText());
         });
 }
 

@@ -64,8 +64,7 @@ void RoomEnterCheck::getenterRoomCheckReq(const QJsonValue &roomId, NavigationCo
         },
         [done](const HttpError &) {
             LoadViewAccess::shareInstance()->removeLoadingUI();
-            RavaveTools::showTipAlert(localizedString(QStringLiteral("tip")),
-                                      localizedString(QStringLiteral("networt_fail")));
+            RavaveTools::showTipAlert(localizedString(QStringLiteral("tip")), MyDataService::failureText());
             done(nullptr);
         });
 }

@@ -193,8 +193,7 @@ void WebSocketManager::acceptAppointmentClawReq(bool respond, const QString &roo
         [](const HttpError &) {
             LoadViewAccess::shareInstance()->removeLoadingUI();
             // Saying nothing here left the player waiting for a room that never came.
-            RavaveTools::showTipAlert(localizedString(QStringLiteral("tip")),
-                                      localizedString(QStringLiteral("networt_fail")));
+            RavaveTools::showTipAlert(localizedString(QStringLiteral("tip")), MyDataService::failureText());
         });
 }
 

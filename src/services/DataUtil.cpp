@@ -4,6 +4,7 @@
 #include "platform/store/SecureStore.h"
 #include "platform/store/SettingsStore.h"
 
+#include <QHash>
 #include <QMutex>
 
 namespace clawplay {
@@ -13,7 +14,10 @@ namespace {
 const QString kEasemobUserNameKey = QStringLiteral("easemobUsername");
 
 QMutex g_openMutex;
-bool g_opened = false; // guarded by g_openMutex
+bool g_opened = false;             // guarded by g_openMutex
+QHash<QString, QString> g_thisRun; // values kept for this run only; guarded by g_openMutex
+
+thread_local QString t_lastStoreError;
 
 const QStringList &secureKeyList()
 {
@@ -64,19 +68,52 @@ bool DataUtil::storeObjectWithKey(const QString &key, const QString &value)
 bool DataUtil::storeObjectWithKey(const QString &key, const QVariant &objectValue)
 {
     SettingsStore &store = defaults();
+    {
+        QMutexLocker lock(&g_openMutex);
+        g_thisRun.remove(key);
+    }
     if (isSecureKey(key)) {
         const bool empty = !objectValue.isValid() || objectValue.isNull();
-        return SecureStore::instance().setValue(key, empty ? QString() : objectValue.toString());
+        if (SecureStore::instance().setValue(key, empty ? QString() : objectValue.toString()))
+            return true;
+        t_lastStoreError = SecureStore::lastError();
+        return false;
     }
-    return store.setValue(key, objectValue);
+    if (store.setValue(key, objectValue))
+        return true;
+    t_lastStoreError = SettingsStore::lastError();
+    return false;
 }
 
 QVariant DataUtil::objectOfKey(const QString &key)
 {
     SettingsStore &store = defaults();
+    {
+        QMutexLocker lock(&g_openMutex);
+        const auto kept = g_thisRun.constFind(key);
+        if (kept != g_thisRun.cend())
+            return *kept;
+    }
     if (isSecureKey(key))
         return SecureStore::instance().value(key);
     return cleanNil(store.value(key));
+}
+
+QString DataUtil::lastStoreError()
+{
+    return t_lastStoreError;
+}
+
+void DataUtil::keepForThisRun(const QString &key, const QString &value)
+{
+    QMutexLocker lock(&g_openMutex);
+    g_thisRun.insert(key, value);
+}
+
+QString DataUtil::credentialsLoadError()
+{
+    defaults(); // a credential left in the plain file moves first
+    return SecureStore::instance().loadError();
 }
 
 QVariant DataUtil::cleanNil(const QVariant &object)
@@ -120,14 +157,15 @@ bool DataUtil::setEasemobUserName(const QString &value)
     return storeObjectWithKey(kEasemobUserNameKey, QStringLiteral("%1%2").arg(prefix, value));
 }
 
-void DataUtil::reloadForTesting()
+void DataUtil::reload()
 {
     {
         QMutexLocker lock(&g_openMutex);
         g_opened = false;
+        g_thisRun.clear();
     }
-    SettingsStore::resetStandard();
-    SecureStore::resetInstance();
+    SettingsStore::standard().reload(SettingsStore::defaultFileName());
+    SecureStore::instance().reload();
 }
 
 } // namespace clawplay

@@ -31,7 +31,8 @@ public:
     static bool isSecureKey(const QString &key);
     static QStringList secureKeys();
 
-    // Each setter returns whether the value reached its store (false: the old value is still there).
+    // Each setter returns whether the value reached its store (false: the old value is still there, and
+    // lastStoreError() says why).
 #define CLAWPLAY_DATAUTIL_DECLARE(getter, setter, key)                                                       \
     static QString getter();                                                                                 \
     static bool setter(const QString &value);
@@ -44,8 +45,19 @@ public:
     static QString easemobUserName();
     static bool setEasemobUserName(const QString &value);
 
-    // Forgets the opened stores so that the next access reads them from disk again (tests of restarts).
-    static void reloadForTesting();
+    // Why the last write refused on the calling thread failed (the store's own words).
+    static QString lastStoreError();
+    // A value the store refused, kept in memory for the rest of this run: readers get it, the disk keeps
+    // what it had, and the next write of the key (taken or not) ends it. For the session of a sign-in that
+    // the store cannot keep.
+    static void keepForThisRun(const QString &key, const QString &value);
+    // Why the stored credentials cannot be read in this run; empty while they can.
+    static QString credentialsLoadError();
+
+private:
+    // Tests of restarts read both stores from disk again, in place (DataUtilTestAccess, in the tests).
+    friend class DataUtilTestAccess;
+    static void reload();
 };
 
 } // namespace clawplay

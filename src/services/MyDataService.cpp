@@ -2,6 +2,7 @@
 
 #include "platform/core/AppConfig.h"
 #include "platform/core/Dispatch.h"
+#include "platform/ui/LocalizedStrings.h"
 #include "services/DataUtil.h"
 #include "services/RavaveTools.h"
 #include "services/TalkingDataManager.h"
@@ -24,6 +25,7 @@
 
 #include <cstring>
 #include <memory>
+#include <utility>
 
 namespace clawplay {
 
@@ -278,10 +280,16 @@ QNetworkReply *postOnce(QNetworkAccessManager *manager, QNetworkRequest request,
 
 void startSend(const std::shared_ptr<Call> &call);
 
+// The failure being handed to a caller on this thread, for failureText().
+thread_local const HttpError *t_delivering = nullptr;
+
 void finishFailure(const std::shared_ptr<Call> &call, const HttpError &error)
 {
-    if (call->failure)
-        call->failure(error);
+    if (!call->failure)
+        return;
+    const HttpError *outer = std::exchange(t_delivering, &error);
+    call->failure(error);
+    t_delivering = outer;
 }
 
 // A finished send of the main JSON POST: analytics, resend on a time-out, the one callback.
@@ -455,6 +463,17 @@ QString MyDataService::firstErrorMessage(const QJsonObject &reply)
         .toObject()
         .value(QStringLiteral("errorMessage"))
         .toString();
+}
+
+QString MyDataService::failureText()
+{
+    return t_delivering ? failureText(*t_delivering) : localizedString(QStringLiteral("networt_fail"));
+}
+
+QString MyDataService::failureText(const HttpError &error)
+{
+    return localizedString(error.isUnreadableReply() ? QStringLiteral("server_error")
+                                                     : QStringLiteral("networt_fail"));
 }
 
 void MyDataService::addCommonParams(QJsonObject &params, const QString &channel)

@@ -32,6 +32,9 @@ struct HttpError
     QString description;
 
     bool isTimeout() const { return kind == Kind::TimedOut; }
+    // The server answered, but with nothing the client can read (another content type, a body that is
+    // not JSON or nested too deep): not the network's fault.
+    bool isUnreadableReply() const { return kind == Kind::ContentType || kind == Kind::BadJson; }
 };
 
 // The client's one HTTP client: every call to the back-end, the pay server and WeChat's token endpoint.
@@ -66,6 +69,11 @@ public:
     // The message of a refused request: "errorMessage" of the first entry of the reply's "error" list
     // ({"status": "FAIL", "error": [{"errorMessage": ...}]}); a null text when there is none.
     static QString firstErrorMessage(const QJsonObject &reply);
+    // The text a screen shows for a failed request, asked from its failure callback: the localised
+    // "server_error" for a reply that came but cannot be read, else "networt_fail" (also outside a
+    // failure callback). Every caller's alert thus tells a server fault from a network one.
+    static QString failureText();
+    static QString failureText(const HttpError &error);
     // Writes the common parameters into `params` ("channel" as given).
     static void addCommonParams(QJsonObject &params, const QString &channel = QStringLiteral("appstore"));
 

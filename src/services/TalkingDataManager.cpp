@@ -4,13 +4,13 @@
 #include "platform/core/Dispatch.h"
 #include "platform/sdk/CrashReport.h"
 #include "platform/sdk/HttpAnalyticsSdk.h"
+#include "services/AnalyticsEvents.h"
 #include "services/DataUtil.h"
 #include "services/RavaveTools.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>
 #include <QList>
-#include <QSet>
 #include <QThread>
 
 namespace clawplay {
@@ -18,39 +18,6 @@ namespace clawplay {
 namespace {
 
 const QString kChannel = QStringLiteral("appstore");
-
-// Fields that carry credentials in requests and sign-in data, by exact name (compared in lower case).
-const QSet<QString> &credentialFields()
-{
-    static const QSet<QString> fields{
-        QStringLiteral("uuid"),          QStringLiteral("password"),     QStringLiteral("passwd"),
-        QStringLiteral("pwd"),           QStringLiteral("autologinmsg"), QStringLiteral("access_token"),
-        QStringLiteral("refresh_token"), QStringLiteral("accesstoken"),  QStringLiteral("refreshtoken"),
-        QStringLiteral("token"),         QStringLiteral("secret"),       QStringLiteral("sign"),
-        QStringLiteral("signature"),
-    };
-    return fields;
-}
-
-// Name parts that say a field holds a credential ("inputPassWord", "wxAppKey", "paySign", "deviceToken").
-const QStringList &credentialMarkers()
-{
-    static const QStringList markers{QStringLiteral("password"), QStringLiteral("passwd"),
-                                     QStringLiteral("token"), QStringLiteral("secret"),
-                                     QStringLiteral("signature")};
-    return markers;
-}
-
-// The explicit list of fields let through whatever their name says: those the wrapper adds itself. Only
-// the name is exempt; an object or array under one of them is cleaned like any other.
-const QSet<QString> &allowedFields()
-{
-    static const QSet<QString> fields{QStringLiteral("userName"),        QStringLiteral("userId"),
-                                      QStringLiteral("currentDate"),     QStringLiteral("networkState"),
-                                      QStringLiteral("ChatSocketState"), QStringLiteral("urlstring"),
-                                      QStringLiteral("error"),           QStringLiteral("errorMessage")};
-    return fields;
-}
 
 // The caller's parameters over the ones the wrapper made (a caller's value wins).
 void addAll(QJsonObject &parameters, const TalkingDataManager::Parameters &extra)
@@ -119,9 +86,12 @@ void TalkingDataManager::initTalkingData()
 void TalkingDataManager::sendBaseMessage(const QString &eventName, const Label &label,
                                          const Parameters &parameter)
 {
-    // Name, label and parameters go out as given: parameters without a label are sent with no label
-    // rather than being dropped.
-    track(eventName, label, parameter);
+    // Name and label go out as given, the parameters as documented: parameters without a label are sent
+    // with no label rather than being dropped.
+    track(eventName, label,
+          parameter
+              ? Parameters(AnalyticsEvents::documented(AnalyticsEvents::Sender::Base, eventName, *parameter))
+              : std::nullopt);
 }
 
 void TalkingDataManager::sendOPMessage(const QString &eventName, const Label &label,
@@ -146,7 +116,8 @@ void TalkingDataManager::sendOPMessage(const QString &eventName, const Label &la
                            {QStringLiteral("networkState"), network},
                            {QStringLiteral("ChatSocketState"), socket.text}};
     addAll(parameters, parameter);
-    track(name, label, parameters);
+    track(name, label,
+          AnalyticsEvents::documented(AnalyticsEvents::Sender::Operation, eventName, parameters));
 }
 
 void TalkingDataManager::sendAFNMessage(const QString &eventName, const Label &label,
@@ -154,7 +125,8 @@ void TalkingDataManager::sendAFNMessage(const QString &eventName, const Label &l
 {
     QJsonObject parameters = timeAndNetwork();
     addAll(parameters, parameter);
-    track(eventName, label, parameters);
+    track(eventName, label,
+          AnalyticsEvents::documented(AnalyticsEvents::Sender::Failure, eventName, parameters));
 }
 
 void TalkingDataManager::sendSocketMessage(const QString &eventName, const Label &label,
@@ -168,6 +140,7 @@ void TalkingDataManager::sendDecoderMessage(const QString &eventName, const Labe
 {
     QJsonObject parameters = timeAndNetwork();
     addAll(parameters, parameter);
+    parameters = AnalyticsEvents::documented(AnalyticsEvents::Sender::Failure, eventName, parameters);
     // The time and network state are those of the call; the event leaves from the main thread later.
     QObject *app = QCoreApplication::instance();
     runOnMain(app, [this, app, eventName, label, parameters] {
@@ -181,70 +154,25 @@ void TalkingDataManager::setGameAccount(const QString &accountId, int accountTyp
     sdk()->setGameAccount(accountId, accountType, name, level);
 }
 
-namespace {
-
-QJsonValue cleanedValue(const QJsonValue &value);
-
-QJsonArray cleanedArray(const QJsonArray &array)
-{
-    QJsonArray cleaned;
-    for (const QJsonValue &item : array)
-        cleaned.append(cleanedValue(item));
-    return cleaned;
-}
-
-// Objects and arrays at any depth are cleaned too: a credential inside a nested reply or a list of
-// records is as secret as one at the top.
-QJsonValue cleanedValue(const QJsonValue &value)
-{
-    if (value.isObject())
-        return TalkingDataManager::withoutCredentials(value.toObject());
-    if (value.isArray())
-        return cleanedArray(value.toArray());
-    return value;
-}
-
-} // namespace
-
-QJsonObject TalkingDataManager::withoutCredentials(const QJsonObject &parameters)
-{
-    QJsonObject cleaned;
-    for (auto it = parameters.begin(); it != parameters.end(); ++it) {
-        if (!isCredentialField(it.key()))
-            cleaned.insert(it.key(), cleanedValue(it.value()));
-    }
-    return cleaned;
-}
-
-bool TalkingDataManager::isCredentialField(const QString &key)
-{
-    if (allowedFields().contains(key))
-        return false;
-    const QString lower = key.toLower();
-    if (credentialFields().contains(lower))
-        return true;
-    for (const QString &marker : credentialMarkers()) {
-        if (lower.contains(marker))
-            return true;
-    }
-    // "appKey", "WXKEY", "privateKey", "paySign", "userPwd": a key, a signature or a password by its ending.
-    return lower.endsWith(QLatin1String("key")) || lower.endsWith(QLatin1String("sign")) ||
-           lower.endsWith(QLatin1String("pwd"));
-}
-
 void TalkingDataManager::track(const QString &name, const Label &label, const Parameters &parameters)
 {
-    const std::shared_ptr<AnalyticsSdk> library = sdk();
-    if (parameters)
-        library->trackEvent(name, label, withoutCredentials(*parameters));
-    else
-        library->trackEvent(name, label, std::nullopt);
+    sdk()->trackEvent(name, label, parameters);
 }
 
 void TalkingDataManager::sendPendingCrashReports(const QString &folder)
 {
-    for (const QJsonObject &report : CrashReport::takePending(folder))
-        sendBaseMessage(QStringLiteral("crashLog"), QStringLiteral("crash"), report);
+    // Each report stays on disk until the collector took it: a launch that cannot reach the collector
+    // leaves it for the next one.
+    const QString event = QStringLiteral("crashLog");
+    for (const CrashReport::Pending &report : CrashReport::pending(folder)) {
+        sdk()->trackDeliveredEvent(
+            event, QStringLiteral("crash"),
+            AnalyticsEvents::documented(AnalyticsEvents::Sender::Base, event, report.report),
+            [report](bool delivered) {
+                if (delivered)
+                    CrashReport::discard(report);
+            });
+    }
 }
 
 QJsonObject TalkingDataManager::timeAndNetwork() const

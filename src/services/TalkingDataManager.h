@@ -12,8 +12,8 @@ namespace clawplay {
 
 class AnalyticsSdk;
 
-// The one door to the usage-analytics library; the program's only log. Every event's parameters are
-// cleaned of credentials (passwords, tokens, keys, secrets, signatures, the session) before they leave.
+// The one door to the usage-analytics library; the program's only log. Every event carries only the
+// parameters it is documented to carry (AnalyticsEvents): no credential, whatever its name, leaves.
 // The senders may be called from any thread.
 class TalkingDataManager final
 {
@@ -50,15 +50,11 @@ public:
                            const Parameters &parameter = std::nullopt);
     void sendDecoderMessage(const QString &eventName, const Label &label = std::nullopt,
                             const Parameters &parameter = std::nullopt);
-    // Sends each crash report an earlier run left on disk as a "crashLog" event labelled "crash" (at launch).
+    // Sends each crash report an earlier run left on disk as a "crashLog" event labelled "crash" (at launch);
+    // a report is deleted once the collector took it.
     void sendPendingCrashReports(const QString &folder);
     // The game account of the analytics library (set at sign-in through RavaveTools::SetTalkingDataGA).
     void setGameAccount(const QString &accountId, int accountType, const QString &name, int level);
-
-    // Parameters without credentials: a key is dropped when it is one of the known credential fields or
-    // its name says it holds a password, token, secret, key or signature.
-    static QJsonObject withoutCredentials(const QJsonObject &parameters);
-    static bool isCredentialField(const QString &key);
 
 private:
     TalkingDataManager();

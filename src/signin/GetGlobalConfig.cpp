@@ -98,8 +98,7 @@ void GetGlobalConfig::getConfigReq()
             LoginManager::shareInstance()->initLogin();
         },
         [](const HttpError &) {
-            RavaveTools::showTipAlert(localizedString(QStringLiteral("tip")),
-                                      localizedString(QStringLiteral("networt_fail")));
+            RavaveTools::showTipAlert(localizedString(QStringLiteral("tip")), MyDataService::failureText());
             TalkingDataManager::shareInstance().sendBaseMessage(
                 QStringLiteral("登录失败"), QStringLiteral("SYNC_GLOBALCONFIG"),
                 QJsonObject{{QStringLiteral("errorMessage"), QStringLiteral("获取配置文件失败")}});

@@ -152,8 +152,7 @@ void InvigationCodeCtrl::invitationCodeReq()
             LoadViewAccess::shareInstance()->removeLoadingUI();
             if (!guard)
                 return;
-            RavaveTools::showTipAlert(localizedString(QStringLiteral("tip")),
-                                      localizedString(QStringLiteral("networt_fail")));
+            RavaveTools::showTipAlert(localizedString(QStringLiteral("tip")), MyDataService::failureText());
         });
 }
 

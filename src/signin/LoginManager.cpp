@@ -88,6 +88,7 @@ LoginManager *LoginManager::shareInstance()
 void LoginManager::beginRun()
 {
     m_advertShown = false;
+    m_unreadableSignInTold = false;
     m_window = nullptr;
     PlatformLoginManager::shareInstance()->beginRun();
 }
@@ -100,11 +101,27 @@ void LoginManager::initLogin()
 
 void LoginManager::directLoginReq()
 {
+    // Credentials that cannot be read hold no sign-in to replay: the player hears why, once, and signs in
+    // again from the choice screen.
+    const QString unreadable = DataUtil::credentialsLoadError();
+    if (!unreadable.isEmpty()) {
+        if (!m_unreadableSignInTold) {
+            m_unreadableSignInTold = true;
+            RavaveTools::showTipAlert(
+                localizedString(QStringLiteral("tip")),
+                localizedString(QStringLiteral("saved_signin_unreadable")).arg(unreadable));
+        }
+        gotoSelectLoginCtr();
+        return;
+    }
     const QString kind = DataUtil::autoLoginType();
     const QString stored = DataUtil::autoLoginMsg();
     if (RavaveTools::isBlankString(stored) && RavaveTools::isBlankString(kind))
         return;
     if (kind == PhoneKind) {
+        // A phone sign-in whose parameters could not be kept has nothing to replay.
+        if (RavaveTools::isBlankString(stored))
+            return;
         loginReq(RavaveTools::dicFromjsonStr(stored).toObject(), true);
     } else if (kind == WeChatKind) {
         startWeChat(true);
@@ -167,7 +184,7 @@ QString LoginManager::reasonOf(const QVariant &failure)
     else if (failure.typeId() == QMetaType::QVariantMap)
         reply = QJsonObject::fromVariantMap(failure.toMap());
     if (reply.isEmpty())
-        return localizedString(QStringLiteral("networt_fail"));
+        return MyDataService::failureText();
     const QString message = MyDataService::firstErrorMessage(reply);
     return message.isEmpty() ? localizedString(QStringLiteral("loginFail")) : message;
 }
@@ -228,11 +245,10 @@ void LoginManager::loginReq(const QJsonObject &params, bool automatic)
             if (!guard)
                 return;
             if (automatic) {
-                guard->automaticSignInFailed(localizedString(QStringLiteral("networt_fail")));
+                guard->automaticSignInFailed(MyDataService::failureText());
                 return;
             }
-            RavaveTools::showTipAlert(localizedString(QStringLiteral("tip")),
-                                      localizedString(QStringLiteral("networt_fail")));
+            RavaveTools::showTipAlert(localizedString(QStringLiteral("tip")), MyDataService::failureText());
         });
 }
 
@@ -279,7 +295,7 @@ bool LoginManager::loginServerSuccessCb(const QJsonObject &reply, const QJsonObj
     // Only "0" (no invitation code entered yet) leads to the invitation gate, so a missing value keeps its
     // text form.
     DataUtil::setCurUserIsTurnInvigationCtrl(textForm(data.value(QStringLiteral("invited"))));
-    DataUtil::setAutoLoginMsg(storedSignInText(params));
+    keepSession(storedSignInText(params), field("uuid"), field("userId"));
     DataUtil::setUserName(field("userName"));
     DataUtil::setIsUserWeekStar(field("isUserWeekStar"));
     DataUtil::setInputUserName(field("userName"));
@@ -289,8 +305,6 @@ bool LoginManager::loginServerSuccessCb(const QJsonObject &reply, const QJsonObj
     profile.remove(QStringLiteral("uuid"));
     DataUtil::storeObjectWithKey(QStringLiteral("unityUserInfo"),
                                  RavaveTools::jsonStringFromDictionary(profile));
-    DataUtil::setUuid(field("uuid"));
-    DataUtil::setUserID(field("userId"));
 
     NotificationCenter::defaultCenter().post(
         QStringLiteral("bindAliasNotify"), this,
@@ -312,6 +326,27 @@ bool LoginManager::loginServerSuccessCb(const QJsonObject &reply, const QJsonObj
     RavaveTools::initPushBalckName();
     loginSuccessCb();
     return true;
+}
+
+void LoginManager::keepSession(const QString &storedSignIn, const QString &token, const QString &userId)
+{
+    QString refused;
+    const auto store = [&refused](bool (*setter)(const QString &), const QString &key, const QString &value,
+                                  bool forThisRun) {
+        if (setter(value))
+            return;
+        if (refused.isEmpty())
+            refused = DataUtil::lastStoreError();
+        if (forThisRun)
+            DataUtil::keepForThisRun(key, value);
+    };
+    // The stored sign-in only serves the next launch; the session serves every request of this run.
+    store(&DataUtil::setAutoLoginMsg, QStringLiteral("autoLoginMsg"), storedSignIn, false);
+    store(&DataUtil::setUuid, QStringLiteral("uuid"), token, true);
+    store(&DataUtil::setUserID, QStringLiteral("userID"), userId, true);
+    if (!refused.isEmpty())
+        RavaveTools::showTipAlert(localizedString(QStringLiteral("tip")),
+                                  localizedString(QStringLiteral("signin_not_kept")).arg(refused));
 }
 
 void LoginManager::loginSuccessCb()

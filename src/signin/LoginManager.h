@@ -76,8 +76,13 @@ private:
     static QString failureMessage(const QJsonObject &reply);
     // Makes `root` the root of the window's screens; whatever was on screen before goes away with it.
     void showAsRoot(clawplay::ViewController *root);
+    // Stores the session and the stored sign-in of a sign-in. What the stores refuse is kept for this run
+    // (the player stays signed in) and the player is told that the sign-in cannot be kept, and why.
+    void keepSession(const QString &storedSignIn, const QString &token, const QString &userId);
 
     QPointer<clawplay::Window> m_window;
     // Whether the launch advert was pushed in this process.
     bool m_advertShown = false;
+    // Whether the player was told in this run that the saved sign-in cannot be read.
+    bool m_unreadableSignInTold = false;
 };

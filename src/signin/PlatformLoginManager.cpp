@@ -253,8 +253,7 @@ void PlatformLoginManager::checkByQQReq()
             } else {
                 // No verdict at all (an empty or unknown reply): the sign-in has failed, and the flow
                 // must hear it, or an automatic sign-in leaves the player on the launch page.
-                failWithAlert(reply, localizedString(QStringLiteral("tip")),
-                              localizedString(QStringLiteral("networt_fail")));
+                failWithAlert(reply, localizedString(QStringLiteral("tip")), MyDataService::failureText());
             }
         },
         [this, guard](const HttpError &error) {
@@ -262,7 +261,7 @@ void PlatformLoginManager::checkByQQReq()
                 return;
             removeOverlay();
             failWithAlert(error.description, localizedString(QStringLiteral("tip")),
-                          localizedString(QStringLiteral("networt_fail")));
+                          MyDataService::failureText());
         });
 }
 
@@ -317,7 +316,7 @@ void PlatformLoginManager::loginByQQReq(const QJsonObject &params)
                 return;
             removeOverlay();
             failWithAlert(error.description, localizedString(QStringLiteral("tip")),
-                          localizedString(QStringLiteral("networt_fail")));
+                          MyDataService::failureText());
         });
 }
 

@@ -138,7 +138,6 @@ void RegisterCtrl::registerReq()
             LoadViewAccess::shareInstance()->removeLoadingUI();
             if (!guard)
                 return;
-            RavaveTools::showTipAlert(localizedString(QStringLiteral("tip")),
-                                      localizedString(QStringLiteral("networt_fail")));
+            RavaveTools::showTipAlert(localizedString(QStringLiteral("tip")), MyDataService::failureText());
         });
 }

@@ -7,6 +7,7 @@
 #include "platform/ui/Window.h"
 #include "services/DataServerSqlite.h"
 #include "services/DataUtil.h"
+#include "services/MyDataService.h"
 #include "services/RavaveTools.h"
 #include "services/TalkingDataManager.h"
 #include "services/TextForm.h"
@@ -210,7 +211,7 @@ void PayCtrl::creatOrderAppStore()
             const QString message = wallet::firstErrorMessage(reply);
             guard->showAlertView(message.isEmpty() ? QStringLiteral("下单失败，请稍后再试") : message);
         },
-        [guard] { guard->showAlertView(localizedString(QStringLiteral("networt_fail"))); });
+        [guard] { guard->showAlertView(MyDataService::failureText()); });
 }
 
 void PayCtrl::requestProduct()

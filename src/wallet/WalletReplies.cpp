@@ -2,6 +2,7 @@
 
 #include "platform/ui/LocalizedStrings.h"
 #include "platform/ui/ViewController.h"
+#include "services/MyDataService.h"
 #include "services/RavaveTools.h"
 #include "services/TextForm.h"
 
@@ -48,8 +49,7 @@ qint64 leadingInteger(const QJsonValue &value)
 
 void showNetworkFail()
 {
-    RavaveTools::showTipAlert(localizedString(QStringLiteral("tip")),
-                              localizedString(QStringLiteral("networt_fail")));
+    RavaveTools::showTipAlert(localizedString(QStringLiteral("tip")), MyDataService::failureText());
 }
 
 void showFail(QWidget *screen, const QJsonObject &reply)

@@ -76,8 +76,7 @@ bool goToSignInWhenExpired(const QJsonValue &reply, ViewController *screen)
 
 void showNetworkFailure()
 {
-    RavaveTools::showTipAlert(localizedString(QStringLiteral("tip")),
-                              localizedString(QStringLiteral("networt_fail")));
+    RavaveTools::showTipAlert(localizedString(QStringLiteral("tip")), MyDataService::failureText());
 }
 
 void showLoading(const QString &text)

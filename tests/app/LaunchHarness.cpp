@@ -1,6 +1,7 @@
 #include "LaunchHarness.h"
 
 #include "Alerts.h"
+#include "StoreTestAccess.h"
 
 #include "app/AppDelegate.h"
 #include "platform/core/AppConfig.h"
@@ -71,7 +72,7 @@ void LaunchHarness::resetSingletons()
     PushClient::instance().reset();
     NotificationPermission::instance().reset();
     CustomerServiceClient::instance().reset();
-    DataUtil::reloadForTesting();
+    DataUtilTestAccess::reload();
 }
 
 void LaunchHarness::quit()
@@ -98,7 +99,7 @@ void LaunchHarness::resetAll()
     quit();
     QFile::remove(QString::fromLocal8Bit(qgetenv("CLAWPLAY_SETTINGS_FILE")));
     QDir(QString::fromLocal8Bit(qgetenv("CLAWPLAY_SECURE_DIR"))).removeRecursively();
-    DataUtil::reloadForTesting();
+    DataUtilTestAccess::reload();
     m_backend.reset();
     m_backend.clearFaults();
     m_backend.requests(true);

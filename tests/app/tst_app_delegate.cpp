@@ -2,6 +2,7 @@
 // exchange, push registration and payloads, lifecycle hooks.
 #include "LaunchHarness.h"
 
+#include "ReachabilityTestAccess.h"
 #include "app/AppDelegate.h"
 #include "platform/core/AppState.h"
 #include "platform/core/DeviceInfo.h"
@@ -41,7 +42,7 @@ private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY(m_harness.startBackend());
-        Reachability::instance().injectStatus(Reachability::ReachableViaWiFi);
+        ReachabilityTestAccess::report(Reachability::ReachableViaWiFi);
         QCoreApplication::processEvents();
     }
     void init() { m_harness.resetAll(); }
@@ -149,7 +150,7 @@ private Q_SLOTS:
 
         int alertCount = 0;
         for (int status : reports) {
-            Reachability::instance().injectStatus(status);
+            ReachabilityTestAccess::report(status);
             QCoreApplication::processEvents();
             if (status == 0) {
                 ++alertCount;
@@ -161,7 +162,7 @@ private Q_SLOTS:
         QCOMPARE(m_harness.delegate()->networkStatus(), reports.last());
         QCOMPARE(ChatSocketController::share()->getConnectStatus() != QLatin1String("closed"), forced);
         ChatSocketController::share()->disConnect();
-        Reachability::instance().injectStatus(Reachability::ReachableViaWiFi);
+        ReachabilityTestAccess::report(Reachability::ReachableViaWiFi);
         QCoreApplication::processEvents();
         m_harness.backend().clearFaults();
     }

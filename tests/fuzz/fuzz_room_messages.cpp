@@ -117,14 +117,15 @@ Scene &scene()
         out->windowAtStart = out->window->children();
         out->groupCell = new HomeCell;
         out->machineCell = new HomeListCell;
-        out->groupUpdates = new LiveUpdates(
-            QStringLiteral("PARENT_LIST_UPDATE"), kGroupKeys, out->groupCell,
-            [out](const QList<LiveUpdates::Patch> &patches) { merge(out->groups, patches, *out->groupCell); });
-        out->machineUpdates = new LiveUpdates(
-            QStringLiteral("CHILD_LIST_UPDATE"), kMachineKeys, out->machineCell,
-            [out](const QList<LiveUpdates::Patch> &patches) {
-                merge(out->machines, patches, *out->machineCell);
-            });
+        out->groupUpdates = new LiveUpdates(QStringLiteral("PARENT_LIST_UPDATE"), kGroupKeys, out->groupCell,
+                                            [out](const QList<LiveUpdates::Patch> &patches) {
+                                                merge(out->groups, patches, *out->groupCell);
+                                            });
+        out->machineUpdates =
+            new LiveUpdates(QStringLiteral("CHILD_LIST_UPDATE"), kMachineKeys, out->machineCell,
+                            [out](const QList<LiveUpdates::Patch> &patches) {
+                                merge(out->machines, patches, *out->machineCell);
+                            });
         return out;
     }();
     return *made;
@@ -198,8 +199,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QJsonArray lobbyRows = QJsonDocument::fromJson(in.untilSeparator()).array();
     QList<QJsonObject> messages;
     while (!in.atEnd() && messages.size() < 64) {
-        // As the room socket reads a frame: only a JSON object is a message.
-        const QJsonDocument document = QJsonDocument::fromJson(in.untilSeparator());
+        // As the room socket reads a frame: one above its limit ends the connection unread, and only a
+        // JSON object is a message.
+        const QByteArray frame = in.untilSeparator();
+        if (frame.size() > ChatSocketController::MaxIncomingBytes)
+            continue;
+        const QJsonDocument document = QJsonDocument::fromJson(frame);
         if (document.isObject())
             messages.append(document.object());
     }
@@ -227,8 +232,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         }
         merge(at.groups, LiveUpdates::patchesOf(message, QStringLiteral("PARENT_LIST_UPDATE"), kGroupKeys),
               *at.groupCell);
-        merge(at.machines,
-              LiveUpdates::patchesOf(message, QStringLiteral("CHILD_LIST_UPDATE"), kMachineKeys),
+        merge(at.machines, LiveUpdates::patchesOf(message, QStringLiteral("CHILD_LIST_UPDATE"), kMachineKeys),
               *at.machineCell);
         fuzzapp::settle();
     }

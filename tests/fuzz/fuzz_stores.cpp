@@ -1,15 +1,20 @@
-// The stores the client reads from disk, given damaged files: the settings file, the secure store's file
-// and the area database. Input: a first byte choosing the store, then the file's bytes (or, for the area
-// database, rows of any SQLite type). Every read must give text or nothing, and a later write must either
-// succeed and read back or fail without touching the file.
+// The files the client reads from disk, given damaged ones: the settings file, the secure store's file,
+// the program's own settings file (clawplay.ini), the receipt database and the area database. Input: a
+// first byte choosing the file, then its bytes (or, for the area database, rows of any SQLite type).
+// Every read must give text or nothing, and a later write must either succeed and read back or fail
+// without touching the file. Files of other kinds (folders, FIFOs, links, huge files) are the cases of a
+// unit test table (tst_services_store); inputs here reach past the size caps (run-fuzzers sets -max_len).
 
 #include "FuzzApp.h"
 #include "FuzzInput.h"
+#include "StoreTestAccess.h"
 
 #include "dolls/ChinaArea.h"
+#include "platform/core/AppConfig.h"
 #include "platform/store/SecureStore.h"
 #include "platform/store/SettingsStore.h"
 #include "platform/store/SqliteDatabase.h"
+#include "services/DataServerSqlite.h"
 #include "services/DataUtil.h"
 
 #include <QDir>
@@ -67,7 +72,7 @@ void settings(FuzzInput &in)
             check(store.value(QStringLiteral("fuzzKey")).toString() == QLatin1String("fuzz value"));
     }
     writeFile(path, bytes);
-    clawplay::DataUtil::reloadForTesting();
+    clawplay::DataUtilTestAccess::reload();
     readEveryValue();
 }
 
@@ -90,8 +95,50 @@ void secureStore(FuzzInput &in)
             check(readFile(path) == bytes); // a write that failed left the file as it was
     }
     writeFile(path, bytes);
-    clawplay::DataUtil::reloadForTesting();
+    clawplay::DataUtilTestAccess::reload();
     readEveryValue();
+}
+
+// The program's own settings file, read as a launch reads it.
+void programSettings(FuzzInput &in)
+{
+    const QString path = fuzzapp::home() + QStringLiteral("/clawplay.ini");
+    writeFile(path, in.rest());
+    clawplay::AppConfig &config = clawplay::AppConfig::instance();
+    config.load({QStringLiteral("clawplay"), QStringLiteral("--config"), path});
+    for (const char *key : {"gateway", "rsa/publicKey", "wechat/appId", "operatorHosts", "tls/caFile",
+                            "analytics/url", "kefu/channelPrefix", "screen", "pad"})
+        config.value(QString::fromLatin1(key));
+    config.screenSize();
+    config.isPad();
+    config.gatewayUrl();
+}
+
+// The receipt database as the purchase flow and its re-sender use it.
+void receipts(FuzzInput &in)
+{
+    const QString path = fuzzapp::home() + QStringLiteral("/Transaction__Info.db");
+    QFile::remove(path + QStringLiteral("-journal"));
+    writeFile(path, in.rest());
+    clawplay::DataServerSqlite store(path);
+    const clawplay::SelectedRows rows = store.selectList(true);
+    for (const clawplay::TransactionVO &row : rows.receipts) {
+        row.orderId();
+        row.receipt();
+        row.userId();
+        row.chooseEnv();
+    }
+    store.selectList(false);
+    if (store.insertRecipt(QStringLiteral("fuzz-receipt"), QStringLiteral("fuzz-order"),
+                           QStringLiteral("10001"), QString(), QStringLiteral("1"))) {
+        const clawplay::SelectedRows after = store.selectList(true);
+        bool found = false;
+        for (const clawplay::TransactionVO &row : after.receipts)
+            found = found || row.receipt() == QLatin1String("fuzz-receipt");
+        check(!after.ok || found);
+    }
+    store.deleteByReceipt(QStringLiteral("fuzz-receipt"));
+    store.deleteByOrderId(QStringLiteral("1"), false);
 }
 
 // One SQLite value of any storage class.
@@ -185,7 +232,7 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     FuzzInput in(data, size);
-    switch (in.byte() % 4) {
+    switch (in.byte() % 6) {
     case 0:
         settings(in);
         break;
@@ -195,8 +242,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     case 2:
         areaFile(in);
         break;
-    default:
+    case 3:
         areaRows(in);
+        break;
+    case 4:
+        programSettings(in);
+        break;
+    default:
+        receipts(in);
         break;
     }
     return 0;

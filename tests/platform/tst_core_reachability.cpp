@@ -1,3 +1,4 @@
+#include "ReachabilityTestAccess.h"
 #include "platform/core/Reachability.h"
 
 #include <QSignalSpy>
@@ -32,7 +33,7 @@ void TestReachability::everyInjectedReportIsSignalled()
                              Reachability::NotReachable, Reachability::NotReachable,
                              Reachability::ReachableViaWiFi};
     for (int status : reports) {
-        reachability.injectStatus(status);
+        ReachabilityTestAccess::report(status);
         QCOMPARE(reachability.status(), status); // on the main thread the report is immediate
     }
     QCOMPARE(spy.count(), reports.size()); // the repeated "not reachable" is a report of its own
@@ -54,7 +55,7 @@ void TestReachability::injectionFromAWorkerArrivesOnTheMainThread()
     connect(
         &reachability, &Reachability::statusChanged, &guard, [&] { signalledOn = QThread::currentThread(); },
         Qt::DirectConnection);
-    std::thread worker([&] { reachability.injectStatus(Reachability::NotReachable); });
+    std::thread worker([&] { ReachabilityTestAccess::report(Reachability::NotReachable); });
     worker.join();
     QTRY_COMPARE(reachability.status(), Reachability::NotReachable);
     QCOMPARE(signalledOn, QThread::currentThread());

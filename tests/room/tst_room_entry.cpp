@@ -129,24 +129,27 @@ private Q_SLOTS:
     void refusedEntryOpensNothing_data()
     {
         QTest::addColumn<QJsonValue>("roomId");
-        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QJsonObject>("fault");
         QTest::addColumn<QString>("alert");
-        QTest::newRow("unknown room") << QJsonValue(4242) << ""
-                                      << "提示|房间不存在";
-        QTest::newRow("dropped") << QJsonValue(1011) << "drop"
+        QTest::newRow("unknown room") << QJsonValue(4242) << QJsonObject() << "提示|房间不存在";
+        QTest::newRow("dropped") << QJsonValue(1011) << QJsonObject{{"drop", true}}
                                  << "提示|网络连接失败，请检查网络后重试";
-        QTest::newRow("bad json") << QJsonValue(1011) << "badJson"
-                                  << "提示|网络连接失败，请检查网络后重试";
-        QTest::newRow("id of another type") << QJsonValue(QJsonArray{1}) << ""
-                                            << "提示|房间不存在";
+        // A reply that came but cannot be read is the server's fault, not the network's.
+        QTest::newRow("bad json") << QJsonValue(1011) << QJsonObject{{"badJson", true}}
+                                  << "提示|服务器返回的数据无法识别，请稍后重试";
+        QTest::newRow("nested 100,000 deep")
+            << QJsonValue(1011) << QJsonObject{{"body", QString(100000, u'[') + QString(100000, u']')}}
+            << "提示|服务器返回的数据无法识别，请稍后重试";
+        QTest::newRow("id of another type")
+            << QJsonValue(QJsonArray{1}) << QJsonObject() << "提示|房间不存在";
     }
     void refusedEntryOpensNothing()
     {
         QFETCH(QJsonValue, roomId);
-        QFETCH(QString, fault);
+        QFETCH(QJsonObject, fault);
         QFETCH(QString, alert);
         if (!fault.isEmpty())
-            m_room.backend.setFault(QStringLiteral("/api/room/enter/check"), {{fault, true}});
+            m_room.backend.setFault(QStringLiteral("/api/room/enter/check"), fault);
         QVERIFY(!m_room.openRoom(roomId));
         QCOMPARE(m_room.navigation->viewControllers().size(), 1);
         QTRY_COMPARE(RoomScreenHarness::alertTexts(), QStringList{alert});

@@ -21,6 +21,7 @@
 #include <QTest>
 #include <QThread>
 
+#include <cstdlib>
 #include <stdexcept>
 
 using namespace clawplay;
@@ -67,7 +68,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<Label>("label");
         QTest::addColumn<Parameters>("parameters");
-        const QJsonObject some{{"room", "12"}};
+        const QJsonObject some{{"errorMessage", "12"}};
         QTest::newRow("label and parameters") << Label("L") << Parameters(some);
         QTest::newRow("label only") << Label("L") << Parameters();
         // Parameters without a label go out with no label and are not dropped.
@@ -78,10 +79,10 @@ private Q_SLOTS:
     {
         QFETCH(Label, label);
         QFETCH(Parameters, parameters);
-        TalkingDataManager::shareInstance().sendBaseMessage(QStringLiteral("crashLog"), label, parameters);
+        TalkingDataManager::shareInstance().sendBaseMessage(QStringLiteral("登录失败"), label, parameters);
         const auto events = m_sdk->events();
         QCOMPARE(events.size(), 1);
-        QCOMPARE(events.first().name, QStringLiteral("crashLog"));
+        QCOMPARE(events.first().name, QStringLiteral("登录失败"));
         QCOMPARE(events.first().label, label);
         QCOMPARE(events.first().parameters, parameters);
     }
@@ -130,49 +131,96 @@ private Q_SLOTS:
         QCOMPARE(events[1].parameters->value("networkState").toString(), QStringLiteral("mine"));
     }
 
-    void credentialsAreStripped_data()
+    // Each event carries what it is documented to carry and nothing else, whatever a parameter's name
+    // says: a request's own fields ("openid", "code", "loginName") never leave with its failure.
+    void onlyDocumentedParametersLeave_data()
     {
+        QTest::addColumn<QString>("sender");
+        QTest::addColumn<QString>("event");
         QTest::addColumn<QString>("key");
         QTest::addColumn<bool>("kept");
-        for (const char *key : {"uuid", "password", "passWord", "inputPassWord", "accessToken",
-                                "refreshToken", "access_token", "deviceToken", "secret", "wxAppKey", "WXKEY",
-                                "sign", "paySign", "signature", "autoLoginMsg", "easemobPassword", "userPwd"})
-            QTest::newRow(key) << QString::fromLatin1(key) << false;
-        for (const char *key : {"userId", "loginName", "roomId", "urlstring", "error", "errorMessage",
-                                "openid", "keyDown", "deviceId", "channel"})
-            QTest::newRow(key) << QString::fromLatin1(key) << true;
+        const auto rows = [](const char *sender, const char *event, std::initializer_list<const char *> kept,
+                             std::initializer_list<const char *> dropped) {
+            for (const char *key : kept)
+                QTest::addRow("%s %s keeps %s", sender, event, key) << sender << event << key << true;
+            for (const char *key : dropped)
+                QTest::addRow("%s %s drops %s", sender, event, key) << sender << event << key << false;
+        };
+        rows("afn", "networkFail", {"error", "urlstring", "deviceId", "channel", "userId", "currentDate"},
+             {"uuid", "openid", "code", "loginName", "password", "access_token", "refresh_token", "secret",
+              "errorMessage"});
+        rows("afn", "networkServerFail", {"errorMessage", "urlstring", "versionCode"}, {"openid", "sign"});
+        rows("afn", "wechatPayFail", {"payResult"}, {"prepayid", "sign"});
+        rows("base", "登录失败", {"errorMessage"}, {"uuid", "roomId"});
+        rows("base", "wechatCreateOrderFail", {"coinNumber", "amount", "errorMessage", "urlStr"},
+             {"qomziPayId", "appSign", "uuid"});
+        rows("base", "aliPayCreatePayServerOrderFail", {"billNo", "totalFee", "error", "urlStr"},
+             {"qomziAppId", "appSign"});
+        rows("base", "APP首页_我的", {}, {"userId", "error"}); // documented without parameters
+        rows("op", "startGame", {"videoState", "userId", "userName", "ChatSocketState"}, {"gameId", "token"});
+        rows("op", "opClawDown", {"gameId", "videoState"}, {"roomStatus"});
+        rows("socket", "chatSocketSendMsgError", {"roomId", "error", "msg", "networkState"}, {"uuid"});
+        rows("socket", "videoSockeConnectFail", {"error"}, {"session_id", "msg"});
+        rows("decoder", "VTDecompressionSessionStatus", {"status"}, {"frame"});
     }
-    void credentialsAreStripped()
+    void onlyDocumentedParametersLeave()
     {
+        QFETCH(QString, sender);
+        QFETCH(QString, event);
         QFETCH(QString, key);
         QFETCH(bool, kept);
-        TalkingDataManager::shareInstance().sendAFNMessage(QStringLiteral("networkFail"), Label("10086"),
-                                                           QJsonObject{{key, "value"}});
-        QCOMPARE(m_sdk->events().value(0).parameters->contains(key), kept);
-        m_sdk->clear();
-        TalkingDataManager::shareInstance().sendBaseMessage(QStringLiteral("base"), Label(),
-                                                            QJsonObject{{key, "v"}});
-        QCOMPARE(m_sdk->events().value(0).parameters->contains(key), kept);
+        auto &manager = TalkingDataManager::shareInstance();
+        const QJsonObject parameters{{key, "value"}};
+        if (sender == QLatin1String("afn"))
+            manager.sendAFNMessage(event, Label("10086"), parameters);
+        else if (sender == QLatin1String("base"))
+            manager.sendBaseMessage(event, Label("10086"), parameters);
+        else if (sender == QLatin1String("op"))
+            manager.sendOPMessage(event, Label("10086"), parameters);
+        else if (sender == QLatin1String("socket"))
+            manager.sendSocketMessage(event, Label("10086"), parameters);
+        else
+            manager.sendDecoderMessage(event, Label("10086"), parameters);
+        QTRY_COMPARE(m_sdk->events().size(), 1);
+        const auto sent = m_sdk->events().first();
+        QVERIFY(sent.name.startsWith(event));
+        QCOMPARE(sent.parameters.value_or(QJsonObject()).contains(key), kept);
+        if (kept &&
+            !QStringList{"userId", "userName", "ChatSocketState", "currentDate", "networkState"}.contains(
+                key))
+            QCOMPARE(sent.parameters->value(key).toString(), QStringLiteral("value"));
     }
 
-    void nestedCredentialsAreStrippedToo()
+    void nestedValuesKeepOnlyTheirDocumentedFields()
     {
-        // Objects and arrays at any depth, also under a field let through by name ("error").
-        const QJsonObject parameters{
-            {"reply", QJsonObject{{"data", QJsonObject{{"uuid", "SECRET-1"}, {"roomId", 3}}}}},
-            {"list", QJsonArray{QJsonObject{{"token", "SECRET-2"}, {"n", 1}},
-                                QJsonArray{QJsonObject{{"passWord", "SECRET-3"}}}}},
-            {"error", QJsonObject{{"accessToken", "SECRET-4"}, {"text", "kept"}}},
+        // The sign-in reply goes out as documented: its profile, without the session or anything else
+        // the server may have put beside it, at any depth.
+        const QJsonObject reply{
+            {"status", "OK"},
+            {"data", QJsonObject{{"uuid", "SECRET-1"},
+                                 {"nickName", "Momo"},
+                                 {"easemobPassword", "SECRET-2"},
+                                 {"userRewardInfo", QJsonObject{{"loginReward", 5}, {"token", "SECRET-3"}}}}},
+            {"error", QJsonArray{QJsonObject{{"errorCode", "1"}, {"accessToken", "SECRET-4"}}}},
+            {"extra", QJsonObject{{"openid", "SECRET-5"}}},
         };
-        TalkingDataManager::shareInstance().sendAFNMessage(QStringLiteral("networkFail"), Label("10086"),
-                                                           parameters);
+        TalkingDataManager::shareInstance().sendAFNMessage(QStringLiteral("微信登录成功后登录服务器成功"),
+                                                           Label("Default"), reply);
         const QJsonObject sent = m_sdk->events().value(0).parameters.value_or(QJsonObject());
         const QByteArray text = QJsonDocument(sent).toJson(QJsonDocument::Compact);
         QVERIFY2(!text.contains("SECRET"), text.constData());
-        QCOMPARE(sent["reply"]["data"]["roomId"].toInt(), 3);
-        QCOMPARE(sent["list"][0]["n"].toInt(), 1);
-        QCOMPARE(sent["list"][1].toArray().size(), 1);
-        QCOMPARE(sent["error"]["text"].toString(), QStringLiteral("kept"));
+        QCOMPARE(sent["data"]["nickName"].toString(), QStringLiteral("Momo"));
+        QCOMPARE(sent["data"]["userRewardInfo"]["loginReward"].toInt(), 5);
+        QCOMPARE(sent["error"][0]["errorCode"].toString(), QStringLiteral("1"));
+        QCOMPARE(sent["status"].toString(), QStringLiteral("OK"));
+        // A value documented as text never carries an object.
+        m_sdk->clear();
+        TalkingDataManager::shareInstance().sendSocketMessage(
+            QStringLiteral("chatSocketConnectFail"), Label("10086"),
+            QJsonObject{{"error", QJsonObject{{"uuid", "SECRET-6"}}}, {"roomId", 3}});
+        const QJsonObject socket = m_sdk->events().value(0).parameters.value_or(QJsonObject());
+        QVERIFY(!socket.contains("error"));
+        QCOMPARE(socket["roomId"].toInt(), 3);
     }
 
     void decoderEventLeavesFromTheMainThreadLater()
@@ -233,22 +281,56 @@ private Q_SLOTS:
         QCOMPARE(collected.value("batches")[0]["appId"].toString(), QStringLiteral("app-id"));
     }
 
+    // A program that dies (an exception nobody catches, a bad memory access, an abort) leaves a report;
+    // the next launch sends it, through the program's own sink, to the collector, and it stays on disk
+    // until the collector took it: a launch that cannot reach the collector keeps it for the next one.
+    void crashReportArrivesAtTheNextLaunch_data()
+    {
+        QTest::addColumn<QString>("death");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("exception") << "exception"
+                                   << "std::runtime_error" << QStringLiteral("boom 炸了");
+        QTest::newRow("SIGSEGV") << "segv"
+                                 << "SIGSEGV" << QStringLiteral("signal 11");
+        QTest::newRow("SIGABRT") << "abort"
+                                 << "SIGABRT" << QStringLiteral("signal 6");
+    }
     void crashReportArrivesAtTheNextLaunch()
     {
+        QFETCH(QString, death);
+        QFETCH(QString, name);
+        QFETCH(QString, reason);
         QTemporaryDir crashes;
         QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        // The child's own death is the test: no sanitizer report in its place.
+        env.insert(QStringLiteral("ASAN_OPTIONS"), env.value(QStringLiteral("ASAN_OPTIONS")) +
+                                                       QStringLiteral(":handle_segv=0:handle_abort=0"));
+        child.setProcessEnvironment(env);
         child.start(QCoreApplication::applicationFilePath(),
-                    {QStringLiteral("--crash-child"), crashes.path()});
+                    {QStringLiteral("--crash-child"), crashes.path(), death});
         QVERIFY(child.waitForFinished(30000));
         QCOMPARE(child.exitStatus(), QProcess::CrashExit);
-        QCOMPARE(QDir(crashes.path()).entryList(QDir::Files).size(), 1);
+        QCOMPARE(CrashReport::pending(crashes.path()).size(), 1);
 
-        // The next launch sends it, through the program's own sink, to the collector.
+        auto &manager = TalkingDataManager::shareInstance();
+        // A launch whose collector cannot be reached: the report stays.
+        {
+            auto refused =
+                std::make_shared<HttpAnalyticsSdk>(QUrl(QStringLiteral("http://127.0.0.1:1/collect")));
+            QSignalSpy sent(refused.get(), &HttpAnalyticsSdk::batchSent);
+            manager.setSdk(refused);
+            manager.sendPendingCrashReports(crashes.path());
+            QTRY_COMPARE_WITH_TIMEOUT(sent.size(), 1, 15000);
+            QCOMPARE(sent.first().at(1).toBool(), false);
+            QCOMPARE(CrashReport::pending(crashes.path()).size(), 1);
+        }
+
         BackendProcess backend;
         QVERIFY(backend.start());
         auto sink = std::make_shared<HttpAnalyticsSdk>(
             QUrl(backend.httpBase() + QStringLiteral("/analytics/collect")));
-        auto &manager = TalkingDataManager::shareInstance();
         manager.setSdk(sink);
         manager.sendPendingCrashReports(crashes.path());
         QJsonArray events;
@@ -266,11 +348,11 @@ private Q_SLOTS:
         QCOMPARE(event["name"].toString(), QStringLiteral("crashLog"));
         QCOMPARE(event["label"].toString(), QStringLiteral("crash"));
         const QJsonObject exception = event["parameters"]["appException"].toObject();
-        QCOMPARE(exception["exceptionname"].toString(), QStringLiteral("std::runtime_error"));
-        QCOMPARE(exception["exceptionreason"].toString(), QStringLiteral("boom 炸了"));
+        QCOMPARE(exception["exceptionname"].toString(), name);
+        QCOMPARE(exception["exceptionreason"].toString(), reason);
         QVERIFY(!exception["exceptioncallStachSymbols"].toArray().isEmpty());
-        // Sent once: the report is gone from the disk.
-        QVERIFY(QDir(crashes.path()).entryList(QDir::Files).isEmpty());
+        // Taken: the report is gone from the disk, and the next launch sends nothing.
+        QTRY_VERIFY(QDir(crashes.path()).entryList(QDir::Files).isEmpty());
         manager.setSdk(m_sdk);
     }
 
@@ -288,7 +370,8 @@ private Q_SLOTS:
                                QJsonObject{{"loginName", "13800138000"},
                                            {"password", "RSA-CIPHER"},
                                            {"uuid", "SESSION-TOKEN"},
-                                           {"refreshToken", "R"}});
+                                           {"refreshToken", "R"},
+                                           {"urlstring", "http://api/user/login"}});
         QJsonArray events;
         QTRY_VERIFY_WITH_TIMEOUT(
             (events =
@@ -303,10 +386,11 @@ private Q_SLOTS:
         const QJsonObject event = events.first().toObject();
         QCOMPARE(event["name"].toString(), QStringLiteral("networkFail"));
         QCOMPARE(event["label"].toString(), QStringLiteral("10086"));
-        QCOMPARE(event["parameters"]["loginName"].toString(), QStringLiteral("13800138000"));
+        QCOMPARE(event["parameters"]["urlstring"].toString(), QStringLiteral("http://api/user/login"));
         const QByteArray everything =
             BackendProcess::fetch("GET", backend.httpBase() + QStringLiteral("/__control/analytics")).body;
         QVERIFY(!everything.contains("RSA-CIPHER"));
+        QVERIFY(!everything.contains("13800138000"));
         QVERIFY(!everything.contains("SESSION-TOKEN"));
         QVERIFY(everything.contains("analytics-app"));
         manager.setSdk(m_sdk);
@@ -322,8 +406,17 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     if (app.arguments().value(1) == QLatin1String("--crash-child")) {
-        // A program that dies of an exception nobody catches, with the crash handler in place.
-        CrashReport::install(app.arguments().value(2));
+        // A program that dies, with the crash handler in place: of an exception nobody catches, a bad
+        // memory access or an abort.
+        if (!CrashReport::install(app.arguments().value(2)))
+            return 2;
+        const QString death = app.arguments().value(3);
+        if (death == QLatin1String("segv")) {
+            int *volatile nowhere = nullptr;
+            *nowhere = 1;
+        } else if (death == QLatin1String("abort")) {
+            std::abort();
+        }
         throw std::runtime_error("boom 炸了");
     }
     TestServicesAnalytics test;

@@ -5,6 +5,7 @@
 #include "BackendProcess.h"
 #include "platform/core/AppConfig.h"
 #include "platform/sdk/FakeAnalyticsSdk.h"
+#include "platform/ui/LocalizedStrings.h"
 #include "services/DataUtil.h"
 #include "services/MyDataService.h"
 #include "services/RavaveTools.h"
@@ -38,6 +39,7 @@ struct Outcome
     int failures = 0;
     QJsonValue reply;
     HttpError error;
+    QString failureText; // what a screen would show, asked from the failure callback
     QThread *thread = nullptr;
 
     MyDataService::Completion completion()
@@ -53,6 +55,7 @@ struct Outcome
         return [this](const HttpError &e) {
             ++failures;
             error = e;
+            failureText = MyDataService::failureText();
             thread = QThread::currentThread();
         };
     }
@@ -254,20 +257,31 @@ private Q_SLOTS:
         QCOMPARE(MyDataService::sendCount(url("test/echo")), 0);
     }
 
+    // Failures other than a time-out are not sent again; each tells the screen what to show: a reply that
+    // came but cannot be read is the server's fault, not the network's.
     void otherFailuresAreNotResent_data()
     {
         QTest::addColumn<QJsonObject>("fault");
         QTest::addColumn<int>("kind");
-        QTest::newRow("http 500") << QJsonObject{{"status", 500}} << int(HttpError::Kind::HttpStatus);
+        QTest::addColumn<QString>("text");
+        const QString server = localizedString(QStringLiteral("server_error"));
+        const QString network = localizedString(QStringLiteral("networt_fail"));
+        QTest::newRow("http 500") << QJsonObject{{"status", 500}} << int(HttpError::Kind::HttpStatus)
+                                  << network;
         QTest::newRow("wrong content type")
-            << QJsonObject{{"contentType", "text/html"}} << int(HttpError::Kind::ContentType);
-        QTest::newRow("not json") << QJsonObject{{"badJson", true}} << int(HttpError::Kind::BadJson);
-        QTest::newRow("dropped") << QJsonObject{{"drop", true}} << int(HttpError::Kind::Network);
+            << QJsonObject{{"contentType", "text/html"}} << int(HttpError::Kind::ContentType) << server;
+        QTest::newRow("not json") << QJsonObject{{"badJson", true}} << int(HttpError::Kind::BadJson)
+                                  << server;
+        QTest::newRow("nested 100,000 deep")
+            << QJsonObject{{"body", QString(100000, u'[') + QString(100000, u']')}}
+            << int(HttpError::Kind::BadJson) << server;
+        QTest::newRow("dropped") << QJsonObject{{"drop", true}} << int(HttpError::Kind::Network) << network;
     }
     void otherFailuresAreNotResent()
     {
         QFETCH(QJsonObject, fault);
         QFETCH(int, kind);
+        QFETCH(QString, text);
         m_backend.setFault(QStringLiteral("/api/test/echo"), fault);
         Outcome out;
         MyDataService::requestAFURL(url("test/echo"), "POST", {}, std::nullopt, out.completion(),
@@ -275,6 +289,7 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(out.calls(), 1, kOneSendMs);
         QCOMPARE(out.failures, 1);
         QCOMPARE(int(out.error.kind), kind);
+        QCOMPARE(out.failureText, text);
         QCOMPARE(m_analytics->events().size(), 1);
         QCOMPARE(m_analytics->events().first().label, std::optional<QString>(QStringLiteral("10086")));
         QCOMPARE(MyDataService::sendCount(url("test/echo")), 0);
@@ -322,6 +337,7 @@ private Q_SLOTS:
         QCOMPARE(out.failures, 1);
         QCOMPARE(out.error.networkError, QNetworkReply::ConnectionRefusedError);
         QVERIFY(!out.error.isTimeout());
+        QCOMPARE(out.failureText, localizedString(QStringLiteral("networt_fail")));
         QCOMPARE(m_analytics->events().size(), 1);
         QCOMPARE(m_analytics->events().first().label, std::optional<QString>(QStringLiteral("Default")));
     }

@@ -1,6 +1,7 @@
 // The settings store and the secure store: empty reads, write-through, restarts, credentials kept out of
 // the plain file, and the secure file's permissions.
 #include "ServicesTestHome.h"
+#include "StoreTestAccess.h"
 
 #include "platform/core/AppConfig.h"
 #include "platform/store/SecureStore.h"
@@ -17,6 +18,7 @@
 #include <QThread>
 
 #include <cstdio>
+#include <sys/stat.h>
 
 using namespace clawplay;
 
@@ -76,6 +78,42 @@ int storeChild(const QStringList &args)
 #endif
         return 0;
     }
+    // Reads the stores (and the program's settings file given, if any) as a launch does, and says what
+    // each gave: "odd-read [CONFIG]".
+    if (args.value(0) == QLatin1String("odd-read")) {
+        if (!args.value(1).isEmpty())
+            AppConfig::instance().load(
+                {QStringLiteral("clawplay"), QStringLiteral("--config"), args.value(1)});
+        std::printf(
+            "userID=%s\nsettings=%s\nuuid=%s\ncredentials=%s\ngateway=%s\n", qPrintable(DataUtil::userID()),
+            DataUtil::defaults().loadError().isEmpty() ? "read" : "refused", qPrintable(DataUtil::uuid()),
+            DataUtil::credentialsLoadError().isEmpty() ? "read" : "refused",
+            qPrintable(AppConfig::instance().value(QStringLiteral("gateway"))));
+        return 0;
+    }
+    // The program's settings file with typed values: what it gave, and whether the address space grew.
+    if (args.value(0) == QLatin1String("config-bounded")) {
+        const auto peakKb = [] {
+            QFile status(QStringLiteral("/proc/self/status"));
+            if (!status.open(QIODevice::ReadOnly))
+                return qint64(-1);
+            for (const QByteArray &line : status.readAll().split('\n')) {
+                if (line.startsWith("VmPeak:"))
+                    return line.mid(7).trimmed().split(' ').value(0).toLongLong();
+            }
+            return qint64(-1);
+        };
+        [[maybe_unused]] const qint64 before = peakKb();
+        AppConfig::instance().load({QStringLiteral("clawplay"), QStringLiteral("--config"), args.value(1)});
+        for (const QString &key : args.mid(2))
+            std::printf("%s=%s\n", qPrintable(key), qPrintable(AppConfig::instance().value(key)));
+#ifndef __SANITIZE_ADDRESS__
+        std::printf("grew %s\n", peakKb() - before < 256 * 1024 ? "little" : "much");
+#else
+        std::printf("grew little\n");
+#endif
+        return 0;
+    }
     if (args.value(0) == QLatin1String("write")) {
         if (!DataUtil::storeObjectWithKey(args.value(1), args.value(2)))
             return 2;
@@ -124,10 +162,10 @@ private Q_SLOTS:
     void initTestCase() { prepareServicesTestHome(); }
     void init()
     {
-        DataUtil::reloadForTesting();
+        DataUtilTestAccess::reload();
         QFile::remove(SettingsStore::defaultFileName());
         QFile::remove(SecureStore::instance().fileName());
-        DataUtil::reloadForTesting();
+        DataUtilTestAccess::reload();
     }
 
     void missingAndNullValuesReadEmpty()
@@ -175,7 +213,7 @@ private Q_SLOTS:
         QCOMPARE(RavaveTools::getUdid(), udid);
         QCOMPARE(udid.size(), 36);
 
-        DataUtil::reloadForTesting(); // nothing cached: everything comes from disk again
+        DataUtilTestAccess::reload(); // nothing cached: everything comes from disk again
         QCOMPARE(DataUtil::userID(), QStringLiteral("10086"));
         QCOMPARE(DataUtil::uuid(), QStringLiteral("session-token-1"));
         QCOMPARE(DataUtil::wxAppKey(), QStringLiteral("wx-secret"));
@@ -249,13 +287,13 @@ private Q_SLOTS:
             old.setValue(QStringLiteral("uuid"), QStringLiteral("old-plain-token"));
             old.setValue(QStringLiteral("wxrefreshtoken"), QStringLiteral("old-refresh"));
         }
-        DataUtil::reloadForTesting();
+        DataUtilTestAccess::reload();
         QCOMPARE(DataUtil::uuid(), QStringLiteral("old-plain-token"));
         QCOMPARE(DataUtil::wxRefreshToken(), QStringLiteral("old-refresh"));
         QFile plain(SettingsStore::defaultFileName());
         QVERIFY(plain.open(QIODevice::ReadOnly));
         QVERIFY(!plain.readAll().contains("old-plain-token"));
-        DataUtil::reloadForTesting();
+        DataUtilTestAccess::reload();
         QCOMPARE(DataUtil::uuid(), QStringLiteral("old-plain-token"));
     }
 
@@ -436,7 +474,7 @@ private Q_SLOTS:
         const QString fileName = SecureStore::instance().fileName();
         const QByteArray good = fileBytes(fileName);
         const QString aside = fileName + QStringLiteral(".aside");
-        DataUtil::reloadForTesting();
+        DataUtilTestAccess::reload();
 
         // The file turns unreadable: in its place a folder (a file that cannot be opened), or bytes that
         // are not a credentials file.
@@ -450,25 +488,138 @@ private Q_SLOTS:
         }
         const QByteArray unreadable = corrupt ? fileBytes(fileName) : QByteArray();
         QCOMPARE(DataUtil::uuid(), QString(""));
+        QVERIFY(!DataUtil::credentialsLoadError().isEmpty());
         // A write fails, says so, and leaves the file alone.
         QVERIFY(!DataUtil::setInputPassword(QStringLiteral("new-secret")));
+        QVERIFY(DataUtil::lastStoreError().contains(fileName));
         QVERIFY(!DataUtil::setUuid(QString()));
         if (corrupt)
             QCOMPARE(fileBytes(fileName), unreadable);
         else
             QVERIFY(QFileInfo(fileName).isDir());
 
-        // Readable again: every credential is back; the empty read was not remembered.
+        // Readable again: this run does not read it again (a failed load is remembered), writes still
+        // fail; the next run finds every credential.
         if (corrupt)
             QVERIFY(QFile::remove(fileName));
         else
             QVERIFY(QDir().rmdir(fileName));
         QVERIFY(QFile::rename(aside, fileName));
+        QCOMPARE(DataUtil::uuid(), QString(""));
+        QVERIFY(!DataUtil::setInputPassword(QStringLiteral("new-secret")));
         QCOMPARE(fileBytes(fileName), good);
+        QCOMPARE(readInAnotherProcess(QStringLiteral("wxrefreshtoken")), QStringLiteral("kept-refresh"));
+        DataUtilTestAccess::reload();
+        QVERIFY(DataUtil::credentialsLoadError().isEmpty());
         QCOMPARE(DataUtil::uuid(), QStringLiteral("kept-token"));
         QVERIFY(DataUtil::setInputPassword(QStringLiteral("new-secret")));
-        QCOMPARE(readInAnotherProcess(QStringLiteral("wxrefreshtoken")), QStringLiteral("kept-refresh"));
         QCOMPARE(readInAnotherProcess(QStringLiteral("uuid")), QStringLiteral("kept-token"));
+    }
+
+    // What a launch finds in place of the settings file, the credentials file or the program's settings
+    // file: only a regular file of a sane size is read; anything else is refused at once, without reading
+    // it (a FIFO would hold the launch for ever, a link to /dev/zero or a huge file would fill the
+    // memory). A link to a good file is followed. Each launch is a process of its own, so that a hang or
+    // an abort shows as a failed row.
+    void oddFilesAreRefusedWithoutReading_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("kind");
+        for (const char *target : {"settings", "credentials", "config"}) {
+            for (const char *kind : {"folder", "fifo", "link to /dev/zero", "huge", "link to a good file"})
+                QTest::addRow("%s, %s", target, kind)
+                    << QString::fromLatin1(target) << QString::fromLatin1(kind);
+        }
+    }
+    void oddFilesAreRefusedWithoutReading()
+    {
+        QFETCH(QString, target);
+        QFETCH(QString, kind);
+        QVERIFY(DataUtil::setUserID(QStringLiteral("10001")));
+        QVERIFY(DataUtil::setUuid(QStringLiteral("token-1")));
+        const QString config =
+            QFileInfo(SettingsStore::defaultFileName()).absolutePath() + QStringLiteral("/clawplay.ini");
+        {
+            QFile file(config);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("gateway=http://127.0.0.1:9/gateway\n");
+        }
+        const QString path = target == QLatin1String("settings")      ? SettingsStore::defaultFileName()
+                             : target == QLatin1String("credentials") ? SecureStore::instance().fileName()
+                                                                      : config;
+        const QString good = path + QStringLiteral(".good");
+        QVERIFY(QFile::rename(path, good));
+        if (kind == QLatin1String("folder")) {
+            QVERIFY(QDir().mkdir(path));
+        } else if (kind == QLatin1String("fifo")) {
+            QCOMPARE(::mkfifo(qPrintable(path), 0600), 0);
+        } else if (kind == QLatin1String("link to /dev/zero")) {
+            QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
+        } else if (kind == QLatin1String("huge")) {
+            QFile huge(path); // 2 GB, sparse: no disk used
+            QVERIFY(huge.open(QIODevice::WriteOnly));
+            QVERIFY(huge.resize(qint64(2) << 30));
+        } else {
+            QVERIFY(QFile::link(good, path));
+        }
+
+        QProcess child;
+        startChild(child, {QStringLiteral("odd-read"), config});
+        const bool finished = child.waitForFinished(30000);
+        if (!finished)
+            child.kill();
+        child.waitForFinished(30000);
+        if (QFileInfo(path).isDir() && !QFileInfo(path).isSymLink())
+            QDir().rmdir(path);
+        else
+            QFile::remove(path);
+        QVERIFY(QFile::rename(good, path));
+        QVERIFY2(finished, "the launch hangs");
+        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+
+        const bool followed = kind == QLatin1String("link to a good file");
+        const QByteArray said = child.readAllStandardOutput();
+        const bool settingsRead = followed || target != QLatin1String("settings");
+        const bool credentialsRead = followed || target != QLatin1String("credentials");
+        const bool configRead = followed || target != QLatin1String("config");
+        QByteArray expected = "userID=" + QByteArray(settingsRead ? "10001" : "") + '\n';
+        expected += "settings=" + QByteArray(settingsRead ? "read" : "refused") + '\n';
+        expected += "uuid=" + QByteArray(credentialsRead ? "token-1" : "") + '\n';
+        expected += "credentials=" + QByteArray(credentialsRead ? "read" : "refused") + '\n';
+        expected += "gateway=" + QByteArray(configRead ? "http://127.0.0.1:9/gateway" : "") + '\n';
+        QCOMPARE(said, expected);
+        QFile::remove(config);
+    }
+
+    // The program's settings file is read as the settings file is: a typed value ("@Variant(...)") is
+    // never decoded, so a list of 2^27 entries reads as absent without reserving gigabytes.
+    void typedValuesOfTheProgramSettingsAreNeverDecoded()
+    {
+        const QString config = QFileInfo(SettingsStore::defaultFileName()).absolutePath() +
+                               QStringLiteral("/clawplay-typed.ini");
+        QDir().mkpath(QFileInfo(config).absolutePath());
+        {
+            QFile file(config);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("[General]\ngateway=http://127.0.0.1:9/gateway\n"
+                       "operatorHosts=a.example, b.example\n"
+                       "userAgreementUrl=@Variant(\\0\\0\\0\\t\\b\\0\\0\\0)\n"
+                       "[rsa]\npublicKey=@Variant(\\0\\0\\0\\t\\xff\\xff\\xff\\xff)\n");
+        }
+        QProcess bounded;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("ASAN_OPTIONS"), env.value(QStringLiteral("ASAN_OPTIONS")) +
+                                                       QStringLiteral(":max_allocation_size_mb=1024"));
+        bounded.setProcessEnvironment(env);
+        startChild(bounded, {QStringLiteral("config-bounded"), config, QStringLiteral("gateway"),
+                             QStringLiteral("operatorHosts"), QStringLiteral("userAgreementUrl"),
+                             QStringLiteral("rsa/publicKey")});
+        QVERIFY(bounded.waitForFinished(60000));
+        QCOMPARE(bounded.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(bounded.readAllStandardOutput(),
+                 QByteArray("gateway=http://127.0.0.1:9/gateway\noperatorHosts=a.example,b.example\n"
+                            "userAgreementUrl=\nrsa/publicKey=\ngrew little\n"));
+        QFile::remove(config);
     }
 
     void aWriteKeepsWhatAnotherProcessWrote()

@@ -1,6 +1,7 @@
 // The tool box's text rules: blank test, validators, colours, JSON text, the "%@" text form, dates.
 #include "ServicesTestHome.h"
 
+#include "ReachabilityTestAccess.h"
 #include "platform/core/Reachability.h"
 #include "services/RavaveTools.h"
 #include "services/TextForm.h"
@@ -220,7 +221,7 @@ private Q_SLOTS:
     {
         QFETCH(int, status);
         QFETCH(QString, name);
-        Reachability::instance().injectStatus(status);
+        ReachabilityTestAccess::report(status);
         QTRY_COMPARE(RavaveTools::getCurrentNetStatus(), name);
         // Callers on other threads see the same state.
         QString fromWorker;

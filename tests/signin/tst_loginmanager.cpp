@@ -3,12 +3,15 @@
 // QQ sign-in (automatic or not), against the local back-end.
 #include "LaunchHarness.h"
 
+#include "Alerts.h"
 #include "Screenshots.h"
+#include "StoreTestAccess.h"
 #include "app/AppDelegate.h"
 #include "lobby/HomeCtrl.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/sdk/FakeShareSdk.h"
 #include "platform/sdk/PushClient.h"
+#include "platform/store/SecureStore.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
 #include "services/DataUtil.h"
@@ -21,12 +24,17 @@
 #include "signin/PlatformLoginManager.h"
 #include "signin/SelectLoginCtrl.h"
 #include "signin/SignInFormCheck.h"
+#include "widgets/LoadViewAccess.h"
 #include "widgets/ScreenRotationViewController.h"
 #include "widgets/Toast.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QJsonDocument>
 #include <QLabel>
+#include <QScopeGuard>
+#include <QTemporaryFile>
 #include <QTest>
 
 using namespace clawplay;
@@ -314,6 +322,91 @@ private Q_SLOTS:
         QTRY_VERIFY(m_harness.top<SelectLoginCtrl>());
         QVERIFY(!m_harness.top<HomeCtrl>());
         QCOMPARE(DataUtil::uuid(), QString());
+    }
+
+    // A secure store that cannot be written: the sign-in still holds for this run (every request of the
+    // lobby carries the session), the player is told why it will not be kept, and the next launch starts
+    // at the sign-in choice.
+    void signInThatCannotBeKept()
+    {
+        const QByteArray folder = qgetenv("CLAWPLAY_SECURE_DIR");
+        // The secure store's folder cannot be made: a file stands where its parent should be.
+        QTemporaryFile blocker;
+        QVERIFY(blocker.open());
+        qputenv("CLAWPLAY_SECURE_DIR", (blocker.fileName() + QStringLiteral("/secure")).toUtf8());
+        const auto restore = qScopeGuard([folder] {
+            qputenv("CLAWPLAY_SECURE_DIR", folder);
+            DataUtilTestAccess::reload();
+        });
+        DataUtilTestAccess::reload();
+        launchToChoiceScreen();
+        LoginManager::shareInstance()->loginReq(
+            phoneParams(QStringLiteral("13800000001"), QStringLiteral("demo1234")));
+        QTRY_VERIFY(m_harness.top<HomeCtrl>());
+        QStringList alerts;
+        QTRY_VERIFY((alerts = LaunchHarness::alertTexts()).size() == 1);
+        QVERIFY2(alerts.first().startsWith(QStringLiteral("提示|本机无法保存登录信息（")),
+                 qPrintable(alerts.first()));
+        QVERIFY2(alerts.first().contains(blocker.fileName()), qPrintable(alerts.first()));
+        QVERIFY(alerts.first().endsWith(QStringLiteral("本次登录有效，下次启动需要重新登录")));
+        // On the window, uncovered once the lobby has loaded: the player can read it and tap it away.
+        QTRY_VERIFY(!LoadViewAccess::shareInstance()->loadingView());
+        saveScreenshot(m_harness.delegate()->window(), QStringLiteral("signin_not_kept"));
+        QVERIFY(tapAlertAction(visibleAlerts().value(0), QStringLiteral("确定")));
+        QTRY_VERIFY(LaunchHarness::alertTexts().isEmpty());
+
+        // The lobby's requests go out with the session of this sign-in.
+        const QString token = DataUtil::uuid();
+        QVERIFY(!token.isEmpty());
+        int after = 0;
+        QTRY_VERIFY([&] {
+            const QJsonArray requests = m_harness.backend().requests();
+            after = 0;
+            bool signedIn = false;
+            for (const QJsonValue &request : requests) {
+                if (signedIn && request["path"].toString().startsWith(QLatin1String("/api/"))) {
+                    ++after;
+                    if (request["body"]["uuid"].toString() != token)
+                        return false;
+                }
+                signedIn = signedIn || request["path"].toString() == kLogin;
+            }
+            return after > 0;
+        }());
+
+        // Nothing was kept: the next launch starts at the sign-in choice, without a sign-in request.
+        LaunchHarness::closeAlerts();
+        m_harness.backend().requests(true);
+        m_harness.restart();
+        QTRY_COMPARE(m_harness.requestCount(kConfig), 1);
+        QTRY_VERIFY(m_harness.top<SelectLoginCtrl>());
+        QCOMPARE(m_harness.requestCount(kLogin), 0);
+    }
+
+    // Saved credentials that cannot be read (here a folder where the file should be): the player is told
+    // once, at the launch that would have signed in, and lands on the sign-in choice; nothing is replayed.
+    void savedSignInThatCannotBeRead()
+    {
+        launchToChoiceScreen();
+        LoginManager::shareInstance()->loginReq(
+            phoneParams(QStringLiteral("13800000001"), QStringLiteral("demo1234")));
+        QTRY_VERIFY(m_harness.top<HomeCtrl>());
+        const QString file = SecureStore::instance().fileName();
+        QVERIFY(QFile::remove(file));
+        QVERIFY(QDir().mkdir(file));
+        m_harness.backend().requests(true);
+        m_harness.restart();
+        QTRY_COMPARE(m_harness.requestCount(kConfig), 1);
+        QTRY_VERIFY(m_harness.top<SelectLoginCtrl>());
+        QStringList alerts;
+        QTRY_VERIFY((alerts = LaunchHarness::alertTexts()).size() == 1);
+        QVERIFY2(alerts.first().startsWith(QStringLiteral("提示|无法读取本机保存的登录信息（")),
+                 qPrintable(alerts.first()));
+        QVERIFY(alerts.first().contains(file));
+        QCOMPARE(m_harness.requestCount(kLogin), 0);
+        QVERIFY(tapAlertAction(visibleAlerts().value(0), QStringLiteral("确定")));
+        QTRY_VERIFY(LaunchHarness::alertTexts().isEmpty());
+        QDir().rmdir(file);
     }
 
 private:

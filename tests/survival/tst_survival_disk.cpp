@@ -11,6 +11,7 @@
 #include <QtTest>
 
 #include <csignal>
+#include <cstdio>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -88,6 +89,7 @@ private slots:
     void secureStore();
     void receipts_data() { settings_data(); }
     void receipts();
+    void settingsFileIsNeverCutInPlace();
 
 private:
     QTemporaryDir m_dir;
@@ -188,5 +190,65 @@ void SurvivalDiskTest::receipts()
     QCOMPARE(reopened.selectList(true).receipts.size(), 2);
 }
 
-QTEST_GUILESS_MAIN(SurvivalDiskTest)
+// A folder that takes no new file while the settings file in it can still be written, and a full disk:
+// a write must fail without touching the only copy (writing the file in place would cut it to nothing
+// first). Folder permissions do not stop the superuser, so the store runs in a child process of its own
+// as an ordinary user when this test runs as root.
+void SurvivalDiskTest::settingsFileIsNeverCutInPlace()
+{
+    const bool root = geteuid() == 0;
+    const uid_t nobody = 65534;
+    // The child must reach the folder through the temporary folder (private to root otherwise).
+    QFile::setPermissions(m_dir.path(), QFile::Permissions::fromInt(0x7755));
+    const QString folder = m_dir.filePath(QStringLiteral("no-new-files"));
+    QVERIFY(QDir().mkpath(folder));
+    const QString path = folder + QStringLiteral("/defaults.ini");
+    {
+        SettingsStore store(path);
+        QVERIFY(store.setValue(QStringLiteral("userID"), QStringLiteral("10001")));
+    }
+    const QByteArray before = fileBytes(path);
+    QVERIFY(!before.isEmpty());
+    if (root &&
+        (chown(qPrintable(folder), nobody, nobody) != 0 || chown(qPrintable(path), nobody, nobody) != 0))
+        QSKIP("cannot hand the folder to another user");
+    QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner));
+    QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--write-on-full-disk"), path, root ? QStringLiteral("nobody") : QString()});
+    QVERIFY(child.waitForFinished(30000));
+    const QByteArray said = child.readAllStandardOutput();
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QCOMPARE(said, QByteArray("refused\n"));
+    QCOMPARE(fileBytes(path), before);
+}
+
+// The child of settingsFileIsNeverCutInPlace: as another user when asked, on a full disk, one write.
+static int writeOnFullDisk(const QString &path, bool asNobody)
+{
+    if (asNobody && (setgid(65534) != 0 || setuid(65534) != 0))
+        return 3;
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit none{0, RLIM_INFINITY};
+    getrlimit(RLIMIT_FSIZE, &none);
+    none.rlim_cur = 0;
+    if (setrlimit(RLIMIT_FSIZE, &none) != 0)
+        return 4;
+    SettingsStore store(path);
+    const bool written = store.setValue(QStringLiteral("userID"), QStringLiteral("10002"));
+    std::printf("%s\n", written ? "written" : "refused");
+    return 0;
+}
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    if (app.arguments().value(1) == QLatin1String("--write-on-full-disk"))
+        return writeOnFullDisk(app.arguments().value(2), !app.arguments().value(3).isEmpty());
+    SurvivalDiskTest test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_survival_disk.moc"

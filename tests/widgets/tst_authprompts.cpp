@@ -1,3 +1,4 @@
+#include "StoreTestAccess.h"
 #include "platform/ui/Animations.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
@@ -44,7 +45,7 @@ private slots:
         }
         qputenv("CLAWPLAY_SECURE_STORE", "file");
         QStandardPaths::setTestModeEnabled(true);
-        DataUtil::reloadForTesting();
+        DataUtilTestAccess::reload();
         Animations::setEnabled(false);
     }
     void init()

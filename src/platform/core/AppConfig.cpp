@@ -1,5 +1,8 @@
 #include "platform/core/AppConfig.h"
 
+#include "platform/store/BoundedFile.h"
+#include "platform/store/IniTextFormat.h"
+
 #include <QCommandLineParser>
 #include <QDir>
 #include <QFileInfo>
@@ -17,6 +20,8 @@ const QString kGatewayKey = QStringLiteral("gateway");
 const QString kScreenKey = QStringLiteral("screen");
 const QString kPadKey = QStringLiteral("pad");
 const char kConfigEnv[] = "CLAWPLAY_CONFIG";
+// The program's settings are a few kilobytes of addresses and keys.
+constexpr qint64 kMaxConfigFileBytes = 1024 * 1024;
 
 void warn(const QString &text)
 {
@@ -64,19 +69,28 @@ void AppConfig::load(const QStringList &arguments)
 
     QHash<QString, QString> values;
     if (!file.isEmpty()) {
-        if (!QFileInfo(file).isReadable()) {
-            warn(QStringLiteral("cannot read config file %1").arg(file));
+        // The settings file's own reader: only a regular file of a sane size, and no typed value
+        // ("@Variant(...)") is ever decoded, so a damaged file cannot make the program allocate gigabytes.
+        const BoundedFile::Result read = BoundedFile::read(file, kMaxConfigFileBytes);
+        QSettings::SettingsMap map;
+        if (read.status != BoundedFile::Status::Read) {
+            warn(QStringLiteral("cannot read config file %1").arg(read.error.isEmpty() ? file : read.error));
             file.clear();
         } else {
-            const QSettings settings(file, QSettings::IniFormat);
-            if (settings.status() != QSettings::NoError)
-                warn(QStringLiteral("config file %1 is malformed").arg(file));
-            for (const QString &key : settings.allKeys()) {
-                const QVariant value = settings.value(key);
-                // A value with a comma reads back as a list; keep it as the text it was written as.
-                values.insert(key, value.typeId() == QMetaType::QStringList
-                                       ? value.toStringList().join(QLatin1Char(','))
-                                       : value.toString());
+            IniTextFormat::parse(read.bytes, map);
+        }
+        for (auto it = map.cbegin(); it != map.cend(); ++it) {
+            const QVariant &value = it.value();
+            // A value with a comma reads back as a list; keep it as the text it was written as.
+            if (value.typeId() == QMetaType::QStringList) {
+                values.insert(it.key(), value.toStringList().join(QLatin1Char(',')));
+            } else if (value.typeId() == QMetaType::QVariantList) {
+                QStringList items;
+                for (const QVariant &item : value.toList())
+                    items.append(item.toString());
+                values.insert(it.key(), items.join(QLatin1Char(',')));
+            } else {
+                values.insert(it.key(), value.toString());
             }
         }
     }

@@ -50,7 +50,7 @@ int Reachability::start()
     return m_status;
 }
 
-void Reachability::injectStatus(int status)
+void Reachability::simulate(int status)
 {
     runOnMain(this, [this, status] {
         m_simulated = true;

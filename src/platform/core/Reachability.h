@@ -29,15 +29,16 @@ public:
     int status() const { return m_status; }
     bool isReachable() const { return m_status == ReachableViaMobile || m_status == ReachableViaWiFi; }
 
-    // Test hook: reports `status` as if the platform had; from then on the platform backend is ignored,
-    // so that tests control every report. Callable from any thread (the report happens on the main thread).
-    void injectStatus(int status);
-
 signals:
     // Every report, also a repeated one (a second "not reachable" is a report of its own).
     void statusChanged(int status);
 
 private:
+    // Tests report statuses of their own (ReachabilityTestAccess, in the tests): from the first one on the
+    // platform backend is ignored, so that the test controls every report. No product code can.
+    friend class ReachabilityTestAccess;
+    void simulate(int status);
+
     explicit Reachability(QObject *parent = nullptr);
     void report(int status);
     int fromBackend() const;

@@ -3,6 +3,7 @@
 #include <QJsonObject>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace clawplay {
@@ -25,6 +26,11 @@ public:
     // An event by name, optionally with a label and parameters.
     virtual void trackEvent(const QString &name, const std::optional<QString> &label,
                             const std::optional<QJsonObject> &parameters) = 0;
+    // An event whose delivery matters (a crash report): `delivered` is called once, on the main thread,
+    // with whether the collector took it.
+    virtual void trackDeliveredEvent(const QString &name, const std::optional<QString> &label,
+                                     const std::optional<QJsonObject> &parameters,
+                                     std::function<void(bool delivered)> delivered) = 0;
     void trackEvent(const QString &name) { trackEvent(name, std::nullopt, std::nullopt); }
     void trackEvent(const QString &name, const std::optional<QString> &label)
     {

@@ -1,5 +1,7 @@
 #include "platform/sdk/FakeAnalyticsSdk.h"
 
+#include "platform/core/Dispatch.h"
+
 namespace clawplay {
 
 void FakeAnalyticsSdk::startSession(const QString &appId, const QString &channel)
@@ -54,6 +56,26 @@ void FakeAnalyticsSdk::trackEvent(const QString &name, const std::optional<QStri
     QMutexLocker lock(&m_mutex);
     m_calls << QStringLiteral("trackEvent");
     m_events.append({name, label, parameters, QThread::currentThread()});
+}
+
+void FakeAnalyticsSdk::trackDeliveredEvent(const QString &name, const std::optional<QString> &label,
+                                           const std::optional<QJsonObject> &parameters,
+                                           std::function<void(bool delivered)> delivered)
+{
+    trackEvent(name, label, parameters);
+    bool delivers = false;
+    {
+        QMutexLocker lock(&m_mutex);
+        delivers = m_delivers;
+    }
+    if (delivered)
+        runOnMain([delivered, delivers] { delivered(delivers); });
+}
+
+void FakeAnalyticsSdk::setDelivers(bool delivers)
+{
+    QMutexLocker lock(&m_mutex);
+    m_delivers = delivers;
 }
 
 QList<FakeAnalyticsSdk::Event> FakeAnalyticsSdk::events() const

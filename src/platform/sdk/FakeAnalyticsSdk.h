@@ -27,7 +27,12 @@ public:
     void setGameAccount(const QString &accountId, int accountType, const QString &name, int level) override;
     void trackEvent(const QString &name, const std::optional<QString> &label,
                     const std::optional<QJsonObject> &parameters) override;
+    // Recorded like any event; the fake takes every event unless told otherwise.
+    void trackDeliveredEvent(const QString &name, const std::optional<QString> &label,
+                             const std::optional<QJsonObject> &parameters,
+                             std::function<void(bool delivered)> delivered) override;
     using AnalyticsSdk::trackEvent;
+    void setDelivers(bool delivers);
 
     QList<Event> events() const;
     void clear();
@@ -50,6 +55,7 @@ private:
     bool m_log = true;
     bool m_exceptions = false;
     bool m_signals = false;
+    bool m_delivers = true;
 };
 
 } // namespace clawplay

@@ -54,6 +54,13 @@ void HttpAnalyticsSdk::setGameAccount(const QString &accountId, int accountType,
 void HttpAnalyticsSdk::trackEvent(const QString &name, const std::optional<QString> &label,
                                   const std::optional<QJsonObject> &parameters)
 {
+    trackDeliveredEvent(name, label, parameters, {});
+}
+
+void HttpAnalyticsSdk::trackDeliveredEvent(const QString &name, const std::optional<QString> &label,
+                                           const std::optional<QJsonObject> &parameters,
+                                           std::function<void(bool delivered)> delivered)
+{
     QJsonObject event{{QStringLiteral("name"), name},
                       {QStringLiteral("time"), QDateTime::currentMSecsSinceEpoch()}};
     if (label)
@@ -64,6 +71,8 @@ void HttpAnalyticsSdk::trackEvent(const QString &name, const std::optional<QStri
     {
         QMutexLocker lock(&m_mutex);
         m_pending.append(event);
+        if (delivered)
+            m_deliveries.append(std::move(delivered));
         full = m_pending.size() >= kBatchSize;
         if (m_logEnabled)
             std::fprintf(stderr, "analytics: %s\n", qPrintable(name));
@@ -85,6 +94,7 @@ void HttpAnalyticsSdk::flush()
 {
     m_timer->stop();
     QJsonObject batch;
+    QList<std::function<void(bool)>> deliveries;
     {
         QMutexLocker lock(&m_mutex);
         if (m_pending.isEmpty())
@@ -95,9 +105,15 @@ void HttpAnalyticsSdk::flush()
         if (!m_account.isEmpty())
             batch.insert(QStringLiteral("account"), m_account);
         m_pending = {};
+        deliveries.swap(m_deliveries);
     }
     const int count = int(batch.value(QStringLiteral("events")).toArray().size());
+    const auto tell = [deliveries](bool delivered) {
+        for (const auto &delivery : deliveries)
+            delivery(delivered);
+    };
     if (!m_collector.isValid() || m_collector.isEmpty()) {
+        tell(false);
         Q_EMIT batchSent(count, false);
         return;
     }
@@ -105,9 +121,11 @@ void HttpAnalyticsSdk::flush()
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
     request.setTransferTimeout(10000);
     QNetworkReply *reply = m_network->post(request, QJsonDocument(batch).toJson(QJsonDocument::Compact));
-    connect(reply, &QNetworkReply::finished, this, [this, reply, count] {
+    connect(reply, &QNetworkReply::finished, this, [this, reply, count, tell] {
         reply->deleteLater();
-        Q_EMIT batchSent(count, reply->error() == QNetworkReply::NoError);
+        const bool delivered = reply->error() == QNetworkReply::NoError;
+        tell(delivered);
+        Q_EMIT batchSent(count, delivered);
     });
 }
 

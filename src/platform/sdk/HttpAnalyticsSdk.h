@@ -15,8 +15,9 @@ namespace clawplay {
 
 // The desktop analytics library: events are kept in memory and posted in batches as JSON
 // ({"appId", "channel", "events": [{"name", "label"?, "parameters"?, "time"}]}) to the collector address.
-// Nothing is written to disk; events still queued when the process ends are lost. The object lives on
-// the main thread; trackEvent may be called from any thread.
+// Nothing is written to disk; events still queued when the process ends are lost (a report that must not
+// be lost is sent with trackDeliveredEvent and kept by its sender until the collector took it). The object
+// lives on the main thread; trackEvent may be called from any thread.
 class HttpAnalyticsSdk final : public QObject, public AnalyticsSdk
 {
     Q_OBJECT
@@ -32,6 +33,9 @@ public:
     void setGameAccount(const QString &accountId, int accountType, const QString &name, int level) override;
     void trackEvent(const QString &name, const std::optional<QString> &label,
                     const std::optional<QJsonObject> &parameters) override;
+    void trackDeliveredEvent(const QString &name, const std::optional<QString> &label,
+                             const std::optional<QJsonObject> &parameters,
+                             std::function<void(bool delivered)> delivered) override;
     using AnalyticsSdk::trackEvent;
 
     QUrl collector() const { return m_collector; }
@@ -56,6 +60,7 @@ private:
     bool m_logEnabled = false;
     QJsonObject m_account;
     QJsonArray m_pending;
+    QList<std::function<void(bool)>> m_deliveries; // of the events in m_pending that want to know
 };
 
 } // namespace clawplay

@@ -412,8 +412,11 @@ QSettings::Format IniTextFormat::format()
 
 bool IniTextFormat::read(QIODevice &device, QSettings::SettingsMap &map)
 {
-    const QByteArray bytes = device.readAll();
-    QByteArrayView data(bytes);
+    return parse(device.readAll(), map);
+}
+
+bool IniTextFormat::parse(QByteArrayView data, QSettings::SettingsMap &map)
+{
     if (data.startsWith("\xEF\xBB\xBF"))
         data = data.sliced(3);
     QString section; // empty, or the section's name and '/'

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QIODevice>
 #include <QSettings>
 
@@ -19,6 +20,8 @@ public:
     static QSettings::Format format();
 
     static bool read(QIODevice &device, QSettings::SettingsMap &map);
+    // The text of a whole file, read by the caller (who bounds its size).
+    static bool parse(QByteArrayView bytes, QSettings::SettingsMap &map);
     static bool write(QIODevice &device, const QSettings::SettingsMap &map);
 };
 

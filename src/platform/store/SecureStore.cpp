@@ -1,5 +1,7 @@
 #include "platform/store/SecureStore.h"
 
+#include "platform/store/BoundedFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
@@ -23,7 +25,9 @@ namespace clawplay {
 namespace {
 
 QMutex g_instanceMutex;
-std::unique_ptr<SecureStore> g_instance; // guarded by g_instanceMutex
+SecureStore *g_instance = nullptr; // guarded by g_instanceMutex; never destroyed
+
+thread_local QString t_lastError; // why the calling thread's last refused write failed
 
 constexpr int kKeychainWaitMs = 3000;
 
@@ -129,15 +133,23 @@ SecureStore::Backend chooseBackend()
 SecureStore &SecureStore::instance()
 {
     QMutexLocker lock(&g_instanceMutex);
+    // Never destroyed: callers on any thread may hold it until the very end.
     if (!g_instance)
-        g_instance = std::make_unique<SecureStore>(chooseBackend(), defaultFolder());
+        g_instance = new SecureStore(chooseBackend(), defaultFolder());
     return *g_instance;
 }
 
-void SecureStore::resetInstance()
+void SecureStore::reload()
 {
-    QMutexLocker lock(&g_instanceMutex);
-    g_instance.reset();
+    const Backend backend = chooseBackend();
+    const QString folder = defaultFolder();
+    QMutexLocker lock(&m_mutex);
+    m_backend = backend;
+    m_folder = folder;
+    m_fileLoaded = false;
+    m_loadError.clear();
+    m_values.clear();
+    m_keychainKnown.clear();
 }
 
 QString SecureStore::defaultFolder()
@@ -162,9 +174,40 @@ SecureStore::SecureStore(Backend backend, const QString &folder) : m_backend(bac
 
 SecureStore::~SecureStore() = default;
 
+SecureStore::Backend SecureStore::backend() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_backend;
+}
+
+QString SecureStore::folder() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_folder;
+}
+
 QString SecureStore::fileName() const
 {
+    QMutexLocker lock(&m_mutex);
+    return fileNameLocked();
+}
+
+QString SecureStore::fileNameLocked() const
+{
     return m_folder + QStringLiteral("/credentials.json");
+}
+
+QString SecureStore::loadError()
+{
+    QMutexLocker lock(&m_mutex);
+    if (m_backend == Backend::File)
+        loadFileLocked();
+    return m_loadError;
+}
+
+QString SecureStore::lastError()
+{
+    return t_lastError;
 }
 
 QString SecureStore::value(const QString &key)
@@ -172,7 +215,7 @@ QString SecureStore::value(const QString &key)
     QMutexLocker lock(&m_mutex);
     if (m_backend == Backend::File) {
         if (!loadFileLocked())
-            return {}; // not remembered: the next read tries the file again
+            return {};
         return m_values.value(key);
     }
     if (!m_keychainKnown.contains(key)) {
@@ -200,9 +243,12 @@ bool SecureStore::setValue(const QString &key, const QString &value)
     if (m_backend == Backend::File) {
         // What is on disk now (another process may have written since) is what the write builds on; a
         // file that cannot be read is left alone.
-        m_fileLoaded = false;
-        if (!loadFileLocked())
+        if (m_loadError.isEmpty())
+            m_fileLoaded = false;
+        if (!loadFileLocked()) {
+            t_lastError = m_loadError;
             return false;
+        }
         const QHash<QString, QString> before = m_values;
         if (value.isNull())
             m_values.remove(key);
@@ -214,8 +260,10 @@ bool SecureStore::setValue(const QString &key, const QString &value)
         }
         return true;
     }
-    if (!keychainWrite(key, value))
+    if (!keychainWrite(key, value)) {
+        t_lastError = QStringLiteral("the keychain did not take \"%1\"").arg(key);
         return false;
+    }
     m_keychainKnown.insert(key, true);
     if (value.isNull())
         m_values.remove(key);
@@ -228,22 +276,24 @@ bool SecureStore::loadFileLocked()
 {
     if (m_fileLoaded)
         return true;
-    QFile file(fileName());
-    if (!file.exists()) {
+    if (!m_loadError.isEmpty())
+        return false; // read once per run: an unreadable file is not read again and again
+    const BoundedFile::Result file = BoundedFile::read(fileNameLocked(), kMaxFileBytes);
+    if (file.status == BoundedFile::Status::Missing) {
         m_values.clear();
         m_fileLoaded = true;
         return true;
     }
-    if (!file.open(QIODevice::ReadOnly)) {
-        qWarning("SecureStore: cannot read %s: %s", qUtf8Printable(fileName()),
-                 qUtf8Printable(file.errorString()));
+    if (file.status == BoundedFile::Status::Refused) {
+        m_loadError = file.error;
+        qWarning("SecureStore: cannot read %s", qUtf8Printable(m_loadError));
         return false;
     }
     QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
-    if (file.error() != QFileDevice::NoError || error.error != QJsonParseError::NoError ||
-        !document.isObject()) {
-        qWarning("SecureStore: %s is not readable as a credentials file", qUtf8Printable(fileName()));
+    const QJsonDocument document = QJsonDocument::fromJson(file.bytes, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject()) {
+        m_loadError = QStringLiteral("%1: not a credentials file").arg(fileNameLocked());
+        qWarning("SecureStore: %s", qUtf8Printable(m_loadError));
         return false;
     }
     const QJsonObject object = document.object();
@@ -256,26 +306,36 @@ bool SecureStore::loadFileLocked()
 
 bool SecureStore::writeFileLocked()
 {
+    const auto fail = [this](const QString &why) {
+        t_lastError = QStringLiteral("%1: %2").arg(fileNameLocked(), why);
+        return false;
+    };
     // The folder is ours alone; tighten it even when an earlier run left it wider.
     if (!QDir().mkpath(m_folder))
-        return false;
+        return fail(QStringLiteral("cannot make the folder"));
     QFile::setPermissions(m_folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     QJsonObject object;
     for (auto it = m_values.cbegin(); it != m_values.cend(); ++it)
         object.insert(it.key(), it.value());
-    QSaveFile file(fileName());
+    const QByteArray bytes = QJsonDocument(object).toJson(QJsonDocument::Compact);
+    // Never a file that the next start would refuse to read.
+    if (bytes.size() > kMaxFileBytes)
+        return fail(QStringLiteral("the credentials would exceed %1 bytes").arg(kMaxFileBytes));
+    QSaveFile file(fileNameLocked());
     if (!file.open(QIODevice::WriteOnly))
-        return false;
+        return fail(file.errorString());
     // Before any byte is written, so the temporary file is never readable by others.
     file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    const QByteArray bytes = QJsonDocument(object).toJson(QJsonDocument::Compact);
     // Flushed and checked before the commit: a commit after a failed buffered write (a full disk) still
     // puts the temporary file, empty or cut short, in place of the old one.
     if (file.write(bytes) != bytes.size() || !file.flush()) {
+        const QString why = file.errorString();
         file.cancelWriting();
-        return false;
+        return fail(why);
     }
-    return file.commit();
+    if (!file.commit())
+        return fail(file.errorString());
+    return true;
 }
 
 std::optional<QString> SecureStore::keychainRead(const QString &key, bool *failed)

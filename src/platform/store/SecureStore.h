@@ -16,8 +16,10 @@ namespace clawplay {
 //
 // Keychain jobs run on a thread of their own and the caller waits for the answer (bounded): no access ever
 // runs an event loop of its own, so nothing queued on the caller's thread can run in the middle of one.
-// A file that exists but cannot be read is never taken for an empty store: reads give "" without
-// remembering it, and writes fail, so the file on disk is never replaced by a partial one.
+// A credentials file that exists but cannot be read (not a regular file, larger than kMaxFileBytes,
+// unreadable, not a credentials file) is never taken for an empty store, and it is read once: for the rest
+// of the run reads give "", writes fail, so the file on disk is never replaced by a partial one, and
+// loadError() says why. The next run tries the file again.
 //
 // CLAWPLAY_SECURE_STORE=file forces the file form (tests); CLAWPLAY_SECURE_DIR overrides its folder.
 class SecureStore final
@@ -35,9 +37,17 @@ public:
     SecureStore(const SecureStore &) = delete;
     SecureStore &operator=(const SecureStore &) = delete;
 
-    Backend backend() const { return m_backend; }
-    QString folder() const { return m_folder; }
+    // Credentials are kilobytes: a larger file is not ours.
+    static constexpr qint64 kMaxFileBytes = 256 * 1024;
+
+    Backend backend() const;
+    QString folder() const;
     QString fileName() const; // the file of the file form
+
+    // Why the stored credentials could not be read in this run; empty while they could (or are absent).
+    QString loadError();
+    // Why the last write refused on the calling thread failed.
+    static QString lastError();
 
     // The empty text when nothing is stored under the key.
     QString value(const QString &key);
@@ -53,19 +63,22 @@ public:
     static bool secretServiceAnswers();
 
 private:
-    // Only the data layer may drop the application's store (the next instance() loads it again).
+    // Only the data layer may make the application's store start over, in place (references to it stay
+    // valid): backend and folder are chosen again, nothing loaded is kept.
     friend class DataUtil;
-    static void resetInstance();
+    void reload();
 
+    QString fileNameLocked() const;
     bool loadFileLocked();
     bool writeFileLocked();
     std::optional<QString> keychainRead(const QString &key, bool *failed);
     bool keychainWrite(const QString &key, const QString &value);
 
-    const Backend m_backend;
-    const QString m_folder;
-    QMutex m_mutex; // guards everything below
+    mutable QMutex m_mutex; // guards everything below
+    Backend m_backend;
+    QString m_folder;
     bool m_fileLoaded = false;
+    QString m_loadError; // file form: set once a load failed; then nothing is read or written this run
     QHash<QString, QString> m_values;     // file form: every item; keychain form: items seen
     QHash<QString, bool> m_keychainKnown; // keychain form: key -> loaded (present or absent)
 };

@@ -1,7 +1,9 @@
 #include "platform/store/SettingsStore.h"
 
+#include "platform/store/BoundedFile.h"
 #include "platform/store/IniTextFormat.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -17,8 +19,7 @@
 namespace clawplay {
 
 namespace {
-QMutex g_standardMutex;
-std::unique_ptr<SettingsStore> g_standard; // guarded by g_standardMutex
+thread_local QString t_lastError; // why the calling thread's last refused write failed
 
 // Every value goes to the file as text: flags "1"/"0", numbers in decimal, lists and maps as compact JSON.
 // QSettings would otherwise write a type marker ("@Invalid()" for an empty list, "@Variant(...)" for
@@ -52,16 +53,17 @@ QString storedText(const QVariant &value)
 
 SettingsStore &SettingsStore::standard()
 {
-    QMutexLocker lock(&g_standardMutex);
-    if (!g_standard)
-        g_standard = std::make_unique<SettingsStore>(defaultFileName());
-    return *g_standard;
+    // Never destroyed: callers on any thread may hold it until the very end.
+    static SettingsStore *const store = new SettingsStore(defaultFileName());
+    return *store;
 }
 
-void SettingsStore::resetStandard()
+void SettingsStore::reload(const QString &fileName)
 {
-    QMutexLocker lock(&g_standardMutex);
-    g_standard.reset();
+    QMutexLocker lock(&m_mutex);
+    m_fileName = QFileInfo(fileName).absoluteFilePath();
+    m_values.clear();
+    loadLocked();
 }
 
 QString SettingsStore::defaultFileName()
@@ -75,18 +77,37 @@ QString SettingsStore::defaultFileName()
 
 SettingsStore::SettingsStore(const QString &fileName) : m_fileName(QFileInfo(fileName).absoluteFilePath())
 {
-    QDir().mkpath(QFileInfo(m_fileName).absolutePath());
-    // A missing or unreadable file is an empty store; IniTextFormat skips what it cannot read.
-    QFile file(m_fileName);
-    if (file.open(QIODevice::ReadOnly))
-        IniTextFormat::read(file, m_values);
+    QMutexLocker lock(&m_mutex);
+    loadLocked();
 }
 
 SettingsStore::~SettingsStore() = default;
 
+void SettingsStore::loadLocked()
+{
+    QDir().mkpath(QFileInfo(m_fileName).absolutePath());
+    // A missing or refused file is an empty store; IniTextFormat skips what it cannot read.
+    const BoundedFile::Result file = BoundedFile::read(m_fileName, kMaxFileBytes);
+    m_loadError = file.error;
+    if (file.status == BoundedFile::Status::Read)
+        IniTextFormat::parse(file.bytes, m_values);
+}
+
 QString SettingsStore::fileName() const
 {
+    QMutexLocker lock(&m_mutex);
     return m_fileName;
+}
+
+QString SettingsStore::loadError() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_loadError;
+}
+
+QString SettingsStore::lastError()
+{
+    return t_lastError;
 }
 
 QVariant SettingsStore::value(const QString &key) const
@@ -124,14 +145,34 @@ bool SettingsStore::remove(const QString &key)
 
 bool SettingsStore::commitLocked(QSettings::SettingsMap values)
 {
-    QSaveFile file(m_fileName);
-    // A folder that takes no new file but holds a writable settings file: write the file in place.
-    file.setDirectWriteFallback(true);
-    // Unbuffered: a write the disk refuses fails at once, so the commit below gives the file up instead of
-    // renaming a short file over the good one.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || !IniTextFormat::write(file, values) ||
-        !file.commit())
+    QBuffer text;
+    text.open(QIODevice::WriteOnly);
+    IniTextFormat::write(text, values);
+    // Never a file that the next start would refuse to read.
+    if (text.size() > kMaxFileBytes) {
+        t_lastError =
+            QStringLiteral("%1: the settings would exceed %2 bytes").arg(m_fileName).arg(kMaxFileBytes);
         return false;
+    }
+    // Always beside the file and renamed over it, never the file itself in place (QSaveFile's direct-write
+    // fall-back): a folder that takes no new file makes the write fail, and the only copy stays whole.
+    QSaveFile file(m_fileName);
+    file.setDirectWriteFallback(false);
+    if (!file.open(QIODevice::WriteOnly)) {
+        t_lastError = QStringLiteral("%1: %2").arg(m_fileName, file.errorString());
+        return false;
+    }
+    // Flushed and checked before the commit: a commit after a failed buffered write (a full disk) would put
+    // the temporary file, cut short, in place of the old one.
+    if (file.write(text.data()) != text.size() || !file.flush()) {
+        t_lastError = QStringLiteral("%1: %2").arg(m_fileName, file.errorString());
+        file.cancelWriting();
+        return false;
+    }
+    if (!file.commit()) {
+        t_lastError = QStringLiteral("%1: %2").arg(m_fileName, file.errorString());
+        return false;
+    }
     m_values = std::move(values);
     return true;
 }
