@@ -1,14 +1,18 @@
-// A burst of 1,000 room-group updates from the room socket to the redrawn lobby, against the bare merge
-// of the same updates.
+// The lobby's cost of one live group update on the main thread, with 3, 60 and 200 groups on the grid.
 //
-// Measured: from the first frame the local back-end sends (in this process) to the lobby showing the last
-// update, redrawn (the window painted once more after it). The lobby reads and merges the updates on its
-// worker thread and redraws its grid once per batch. Reference: the same 1,000 messages parsed and merged
-// into the rows in a tight loop on one thread, with no socket and no drawing.
+// Measured: main-thread CPU time from a "PARENT_LIST_UPDATE" handed to the lobby as the room socket hands
+// it (read and merged on the lobby's worker thread) to the window painted with the update shown: the
+// hand-over to the main thread, the merge into the rows, the cards laid out again and the paint. One
+// update changes one group's figures, as the back-end sends them when a machine changes. Target: at most
+// 2 ms per update with 200 groups (and with fewer), so that a lobby receiving an update every 50 ms keeps
+// the window free more than 95 % of the time. The bare merge of the same message on one thread (parse
+// and merge into the rows, nothing drawn) is given for context.
 #include "BackendServer.h"
+#include "BenchReport.h"
 #include "Modules.h"
 #include "RoomSocketServer.h"
 
+#include "lobby/AspectImageView.h"
 #include "lobby/HomeCell.h"
 #include "lobby/HomeCtrl.h"
 #include "lobby/LiveUpdates.h"
@@ -19,24 +23,33 @@
 
 #include <QApplication>
 #include <QDeadlineTimer>
-#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 
-#include <algorithm>
 #include <cstdio>
+#include <ctime>
 
 using namespace clawplay;
 using backend::RoomSocketServer;
 
 namespace {
 
-constexpr int kBurst = 1000;
-constexpr int kRuns = 5;
+constexpr int kUpdates = 120;
+constexpr double kBudgetMs = 2.0;
+const QList<int> kGroupCounts{3, 60, 200};
 
-bool spinUntil(const std::function<bool()> &done, int timeoutMs = 30000)
+// CPU time of the calling thread, in milliseconds.
+double threadCpuMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+}
+
+bool spinUntil(const std::function<bool()> &done, int timeoutMs = 60000)
 {
     const QDeadlineTimer deadline(timeoutMs);
     while (!done()) {
@@ -47,26 +60,33 @@ bool spinUntil(const std::function<bool()> &done, int timeoutMs = 30000)
     return true;
 }
 
-QJsonObject update(int run, int i)
+// `count` groups made from the seed's groups (their machines, pictures and prices), each with an id and a
+// name of its own.
+QJsonArray groupsOf(const QJsonArray &seed, int count)
 {
-    return RoomSocketServer::message(
-        QStringLiteral("PARENT_LIST_UPDATE"),
-        QJsonObject{
-            {QStringLiteral("roomId"), 101 + i % 3},
-            {QStringLiteral("roomName"), QStringLiteral("组%1-%2").arg(run).arg(i)},
-            {QStringLiteral("pRoomStat"), QJsonObject{{QStringLiteral("status"), 1 + i % 2},
-                                                      {QStringLiteral("freeRoomNumber"), i % 4},
-                                                      {QStringLiteral("inUsingRoomNumber"), 3 - i % 4},
-                                                      {QStringLiteral("myQueuingNumber"), "0"}}}});
+    QJsonArray groups;
+    for (int i = 0; i < count; ++i) {
+        QJsonObject group = seed.at(i % seed.size()).toObject();
+        if (i >= seed.size()) {
+            group.insert(QStringLiteral("roomId"), 5000 + i);
+            group.insert(QStringLiteral("roomName"), QStringLiteral("组%1").arg(i));
+        }
+        groups.append(group);
+    }
+    return groups;
 }
 
-bool showsName(HomeCtrl *home, const QString &name)
+// Update `i`: new figures for one group, in turn over all of them.
+QJsonObject update(const QJsonArray &groups, int i)
 {
-    for (HomeCell *cell : home->visibleCells()) {
-        if (cell->nameLabel()->text() == name)
-            return true;
-    }
-    return false;
+    const QJsonObject group = groups.at(i % groups.size()).toObject();
+    return RoomSocketServer::message(
+        QStringLiteral("PARENT_LIST_UPDATE"),
+        QJsonObject{{QStringLiteral("roomId"), group.value(QStringLiteral("roomId"))},
+                    {QStringLiteral("pRoomStat"), QJsonObject{{QStringLiteral("status"), 1 + i % 2},
+                                                              {QStringLiteral("freeRoomNumber"), 1 + i % 3},
+                                                              {QStringLiteral("inUsingRoomNumber"), i % 4},
+                                                              {QStringLiteral("myQueuingNumber"), "0"}}}});
 }
 
 } // namespace
@@ -87,6 +107,7 @@ int main(int argc, char *argv[])
     backend::registerModules(server);
     if (!server.start())
         return 1;
+    const QJsonArray seedGroups = server.state().value(QStringLiteral("roomGroups")).toArray();
     DataUtil::setServerPath(server.apiBase());
     DataUtil::setAvatarPath(server.imageBase());
     DataUtil::setSocketPath(server.socketPath());
@@ -100,66 +121,86 @@ int main(int argc, char *argv[])
     stack->setNavigationBarHidden(true);
     window.setRootViewController(stack);
     window.makeKeyAndVisible();
-    RoomSocketServer *socket = RoomSocketServer::of(server);
-    const auto lobbyConnected = [&] {
-        for (const QJsonValue &connection : socket->openConnections()) {
-            if (connection[QStringLiteral("roomId")].toString() == RoomSocketServer::lobbyRoomId())
-                return true;
-        }
-        return false;
-    };
-    if (!spinUntil([&] { return lobby->visibleCells().size() == 3 && lobbyConnected(); })) {
+    if (!spinUntil([&] { return lobby->visibleCells().size() == seedGroups.size(); })) {
         std::fprintf(stderr, "bench_lobby_burst: the lobby did not come up\n");
         return 1;
     }
 
-    std::printf("Lobby burst: %d \"PARENT_LIST_UPDATE\" messages, median of %d runs\n", kBurst, kRuns);
-    std::vector<double> lobbyMs;
-    std::vector<int> redraws;
-    for (int run = 0; run < kRuns; ++run) {
-        const int reloadsBefore = lobby->reloadCount();
-        const QString last =
-            update(run, kBurst - 1)[QStringLiteral("data")][QStringLiteral("roomName")].toString();
-        QElapsedTimer timer;
-        timer.start();
-        for (int i = 0; i < kBurst; ++i)
-            socket->sendToRoom(RoomSocketServer::lobbyRoomId(), update(run, i));
-        if (!spinUntil([&] { return showsName(lobby, last); })) {
-            std::fprintf(stderr, "bench_lobby_burst: the last update did not arrive\n");
-            return 1;
-        }
-        window.repaint();
-        lobbyMs.push_back(timer.nsecsElapsed() / 1e6);
-        redraws.push_back(lobby->reloadCount() - reloadsBefore);
-    }
-
-    // Reference: the bare merge of the same messages (parse from text, merge into three rows).
-    std::vector<double> bareMs;
+    std::printf("Lobby live updates: main-thread CPU time of one \"PARENT_LIST_UPDATE\", median of %d\n",
+                kUpdates);
     const QStringList keys{QStringLiteral("childNum"),  QStringLiteral("pRoomStat"),
                            QStringLiteral("sRoomStat"), QStringLiteral("pic"),
                            QStringLiteral("roomCost"),  QStringLiteral("roomId"),
                            QStringLiteral("roomName")};
-    for (int run = 0; run < kRuns; ++run) {
-        QList<QByteArray> frames;
-        for (int i = 0; i < kBurst; ++i)
-            frames.append(QJsonDocument(update(run, i)).toJson(QJsonDocument::Compact));
-        QList<QJsonObject> rows{{{"roomId", 101}}, {{"roomId", 102}}, {{"roomId", 103}}};
-        QElapsedTimer timer;
-        timer.start();
-        for (const QByteArray &frame : frames) {
+    bool met = true;
+    for (int count : kGroupCounts) {
+        const QJsonArray groups = groupsOf(seedGroups, count);
+        server.state().insert(QStringLiteral("roomGroups"), groups);
+        lobby->getParendRoomListReq(false);
+        const bool shown = spinUntil([&] {
+            const QList<HomeCell *> cells = lobby->visibleCells();
+            return cells.size() == count && std::all_of(cells.cbegin(), cells.cend(), [](HomeCell *cell) {
+                       return cell->model() != nullptr;
+                   });
+        });
+        if (!shown) {
+            std::fprintf(stderr, "bench_lobby_burst: the lobby did not show %d groups\n", count);
+            return 1;
+        }
+        // The pictures are in before the clock runs (a player's grid has its pictures).
+        spinUntil(
+            [&] {
+                const QList<HomeCell *> cells = lobby->visibleCells();
+                return std::all_of(cells.cbegin(), cells.cend(), [](HomeCell *cell) {
+                    return cell->pictureView()->imageUrl().isEmpty() ||
+                           cell->pictureView()->hasLoadedPicture();
+                });
+            },
+            10000);
+        window.repaint();
+
+        std::vector<double> ours;
+        QSignalSpy refreshed(lobby, &HomeCtrl::gridReloaded);
+        for (int i = 0; i < kUpdates; ++i) {
+            const QJsonObject message = update(groups, i);
+            const int before = int(refreshed.size());
+            const double start = threadCpuMs();
+            lobby->receiveSocketMessage(message);
+            // Waits in the event loop (no CPU time) for the merged update to reach the grid.
+            while (refreshed.size() == before) {
+                if (!refreshed.wait(10000)) {
+                    std::fprintf(stderr, "bench_lobby_burst: update %d did not arrive\n", i);
+                    return 1;
+                }
+            }
+            window.repaint();
+            ours.push_back(threadCpuMs() - start);
+        }
+
+        // Context: the bare merge of the same messages into plain rows, parsed from text.
+        std::vector<double> bare;
+        QList<QJsonObject> rows;
+        for (const QJsonValue &group : groups)
+            rows.append(
+                QJsonObject{{QStringLiteral("roomId"), group.toObject().value(QStringLiteral("roomId"))}});
+        for (int i = 0; i < kUpdates; ++i) {
+            const QByteArray frame = QJsonDocument(update(groups, i)).toJson(QJsonDocument::Compact);
+            const double start = threadCpuMs();
             LiveUpdates::applyTo(rows, LiveUpdates::patchesOf(QJsonDocument::fromJson(frame).object(),
                                                               QStringLiteral("PARENT_LIST_UPDATE"), keys));
+            bare.push_back(threadCpuMs() - start);
         }
-        bareMs.push_back(timer.nsecsElapsed() / 1e6);
+
+        const double median = bench::median(ours);
+        met = bench::report(QStringLiteral("lobby live update, %1 groups (main-thread CPU)").arg(count),
+                            QStringLiteral("%1 ms").arg(median, 0, 'f', 3),
+                            QStringLiteral("budget %1 ms").arg(kBudgetMs, 0, 'f', 1), median / kBudgetMs, 1.0,
+                            QStringLiteral("(p90 %1 ms; window busy %2 % at one update per 50 ms; bare merge "
+                                           "%3 ms)")
+                                .arg(bench::percentile(ours, 0.9), 0, 'f', 3)
+                                .arg(100 * median / 50, 0, 'f', 1)
+                                .arg(bench::median(bare), 0, 'f', 3)) &&
+              met;
     }
-    const auto median = [](std::vector<double> values) {
-        std::sort(values.begin(), values.end());
-        return values[values.size() / 2];
-    };
-    std::sort(redraws.begin(), redraws.end());
-    std::printf("  socket -> redrawn lobby: %8.2f ms (%d grid redraws for the burst)\n", median(lobbyMs),
-                redraws[redraws.size() / 2]);
-    std::printf("  bare merge (reference):  %8.2f ms\n", median(bareMs));
-    std::printf("  ratio: %.1f x\n", median(lobbyMs) / std::max(0.001, median(bareMs)));
-    return 0;
+    return met ? 0 : 1;
 }

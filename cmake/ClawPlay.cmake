@@ -14,6 +14,12 @@ if(CLAWPLAY_MOLD)
   add_link_options(-fuse-ld=mold)
 endif()
 
+# Debug information stays in a file beside each object instead of being copied into every program that links
+# it: each suite links the whole product, and the copies made a build folder of ten gigabytes.
+if(CMAKE_BUILD_TYPE STREQUAL "RelWithDebInfo")
+  add_compile_options(-gsplit-dwarf)
+endif()
+
 # Precompiled headers: the Qt headers every source file parses are compiled once per library, and once for
 # all the test suites (which reuse one precompiled header), instead of once per source file.
 option(CLAWPLAY_PCH "Precompile the common Qt headers" ON)

@@ -4,6 +4,7 @@
 #include "widgets/TapGesture.h"
 
 #include <QPainter>
+#include <QPixmapCache>
 
 using namespace clawplay;
 
@@ -24,16 +25,24 @@ void AspectImageView::setPicture(const QPixmap &picture)
 
 void AspectImageView::setImageUrl(const QUrl &url, const QPixmap &placeholder)
 {
-    m_picture = placeholder;
     m_url = url;
     m_loaded = false;
+    // A picture shown before is drawn again from its decoded copy at once, without a load.
+    const QString key = QStringLiteral("AspectImageView:") + url.toString();
+    if (!url.isEmpty() && QPixmapCache::find(key, &m_picture)) {
+        m_loaded = true;
+        update();
+        return;
+    }
+    m_picture = placeholder;
     update();
     if (!url.isValid() || url.isEmpty())
         return;
-    ImageLoader::instance()->load(url, this, [this, url](const QImage &image) {
+    ImageLoader::instance()->load(url, this, [this, url, key](const QImage &image) {
         if (url != m_url || image.isNull())
             return;
         m_picture = QPixmap::fromImage(image);
+        QPixmapCache::insert(key, m_picture);
         m_loaded = true;
         update();
     });

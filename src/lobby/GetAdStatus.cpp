@@ -17,10 +17,10 @@ void GetAdStatus::getSplashADReq()
             const QJsonObject reply = value.toObject();
             if (reply.value(QStringLiteral("status")).toString() == QLatin1String("FAIL"))
                 return;
+            // Only an object is an advert; null, an array or any other value leaves none for the next
+            // launch.
             const QJsonValue data = reply.value(QStringLiteral("data"));
-            DataUtil::setAdDic(data.isNull() || data.isUndefined()
-                                   ? QString()
-                                   : RavaveTools::jsonStringFromDictionary(data));
+            DataUtil::setAdDic(data.isObject() ? RavaveTools::jsonStringFromDictionary(data) : QString());
         },
         [](const HttpError &) {});
 }

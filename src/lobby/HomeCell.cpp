@@ -149,9 +149,10 @@ void HomeCell::layOut()
     m_name->setText(shownText(group.roomName()));
     m_price->setText(QStringLiteral("%1币/次").arg(shownText(group.roomCost())));
     const QString pic = shownText(group.pic());
-    const QPixmap placeholder = NamedImage::pixmap(QStringLiteral("HomeCellDefaultImg.png"));
-    m_picture->setImageUrl(pic.isEmpty() ? QUrl() : QUrl(RavaveTools::getAvatarPrexifURl() + pic),
-                           placeholder);
+    const QUrl pictureUrl = pic.isEmpty() ? QUrl() : QUrl(RavaveTools::getAvatarPrexifURl() + pic);
+    // A picture already shown is kept as it is (a live update of the figures does not load it again).
+    if (pictureUrl != m_picture->imageUrl() || !m_picture->hasLoadedPicture())
+        m_picture->setImageUrl(pictureUrl, NamedImage::pixmap(QStringLiteral("HomeCellDefaultImg.png")));
 
     const QJsonObject stat = group.shownRoomStat();
     const qint64 status = lobby::numberOr0(stat.value(QStringLiteral("status")));

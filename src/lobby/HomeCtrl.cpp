@@ -8,6 +8,7 @@
 #include "lobby/NewContentModel.h"
 #include "lobby/ParentModel.h"
 #include "lobby/WebCtrl.h"
+#include "personal/MyCtrl.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/ui/Fonts.h"
 #include "platform/ui/LocalizedStrings.h"
@@ -103,11 +104,9 @@ const QStringList &HomeCtrl::storyboardIdentifiers()
 const QStringList &HomeCtrl::openableClassNames()
 {
     static const QStringList names{
-        QStringLiteral("MyCoinCtrl"),      QStringLiteral("ChangeCoinsCtrl"),
-        QStringLiteral("MyScoreCtrl"),     QStringLiteral("MyDollCtrl"),
-        QStringLiteral("GameRecordCtrl"),  QStringLiteral("MessageCtrl"),
-        QStringLiteral("FeedBackCtrl"),    QStringLiteral("MyInvigationCodeCtrl"),
-        QStringLiteral("PersonalSetCtrl"), // the settings page by its class, as the sign-in screens open it
+        QStringLiteral("MyCoinCtrl"),   QStringLiteral("ChangeCoinsCtrl"),      QStringLiteral("MyScoreCtrl"),
+        QStringLiteral("MyDollCtrl"),   QStringLiteral("GameRecordCtrl"),       QStringLiteral("MessageCtrl"),
+        QStringLiteral("FeedBackCtrl"), QStringLiteral("MyInvigationCodeCtrl"),
     };
     return names;
 }
@@ -333,16 +332,29 @@ void HomeCtrl::getenterRoomCheckReq(const QString &roomId)
 
 void HomeCtrl::applyLiveUpdates(const QList<LiveUpdates::Patch> &patches)
 {
+    // Live updates change figures, never the number of groups: only the cards whose values changed are
+    // laid out again (one group's update must not cost a redraw of every card).
+    QList<int> changed;
     if (m_homeArray) {
         for (const LiveUpdates::Patch &patch : patches) {
-            for (ParentModel *row : *m_homeArray) {
-                if (wholeNumber(row->roomId()) == patch.roomId)
-                    row->setAttributes(patch.values);
+            for (qsizetype i = 0; i < m_homeArray->size(); ++i) {
+                ParentModel *row = m_homeArray->at(i);
+                if (wholeNumber(row->roomId()) != patch.roomId)
+                    continue;
+                const QJsonObject before = row->toJson();
+                row->setAttributes(patch.values);
+                if (row->toJson() != before && !changed.contains(int(i)))
+                    changed.append(int(i));
             }
         }
     }
-    // One redraw for the whole batch; an update for a group the grid does not hold still redraws.
-    reloadData();
+    for (int index : std::as_const(changed)) {
+        if (index < m_cells.size())
+            m_cells.at(index)->setModel(m_homeArray->at(index));
+    }
+    // One refresh for the whole batch; an update for a group the grid does not hold still counts as one.
+    ++m_reloadCount;
+    emit gridReloaded();
 }
 
 void HomeCtrl::receiveSocketMessage(const QJsonObject &message)
@@ -512,7 +524,7 @@ void HomeCtrl::goWebPage(NewContentModel *notice)
                                           {QStringLiteral("channel"), QStringLiteral("applestore")},
                                           {QStringLiteral("version"), RavaveTools::getAppVersion()}};
     // The session token goes only to the operator's own pages.
-    if (isOperatorHost(address.host()))
+    if (isOperatorOrigin(address))
         params.append({QStringLiteral("uuid"), DataUtil::uuid()});
     auto *web = new WebCtrl;
     web->setHidesBottomBarWhenPushed(true);
@@ -610,7 +622,8 @@ void HomeCtrl::openMyPage(bool fromButton)
     if (!page)
         return;
     if (fromButton) {
-        page->setProperty("hasUnreadMsg", m_hasUnreadMsg);
+        if (auto *myPage = qobject_cast<MyCtrl *>(page))
+            myPage->setHasUnreadMsg(m_hasUnreadMsg);
         m_hasUnreadMsg = false;
     }
     m_didToNextVC = true;
@@ -651,8 +664,12 @@ void HomeCtrl::GetEaseMobAccount()
 {
     if (!DataUtil::easemobUserName().isEmpty())
         return;
+    // A reply that arrives after the player signed out (or another one signed in) is not theirs to keep.
+    const QString session = DataUtil::uuid();
     postApi(QStringLiteral("user/easemob/account"), QJsonObject(), this,
-            [this](const QJsonValue &reply) {
+            [this, session](const QJsonValue &reply) {
+                if (DataUtil::uuid() != session)
+                    return;
                 if (isFail(reply)) {
                     if (!goToSignInWhenExpired(reply, this))
                         RavaveTools::showTipAlert(QStringLiteral("提示"), firstErrorMessage(reply));

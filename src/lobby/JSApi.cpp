@@ -1,5 +1,6 @@
 #include "lobby/JSApi.h"
 
+#include "lobby/HomeCtrl.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ScreenRegistry.h"
 #include "services/DataUtil.h"
@@ -27,12 +28,8 @@ QString pushOnTop(const QString &name)
 
 const QStringList &JSApi::pageNames()
 {
-    static const QStringList names{
-        QStringLiteral("MyCoinCtrl"),   QStringLiteral("ChangeCoinsCtrl"),      QStringLiteral("MyScoreCtrl"),
-        QStringLiteral("MyDollCtrl"),   QStringLiteral("GameRecordCtrl"),       QStringLiteral("MessageCtrl"),
-        QStringLiteral("FeedBackCtrl"), QStringLiteral("MyInvigationCodeCtrl"),
-    };
-    return names;
+    // The class names of the lobby's table of screens opened by name.
+    return HomeCtrl::openableClassNames();
 }
 
 QString JSApi::getUserData(const QJsonValue &)
@@ -78,5 +75,5 @@ bool JSApi::isTrustedPage(const QUrl &url)
 {
     if (url.scheme() == QLatin1String("qrc"))
         return true;
-    return url.scheme() == QLatin1String("https") && lobby::isOperatorHost(url.host());
+    return lobby::isOperatorOrigin(url);
 }

@@ -6,6 +6,7 @@
 #include "platform/ui/NamedImage.h"
 #include "platform/ui/ScreenMetrics.h"
 
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -13,6 +14,13 @@
 #include <QPushButton>
 
 using namespace clawplay;
+
+namespace {
+
+// The room the title leaves at the panel's right edge, as the input and the button do.
+constexpr int kRightMargin = 32;
+
+} // namespace
 
 VertifyPwdView::VertifyPwdView(const QRect &frame, const QString &imgUrl, const QString &anchorName,
                                QWidget *parent)
@@ -32,14 +40,27 @@ void VertifyPwdView::initViews(const QString &imgUrl, const QString &anchorName)
     m_avatar->setImageUrl(QUrl(imgUrl),
                           NamedImage::pixmap(QStringLiteral("defaul_avatar_icon.png"), QSize(34, 34)));
 
-    // The owner's name in bold 16 and the words in bold 12; the name is escaped, never read as markup.
+    // The owner's name in bold 16 and the words in bold 12; the name is escaped, never read as markup. The
+    // title keeps to the panel (a long name is cut short) and is as tall as its larger font's lines, so
+    // that no stroke of either part is clipped (the mixed sizes make the line taller than either font's);
+    // it stays centred where the 17-point line is.
+    const QString words = QStringLiteral("的私密房间");
+    const QFont nameFont = boldSystemFont(16);
+    const QFont wordsFont = boldSystemFont(12);
+    const int x = m_avatar->geometry().right() + 1 + 5;
+    const int titleWidth = qMax(0, qMin(ScreenMetrics::current().width - 103, width() - x - kRightMargin));
+    const int nameWidth = titleWidth - QFontMetrics(wordsFont).horizontalAdvance(words) - 2;
+    const QString name = QFontMetrics(nameFont).elidedText(anchorName, Qt::ElideRight, qMax(0, nameWidth));
     m_title = new QLabel(this);
+    m_title->setObjectName(QStringLiteral("titleLabel"));
     m_title->setTextFormat(Qt::RichText);
+    m_title->setFont(nameFont);
     m_title->setText(
         QStringLiteral("<span style=\"font-size:16px; font-weight:bold; color:#4c5256\">%1</span>"
-                       "<span style=\"font-size:12px; font-weight:bold; color:#4c5256\">的私密房间</span>")
-            .arg(anchorName.toHtmlEscaped()));
-    m_title->setGeometry(m_avatar->geometry().right() + 1 + 5, 33, ScreenMetrics::current().width - 103, 17);
+                       "<span style=\"font-size:12px; font-weight:bold; color:#4c5256\">%2</span>")
+            .arg(name.toHtmlEscaped(), words));
+    const int titleHeight = qMax(17, m_title->sizeHint().height());
+    m_title->setGeometry(x, 33 - (titleHeight - 17) / 2, titleWidth, titleHeight);
 
     auto *input = new QLabel(this);
     input->setPixmap(NamedImage::pixmap(QStringLiteral("input_text_bg.png"), QSize(215, 44)));

@@ -2,6 +2,7 @@
 
 #include "personal/PersonalKit.h"
 #include "personal/SCLoginManager.h"
+#include "personal/WrapTextLabel.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/net/ImageLoader.h"
 #include "platform/ui/Fonts.h"
@@ -264,17 +265,15 @@ void CustomerServiceChatCtrl::addMessage(const CustomerServiceMessage &message)
                         NamedImage::pixmap(QStringLiteral("imageDownloadFail.png"), target->size()));
             });
     }
-    auto *bubble = new QLabel(message.text);
+    // Wraps anywhere when a word is wider than the bubble: a long line without spaces stays whole.
+    auto *bubble = new WrapTextLabel;
     bubble->setObjectName(QStringLiteral("bubble"));
-    bubble->setTextFormat(Qt::PlainText);
-    bubble->setWordWrap(true);
-    bubble->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    bubble->setText(message.text);
     bubble->setFont(systemFont(15));
+    bubble->setPadding(QMargins(11, 9, 11, 9));
     bubble->setMaximumWidth(width - 2 * (kAvatarSide + 12 + 8) - 10);
-    bubble->setStyleSheet(sent ? QStringLiteral("QLabel { color: #ffffff; background: #ff7a65;"
-                                                " border-radius: 8px; padding: 9px 11px; }")
-                               : QStringLiteral("QLabel { color: #4c5265; background: #ffffff;"
-                                                " border-radius: 8px; padding: 9px 11px; }"));
+    bubble->setTextColor(sent ? QColor(0xff, 0xff, 0xff) : QColor(0x4c, 0x52, 0x65));
+    bubble->setBackground(sent ? QColor(0xff, 0x7a, 0x65) : QColor(0xff, 0xff, 0xff), 8);
     if (sent) {
         layout->addStretch(1);
         layout->addWidget(bubble, 0, Qt::AlignTop);

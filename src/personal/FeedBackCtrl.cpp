@@ -23,6 +23,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QTextBoundaryFinder>
 
 using namespace clawplay;
 
@@ -153,8 +154,12 @@ void FeedBackCtrl::textViewDidChange()
             m_placeholderLabel->setVisible(text.isEmpty());
         return;
     }
+    // Cut on whole characters: never half of a surrogate pair or of an emoji sequence.
+    QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, text);
+    characters.setPosition(kMaxLength);
+    const qsizetype cut = characters.isAtBoundary() ? kMaxLength : characters.toPreviousBoundary();
     const QSignalBlocker blocker(m_textView);
-    m_textView->setPlainText(text.left(kMaxLength));
+    m_textView->setPlainText(text.left(qMax<qsizetype>(0, cut)));
     m_textView->moveCursor(QTextCursor::End);
 }
 

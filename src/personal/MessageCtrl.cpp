@@ -7,7 +7,6 @@
 #include "personal/PersonalKit.h"
 #include "personal/PlatformMessageTableViewCell.h"
 #include "personal/PlatformMsgModel.h"
-#include "platform/core/AppConfig.h"
 #include "platform/ui/Animations.h"
 #include "platform/ui/Fonts.h"
 #include "platform/ui/LocalizedStrings.h"
@@ -16,6 +15,7 @@
 #include "services/RavaveTools.h"
 #include "services/TextForm.h"
 #include "widgets/LoadViewAccess.h"
+#include "widgets/LobbyValues.h"
 #include "widgets/ScreenRotationViewController.h"
 
 #include <QEvent>
@@ -33,25 +33,6 @@ namespace {
 QString shown(const QJsonValue &value)
 {
     return value.isString() || value.isDouble() ? textForm(value) : QString();
-}
-
-// Hosts of the operator: those of the addresses the gateway handed out, and the setting
-// "messages/trustedHosts" (comma-separated). A message opens as a web page only on one of them.
-bool isOperatorAddress(const QUrl &url)
-{
-    if (!url.isValid() || (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https")))
-        return false;
-    QStringList hosts;
-    for (const QString &base : {DataUtil::serverPath(), DataUtil::avatarPath(), DataUtil::payServerPath()})
-        hosts.append(QUrl(base).host());
-    hosts += AppConfig::instance().value(QStringLiteral("messages/trustedHosts")).split(QLatin1Char(','));
-    const QString host = url.host().toLower();
-    for (QString trusted : hosts) {
-        trusted = trusted.trimmed().toLower();
-        if (!trusted.isEmpty() && (host == trusted || host.endsWith(QLatin1Char('.') + trusted)))
-            return true;
-    }
-    return false;
 }
 
 // Follows a horizontal swipe on a list: far enough sideways turns the pager.
@@ -404,7 +385,8 @@ void MessageCtrl::didSelectPlatformMsg(int index)
                           address = QUrl(content);
                       else if (content.startsWith(QLatin1String("www")))
                           address = QUrl(QStringLiteral("http://") + content);
-                      if (isOperatorAddress(address))
+                      // Only the operator's own pages open as pages; any other address shows the digest.
+                      if (lobby::isOperatorOrigin(address))
                           web->setUrl(content);
                       else
                           web->setTextContent(digest);

@@ -2,22 +2,22 @@
 
 #include "personal/MessageModel.h"
 #include "personal/PersonalKit.h"
+#include "personal/WrapTextLabel.h"
 #include "platform/ui/Fonts.h"
 #include "platform/ui/NamedImage.h"
 #include "platform/ui/list/NineSliceImageView.h"
 #include "services/TextForm.h"
 
-#include <QFontMetrics>
 #include <QLabel>
 
 using namespace clawplay;
 
 namespace {
 
-QSize textSize(const QString &content, const QFont &font)
+// The message's text wrapped in the bubble, anywhere in a word wider than a line.
+QSize textSize(const QString &content)
 {
-    const int width = PersonalKit::screenWidth() - 108;
-    return QFontMetrics(font).boundingRect(QRect(0, 0, width, 1000), Qt::TextWordWrap, content).size();
+    return WrapTextLabel::textSize(content, systemFont(14), PersonalKit::screenWidth() - 108);
 }
 
 } // namespace
@@ -34,9 +34,9 @@ MessageDetailCell::MessageDetailCell(QWidget *parent) : QWidget(parent)
     const QPixmap bubble = NamedImage::pixmap(QStringLiteral("bg_chat_box.png"));
     m_msgBgImgView = new NineSliceImageView(
         bubble, QMargins(bubble.width() / 2, int(bubble.height() * 0.9), bubble.width() / 2 - 1, 1), this);
-    m_msgLabel =
-        PersonalKit::label(this, {}, systemFont(14), QStringLiteral("#4C5265"), Qt::AlignLeft | Qt::AlignTop);
-    m_msgLabel->setWordWrap(true);
+    m_msgLabel = new WrapTextLabel(this);
+    m_msgLabel->setFont(systemFont(14));
+    m_msgLabel->setTextColor(QColor(0x4c, 0x52, 0x65));
     setStyleSheet(QStringLiteral("MessageDetailCell { background: #F3F5F7; }"));
 }
 
@@ -50,7 +50,7 @@ QString MessageDetailCell::contentOf(const MessageModel *model)
 
 int MessageDetailCell::heightFor(const QString &content)
 {
-    return textSize(content, systemFont(14)).height() + 81;
+    return textSize(content).height() + 81;
 }
 
 void MessageDetailCell::setMsgModel(MessageModel *model)
@@ -61,7 +61,7 @@ void MessageDetailCell::setMsgModel(MessageModel *model)
     const QString content = contentOf(model);
     const QJsonValue time = model ? model->createTime() : QJsonValue();
     m_timeLabel->setText(time.isString() ? time.toString() : QString());
-    const QSize size = textSize(content, boldSystemFont(14));
+    const QSize size = textSize(content);
     m_msgLabel->setGeometry(83, 58, size.width() + 2, size.height());
     m_msgLabel->setText(content);
     m_msgBgImgView->setGeometry(65, 45, PersonalKit::screenWidth() - 78, size.height() + 28);

@@ -5,6 +5,7 @@
 
 #include "personal/MessageModel.h"
 class QLabel;
+class WrapTextLabel;
 namespace clawplay {
 class NineSliceImageView;
 }
@@ -20,7 +21,7 @@ public:
 
     void setMsgModel(MessageModel *model);
     MessageModel *msgModel() const { return m_msgModel; }
-    QLabel *msgLabel() const { return m_msgLabel; }
+    WrapTextLabel *msgLabel() const { return m_msgLabel; }
     QLabel *timeLabel() const { return m_timeLabel; }
     // The row's height for a message text.
     static int heightFor(const QString &content);
@@ -30,6 +31,6 @@ private:
     QPointer<MessageModel> m_msgModel;
     QLabel *m_avtarImgView;
     clawplay::NineSliceImageView *m_msgBgImgView;
-    QLabel *m_msgLabel;
+    WrapTextLabel *m_msgLabel;
     QLabel *m_timeLabel;
 };

@@ -1,11 +1,13 @@
 #include "personal/MyCtrl.h"
 
 #include "dolls/MyDollCtrl.h"
+#include "lobby/HomeCtrl.h"
 #include "personal/CustomerServiceChatCtrl.h"
 #include "personal/FeedBackCtrl.h"
 #include "personal/MessageCtrl.h"
 #include "personal/MyInvigationCodeCtrl.h"
 #include "personal/PersonalKit.h"
+#include "personal/RoundImageLabel.h"
 #include "personal/SCLoginManager.h"
 #include "personal/StaticTableView.h"
 #include "platform/core/Dispatch.h"
@@ -23,6 +25,8 @@
 #include "services/TalkingDataManager.h"
 #include "services/TextForm.h"
 #include "wallet/MyCoinCtrl.h"
+#include "wallet/MyScoreCtrl.h"
+#include "wallet/SaleHistoryCtrl.h"
 #include "widgets/LoadViewAccess.h"
 #include "widgets/TapArea.h"
 #include "widgets/ZPTBadge.h"
@@ -58,12 +62,6 @@ protected:
 private:
     QString m_name;
 };
-
-// Invokes an optional setter of a screen known only by name; a screen without it keeps its default.
-void invokeSetter(ViewController *screen, const char *method, const QVariant &value)
-{
-    QMetaObject::invokeMethod(screen, method, Q_ARG(QString, value.toString()));
-}
 
 } // namespace
 
@@ -135,11 +133,9 @@ QWidget *MyCtrl::buildHeader()
     auto *header = new PictureView(QStringLiteral("MyCtrl_BgImg.png"), nullptr);
     header->setObjectName(QStringLiteral("headerView"));
     header->resize(width, kHeaderHeight);
-    m_avatarImgView = new QLabel(header);
+    m_avatarImgView = new RoundImageLabel(34, header);
     m_avatarImgView->setObjectName(QStringLiteral("avatarImgView"));
     m_avatarImgView->setGeometry((width - 69) / 2, 79, 69, 69);
-    m_avatarImgView->setScaledContents(true);
-    m_avatarImgView->setStyleSheet(QStringLiteral("border-radius: 34px; background: #ffffff;"));
     auto *avatarTap = new TapArea(m_avatarImgView, [this] { setNickNameAction(); });
     avatarTap->setGeometry(m_avatarImgView->rect());
     m_nameLabel =
@@ -182,6 +178,10 @@ void MyCtrl::viewWillAppear(bool animated)
     m_coinAmountLabel->setText(DataUtil::remainCoins());
     getCoinsReq();
     getScoreReq();
+    // A customer-service message that arrived while the page was not there shows on every appearance,
+    // until the chat screen clears the lobby's flag.
+    if (HomeCtrl::instanceCount())
+        addNewMessage();
     if (m_hasUnreadMsg) {
         m_hasUnreadMsg = false;
         addBadgeOnMsgLabel(true);
@@ -334,12 +334,11 @@ void MyCtrl::didSelectRow(int section, int row)
             coins->setHidesBottomBarWhenPushed(true);
             push(coins);
         } else if (row == 1) {
-            ViewController *bills = registry.create(QStringLiteral("SaleHistoryCtrl"));
-            if (bills)
-                invokeSetter(bills, "setTypeStr", QStringLiteral("SaleHistory"));
+            auto *bills = new SaleHistoryCtrl;
+            bills->setTypeStr(SaleHistoryCtrl::SaleHistory);
             push(bills);
         } else if (row == 2) {
-            push(registry.create(QStringLiteral("MyScoreCtrl")));
+            push(new MyScoreCtrl);
         } else {
             auto *dolls = new MyDollCtrl;
             dolls->setIsOther(false);

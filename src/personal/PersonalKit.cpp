@@ -101,7 +101,10 @@ void PersonalKit::showFailure(ViewController *screen, const QJsonObject &reply)
             RavaveTools::goToSelectLoginCtrl(screen, message, false);
         return;
     }
-    RavaveTools::showTipAlert(QStringLiteral("提示"), message);
+    // A refusal without a message of its own still says that something went wrong.
+    RavaveTools::showTipAlert(QStringLiteral("提示"), RavaveTools::isBlankString(message)
+                                                          ? localizedString(QStringLiteral("error"))
+                                                          : message);
 }
 
 int PersonalKit::screenWidth()

@@ -108,24 +108,11 @@ void PersonalSetCtrl::logOutBtnAction()
 
 bool PersonalSetCtrl::clearSession()
 {
-    // Every credential is cleared even when an earlier one could not be.
-    bool cleared = DataUtil::setUuid(QString());
-    cleared = DataUtil::setUserID(QString()) && cleared;
-    cleared = DataUtil::setWxOpenID(QString()) && cleared;
-    cleared = DataUtil::setWxAccessToken(QString()) && cleared;
-    cleared = DataUtil::setWxRefreshToken(QString()) && cleared;
-    cleared = DataUtil::setAutoLoginMsg(QString()) && cleared;
-    cleared = DataUtil::setAutoLoginType(QString()) && cleared;
-    // The player's own figures and the prefilled password: nothing of this player for the next one.
-    cleared = DataUtil::setInputPassword(QString()) && cleared;
-    DataUtil::setNickName(QString());
-    DataUtil::setAvatar(QString());
-    DataUtil::setRemainCoins(QString());
-    DataUtil::setScores(QString());
-    DataUtil::setInvitationCode(QString());
-    DataUtil::setUserRewardInfo(QString());
-    DataUtil::setUserName(QString());
-    DataUtil::setWealthLevel(QString());
+    // Every value of the player is cleared even when an earlier one could not be.
+    bool cleared = true;
+#define CLAWPLAY_CLEAR_PLAYER_VALUE(setter) cleared = DataUtil::setter(QString()) && cleared;
+    CLAWPLAY_DATAUTIL_PLAYER_KEYS(CLAWPLAY_CLEAR_PLAYER_VALUE)
+#undef CLAWPLAY_CLEAR_PLAYER_VALUE
     SCLoginManager::shareLoginManager()->signOut();
     ChatSocketController::share()->disConnect();
     return cleared;

@@ -176,9 +176,13 @@ void SCLoginManager::login(Done done)
 
 void SCLoginManager::getEasemobAccount()
 {
+    // A reply that arrives after the player signed out (or another one signed in) is not theirs to keep.
+    const QString session = DataUtil::uuid();
     PersonalKit::post(
         QStringLiteral("user/easemob/account"), {}, std::nullopt,
-        [this](const QJsonValue &value) {
+        [this, session](const QJsonValue &value) {
+            if (DataUtil::uuid() != session)
+                return;
             const QJsonObject reply = value.toObject();
             const QString status = PersonalKit::status(reply);
             if (status == QLatin1String("FAIL")) {

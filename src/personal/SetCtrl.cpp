@@ -1,6 +1,7 @@
 #include "personal/SetCtrl.h"
 
 #include "personal/PersonalKit.h"
+#include "personal/RoundImageLabel.h"
 #include "personal/SetAvatarCtrl.h"
 #include "personal/SetNickCtrl.h"
 #include "personal/StaticTableView.h"
@@ -31,11 +32,11 @@ void SetCtrl::viewDidLoad()
     m_tableView->setContent(nullptr, {{{QStringLiteral("头像"), true, 70}, {QStringLiteral("昵称")}}}, 10);
     m_tableView->setSelectHandler([this](int, int row) { didSelectRow(row); });
     QWidget *avatarRow = m_tableView->rowView(0, 0);
-    m_avatarImgView = new QLabel(avatarRow);
+    auto *avatar = new RoundImageLabel(15, avatarRow);
+    avatar->setBorder(QColor(0xee, 0xee, 0xee), 1);
+    m_avatarImgView = avatar;
     m_avatarImgView->setObjectName(QStringLiteral("avatarImgView"));
     m_avatarImgView->setGeometry(avatarRow->width() - 75, (avatarRow->height() - 44) / 2, 44, 44);
-    m_avatarImgView->setScaledContents(true);
-    m_avatarImgView->setStyleSheet(QStringLiteral("border: 1px solid #eeeeee; border-radius: 15px;"));
     m_nickNameLabel = m_tableView->valueLabel(0, 1);
     m_nickNameLabel->setObjectName(QStringLiteral("nickNameLabel"));
     m_nickNameLabel->setStyleSheet(QStringLiteral("color: #999999;"));

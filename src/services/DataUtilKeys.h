@@ -85,4 +85,17 @@
     X(qqAppKey, setQQAppKey, "QQKEY") \
     X(sinaAppKey, setSinaAppKey, "SINAKEY") \
     X(qomziPayId, setQomziPayId, "QOMZIPAYID")
+
+// The values that belong to the signed-in player, by setter: sign-out empties every one of them, so that
+// nothing of one player (session, figures, typed texts, addresses) is left for the next one. The session
+// comes first, in the order the sign-out has always cleared it.
+#define CLAWPLAY_DATAUTIL_PLAYER_KEYS(X) \
+    X(setUserID) X(setUuid) X(setWxOpenID) X(setWxAccessToken) X(setWxRefreshToken) X(setAutoLoginMsg) \
+    X(setAutoLoginType) X(setInputPassword) X(setInputUserName) X(setUserName) X(setNickName) X(setAvatar) \
+    X(setRemainCoins) X(setScores) X(setWealthLevel) X(setInvitationCode) X(setUserRewardInfo) \
+    X(setCurUserIsTurnInvigationCtrl) X(setCellPhone) X(setNeedWealth) X(setIsUserWeekStar) \
+    X(setIsGetUserWeekStarInfo) X(setUnSendMsg) X(setCurFiveMessages) X(setCurAppointmentCost) \
+    X(setUserSelectDoll) X(setCurUserAddressInfo) X(setCurUserNeedPostFeeCoins) \
+    X(setCurUserNeedPostFeeScores) X(setFinanceInfo) X(setGiftMsg) X(setNewNextExp) X(setNewCurrentExp) \
+    X(setNewPreviousExp)
 // clang-format on

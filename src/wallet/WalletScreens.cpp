@@ -1,6 +1,7 @@
 #include "wallet/WalletScreens.h"
 
 #include "platform/ui/ScreenRegistry.h"
+#include "wallet/ChangeCoinsCtrl.h"
 #include "wallet/MyCoinCtrl.h"
 #include "wallet/MyScoreCtrl.h"
 #include "wallet/PayRuleCtrl.h"
@@ -13,4 +14,5 @@ void registerWalletScreens()
     registry.registerScreen<SaleHistoryCtrl>(QStringLiteral("SaleHistoryCtrl"));
     registry.registerScreen<PayRuleCtrl>(QStringLiteral("PayRuleCtrl"));
     registry.registerScreen<MyScoreCtrl>(QStringLiteral("MyScoreCtrl"));
+    registry.registerScreen<ChangeCoinsCtrl>(QStringLiteral("ChangeCoinsCtrl"));
 }

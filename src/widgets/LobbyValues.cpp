@@ -14,7 +14,6 @@
 #include <QJsonObject>
 #include <QPointer>
 #include <QUrl>
-#include <QUrlQuery>
 
 namespace clawplay::lobby {
 
@@ -89,21 +88,52 @@ void removeLoading()
     LoadViewAccess::shareInstance()->removeLoadingUI();
 }
 
-bool isOperatorHost(const QString &host)
+namespace {
+
+// The scheme, host and port of a page that an address stands for: web socket addresses stand for the
+// pages of their host and port.
+struct Origin
 {
-    if (host.isEmpty())
-        return false;
-    const QStringList addresses{RavaveTools::getServerStatus(), DataUtil::serverPath(),
-                                DataUtil::avatarPath(), DataUtil::payServerPath(), DataUtil::socketPath()};
-    for (const QString &address : addresses) {
-        if (QUrl(address).host().compare(host, Qt::CaseInsensitive) == 0)
-            return true;
+    QString scheme;
+    QString host;
+    int port = -1;
+
+    static std::optional<Origin> of(const QUrl &url)
+    {
+        QString scheme = url.scheme().toLower();
+        if (scheme == QLatin1String("wss"))
+            scheme = QStringLiteral("https");
+        else if (scheme == QLatin1String("ws"))
+            scheme = QStringLiteral("http");
+        if ((scheme != QLatin1String("https") && scheme != QLatin1String("http")) || url.host().isEmpty())
+            return std::nullopt;
+        const int port = url.port(scheme == QLatin1String("https") ? 443 : 80);
+        return Origin{scheme, url.host().toLower(), port};
     }
+
+    bool operator==(const Origin &other) const = default;
+};
+
+} // namespace
+
+bool isOperatorOrigin(const QUrl &url)
+{
+    const std::optional<Origin> page = Origin::of(url);
+    if (!url.isValid() || !page || page->scheme != QLatin1String("https"))
+        return false;
+    QStringList addresses{RavaveTools::getServerStatus(), DataUtil::serverPath(), DataUtil::avatarPath(),
+                          DataUtil::payServerPath(), DataUtil::socketPath()};
+    // A named host without a scheme is an https host, on the default port unless it names one.
     const QStringList named = AppConfig::instance()
                                   .value(QStringLiteral("operatorHosts"))
                                   .split(QLatin1Char(','), Qt::SkipEmptyParts);
     for (const QString &name : named) {
-        if (name.trimmed().compare(host, Qt::CaseInsensitive) == 0)
+        const QString trimmed = name.trimmed();
+        addresses.append(trimmed.contains(QLatin1String("://")) ? trimmed
+                                                                : QStringLiteral("https://") + trimmed);
+    }
+    for (const QString &address : std::as_const(addresses)) {
+        if (Origin::of(QUrl(address)) == page)
             return true;
     }
     return false;
@@ -111,14 +141,21 @@ bool isOperatorHost(const QString &host)
 
 QString withQuery(const QString &address, const QList<QPair<QString, QString>> &params)
 {
-    QUrlQuery query;
+    QStringList items;
     for (const auto &[key, value] : params)
-        query.addQueryItem(QString::fromLatin1(QUrl::toPercentEncoding(key)),
-                           QString::fromLatin1(QUrl::toPercentEncoding(value)));
-    const QString encoded = query.toString(QUrl::FullyEncoded);
-    if (encoded.isEmpty())
+        items.append(
+            QString::fromLatin1(QUrl::toPercentEncoding(key) + '=' + QUrl::toPercentEncoding(value)));
+    if (items.isEmpty())
         return address;
-    return address + (QUrl(address).hasQuery() ? QLatin1Char('&') : QLatin1Char('?')) + encoded;
+    // The parameters go into the query, before a fragment: what follows "#" never reaches the server.
+    const qsizetype hash = address.indexOf(QLatin1Char('#'));
+    const QString base = hash < 0 ? address : address.left(hash);
+    const QString fragment = hash < 0 ? QString() : address.mid(hash);
+    QString separator = QStringLiteral("?");
+    if (base.contains(QLatin1Char('?')))
+        separator = base.endsWith(QLatin1Char('?')) || base.endsWith(QLatin1Char('&')) ? QString()
+                                                                                       : QStringLiteral("&");
+    return base + separator + items.join(QLatin1Char('&')) + fragment;
 }
 
 } // namespace clawplay::lobby

@@ -12,6 +12,7 @@
 
 class QObject;
 class QJsonObject;
+class QUrl;
 
 namespace clawplay {
 class ViewController;
@@ -45,10 +46,13 @@ void showNetworkFailure();
 void showLoading(const QString &text);
 void removeLoading();
 
-// Whether `host` is one of the operator's own: the hosts of the gateway and of the addresses it handed
-// out, and those the setting "operatorHosts" (comma-separated) names.
-bool isOperatorHost(const QString &host);
-// `address` with `params` appended as a percent-encoded query ("&" when it has a query already).
+// Whether `url` is an https page of the operator: its scheme, host and port are those of one of the
+// addresses the gateway handed out (web socket addresses stand for https on their host and port) or of
+// one the setting "operatorHosts" names (comma-separated "host" or "host:port", https, port 443 unless
+// given). Only such pages get the session token and the JavaScript bridge.
+bool isOperatorOrigin(const QUrl &url);
+// `address` with `params` appended, percent-encoded, to its query ("&" when it has one already), before
+// its fragment.
 QString withQuery(const QString &address, const QList<QPair<QString, QString>> &params);
 
 } // namespace clawplay::lobby

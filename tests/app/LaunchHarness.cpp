@@ -15,6 +15,7 @@
 #include "platform/store/SettingsStore.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
+#include "platform/web/WebView.h"
 #include "room/ChatSocketController.h"
 #include "services/DataUtil.h"
 #include "services/TalkingDataManager.h"
@@ -48,6 +49,14 @@ LaunchHarness::LaunchHarness(const QString &seedFile, const QString &clientConfi
 LaunchHarness::~LaunchHarness()
 {
     quit();
+}
+
+void LaunchHarness::prepareWebEngine()
+{
+    if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS"))
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu --disable-dev-shm-usage --no-sandbox");
+    WebView::prepareEngine();
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 }
 
 bool LaunchHarness::startBackend()

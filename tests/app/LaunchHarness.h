@@ -35,6 +35,9 @@ public:
 
     // Call from main() before the QApplication exists: points the stores and data folders at `dir`.
     static void prepareEnvironment(const QString &dir);
+    // Call from main() before the QApplication exists when the test loads web pages: the web engine on a
+    // machine without a GPU, possibly as root, possibly without much shared memory.
+    static void prepareWebEngine();
 
     bool startBackend();
     BackendProcess &backend() { return m_backend; }
@@ -78,12 +81,14 @@ private:
     std::shared_ptr<clawplay::FakeAnalyticsSdk> m_analytics;
 };
 
-// main() of a launch test: an isolated home for the stores, then the usual QtTest main.
-#define CLAWPLAY_LAUNCH_TEST_MAIN(TestObject)                                                                \
+// main() of a launch test: an isolated home for the stores, `beforeApplication` (a statement run before the
+// application exists), then the usual QtTest main.
+#define CLAWPLAY_LAUNCH_TEST_MAIN_PREPARED(TestObject, beforeApplication)                                    \
     int main(int argc, char *argv[])                                                                         \
     {                                                                                                        \
         QTemporaryDir home;                                                                                  \
         LaunchHarness::prepareEnvironment(home.path());                                                      \
+        beforeApplication;                                                                                   \
         QApplication app(argc, argv);                                                                        \
         QApplication::setApplicationName(QStringLiteral("ClawPlayTest"));                                    \
         QApplication::setApplicationVersion(QStringLiteral("1.0.0"));                                        \
@@ -92,3 +97,7 @@ private:
         QTEST_SET_MAIN_SOURCE_PATH                                                                           \
         return QTest::qExec(&tc, argc, argv);                                                                \
     }
+#define CLAWPLAY_LAUNCH_TEST_MAIN(TestObject) CLAWPLAY_LAUNCH_TEST_MAIN_PREPARED(TestObject, (void)0)
+// The same for a test whose screens load web pages.
+#define CLAWPLAY_WEB_LAUNCH_TEST_MAIN(TestObject)                                                            \
+    CLAWPLAY_LAUNCH_TEST_MAIN_PREPARED(TestObject, LaunchHarness::prepareWebEngine())

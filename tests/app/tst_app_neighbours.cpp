@@ -9,6 +9,7 @@
 #include "lobby/HomeCtrl.h"
 #include "lobby/WebCtrl.h"
 #include "personal/MyInvigationCodeCtrl.h"
+#include "personal/PersonalContainerCtrl.h"
 #include "personal/PersonalSetCtrl.h"
 #include "personal/SCLoginManager.h"
 #include "platform/core/AppConfig.h"
@@ -217,9 +218,9 @@ private Q_SLOTS:
                                                                    {"errorMessage", "退出失败"}}}}}}});
         DataUtil::setAutoLoginType(QStringLiteral("0"));
         DataUtil::setAutoLoginMsg(QStringLiteral(R"({"loginName":"demo01"})"));
-        LoginManager::shareInstance()->gotoHomeCtrl2SecondCtrl(QStringLiteral("PersonalSetCtrl"));
-        QTRY_VERIFY(m_harness.top<PersonalSetCtrl>());
-        auto *settings = m_harness.top<PersonalSetCtrl>();
+        LoginManager::shareInstance()->gotoHomeCtrl2SecondCtrl(QStringLiteral("PersonalContainerCtrl"));
+        QTRY_VERIFY(m_harness.top<PersonalContainerCtrl>());
+        PersonalSetCtrl *settings = m_harness.top<PersonalContainerCtrl>()->setCtrl();
         QTRY_VERIFY(settings->logoutButton());
         QTest::mouseClick(settings->logoutButton(), Qt::LeftButton);
         QTRY_VERIFY(m_harness.top<SelectLoginCtrl>());

@@ -6,6 +6,7 @@
 #include "Screenshots.h"
 #include "app/AppDelegate.h"
 #include "lobby/HomeCtrl.h"
+#include "personal/PersonalContainerCtrl.h"
 #include "personal/PersonalSetCtrl.h"
 #include "platform/core/AppConfig.h"
 #include "platform/ui/Window.h"
@@ -66,10 +67,11 @@ private Q_SLOTS:
         QCOMPARE(m_harness.requestCount(kLogin), 1);
 
         // Sign-out from the settings page: the choice screen, nothing stored, the session ended.
-        auto *settings = qobject_cast<PersonalSetCtrl *>(
-            m_harness.top<HomeCtrl>()->gotoCtrByName(QStringLiteral("PersonalSetCtrl")));
-        QVERIFY(settings);
-        QTRY_VERIFY(m_harness.top<PersonalSetCtrl>());
+        auto *page = qobject_cast<PersonalContainerCtrl *>(
+            m_harness.top<HomeCtrl>()->gotoCtrByName(QStringLiteral("PersonalContainerCtrl")));
+        QVERIFY(page);
+        QTRY_VERIFY(m_harness.top<PersonalContainerCtrl>());
+        PersonalSetCtrl *settings = page->setCtrl();
         QTRY_VERIFY(settings->logoutButton());
         QTest::mouseClick(settings->logoutButton(), Qt::LeftButton);
         QTRY_VERIFY(m_harness.top<SelectLoginCtrl>());

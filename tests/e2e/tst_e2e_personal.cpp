@@ -6,11 +6,13 @@
 #include "Screenshots.h"
 #include "SignInFlow.h"
 
+#include "dolls/MyDollCtrl.h"
 #include "lobby/HomeCtrl.h"
 #include "lobby/WebCtrl.h"
 #include "personal/CustomerServiceChatCtrl.h"
 #include "personal/FeedBackCtrl.h"
 #include "personal/MessageCtrl.h"
+#include "personal/MessageDetailCell.h"
 #include "personal/MessageListView.h"
 #include "personal/MyCtrl.h"
 #include "personal/MyInvigationCodeCtrl.h"
@@ -22,6 +24,8 @@
 #include "personal/SetCtrl.h"
 #include "personal/SetNickCtrl.h"
 #include "personal/StaticTableView.h"
+#include "personal/WrapTextLabel.h"
+#include "platform/core/AppConfig.h"
 #include "platform/sdk/FakeAnalyticsSdk.h"
 #include "platform/sdk/FakeShareSdk.h"
 #include "platform/sdk/WeChatFake.h"
@@ -32,8 +36,12 @@
 #include "platform/ui/ScreenRegistry.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/list/SwitchControl.h"
+#include "services/MyDataService.h"
 #include "services/ShareInstance.h"
 #include "wallet/MyCoinCtrl.h"
+#include "wallet/MyScoreCtrl.h"
+#include "wallet/PagedList.h"
+#include "wallet/SaleHistoryCtrl.h"
 #include "widgets/CustomAlert.h"
 #include "widgets/LoadViewAccess.h"
 #include "widgets/MaskView.h"
@@ -46,6 +54,8 @@
 #include <QJsonArray>
 #include <QLabel>
 #include <QListWidget>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -114,6 +124,56 @@ QString alertsJoined()
     return LaunchHarness::alertTexts().join(QLatin1Char('\n'));
 }
 
+// The lines of text `widget` draws in `area`: bands of pixel rows with ink (white ink on a coloured
+// bubble, or dark ink on a light one) between rows without.
+int drawnTextLines(QWidget *widget, const QRect &area, bool whiteInk)
+{
+    const QImage image = widget->grab().toImage();
+    int lines = 0;
+    bool inLine = false;
+    for (int y = area.top(); y <= area.bottom() && y < image.height(); ++y) {
+        bool ink = false;
+        for (int x = area.left(); x <= area.right() && x < image.width() && !ink; ++x) {
+            const int grey = qGray(image.pixel(x, y));
+            ink = whiteInk ? grey > 235 : grey < 140;
+        }
+        if (ink && !inLine)
+            ++lines;
+        inLine = ink;
+    }
+    return lines;
+}
+
+// The bubble of the chat's row that shows `text`.
+WrapTextLabel *bubbleWithText(CustomerServiceChatCtrl *chat, const QString &text)
+{
+    for (QWidget *row : chat->rowViews()) {
+        for (WrapTextLabel *bubble : row->findChildren<WrapTextLabel *>()) {
+            if (bubble->text() == text)
+                return bubble;
+        }
+    }
+    return nullptr;
+}
+
+// A paged list whose first page has been answered and is shown: its rows, or the empty-list view.
+bool listShown(const PagedList *list)
+{
+    return list && !list->isRequesting() && (list->rowCount() > 0 || list->showsEmptyView());
+}
+
+// What the player sees at `point` of `widget` (the window's pixel there).
+QColor windowPixel(const QWidget *widget, QPoint point)
+{
+    const QImage image = window()->grab(QRect(widget->mapTo(window(), point), QSize(1, 1))).toImage();
+    return image.pixelColor(0, 0);
+}
+
+bool isRed(const QColor &colour)
+{
+    return colour.red() > 180 && colour.green() < 80 && colour.blue() < 80;
+}
+
 QColor centrePixel(QLabel *label)
 {
     const QImage image = label->grab().toImage();
@@ -134,6 +194,7 @@ private slots:
     void switchesAndSignOut();
     void signOutWithBackendDownAndTheNextPlayer();
     void signOutThatCannotClearTheTokenSaysSo();
+    void accountReplyAfterSignOutIsDropped();
     void profileAvatarAndNickname();
     void messagesRead();
     void feedback();
@@ -146,6 +207,7 @@ private:
     CustomerServiceChatCtrl *openChat(MyCtrl *page);
     void popTop();
     QJsonObject user(const QString &userId);
+    void setMessageContent(int id, const QString &content);
 
     LaunchHarness m_app;
     QTemporaryDir m_photos;
@@ -167,6 +229,8 @@ void E2EPersonalTest::initTestCase()
 
 void E2EPersonalTest::init()
 {
+    // A screen's setter called by name that the screen does not have is a fault, not a log line.
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("No such method")));
     m_app.resetAll();
 }
 
@@ -224,6 +288,19 @@ void E2EPersonalTest::popTop()
     navigation->popViewControllerAnimated(false);
 }
 
+void E2EPersonalTest::setMessageContent(int id, const QString &content)
+{
+    QJsonArray messages = m_app.backend().state().value(QStringLiteral("userMessages")).toArray();
+    for (qsizetype i = 0; i < messages.size(); ++i) {
+        QJsonObject message = messages.at(i).toObject();
+        if (message.value(QStringLiteral("id")).toInt() == id) {
+            message.insert(QStringLiteral("content"), content);
+            messages.replace(i, message);
+        }
+    }
+    m_app.backend().setState({{QStringLiteral("userMessages"), messages}});
+}
+
 QJsonObject E2EPersonalTest::user(const QString &userId)
 {
     for (const QJsonValue &value : m_app.backend().state().value(QStringLiteral("users")).toArray()) {
@@ -264,43 +341,50 @@ void E2EPersonalTest::personalPageRows()
     QTRY_VERIFY(ZPTBadge::hasBadge(page->msgLabel()));
     saveScreenshot(window(), QStringLiteral("MyCtrl"));
 
+    // Each row opens its own screen, in the mode the row asks for, with its list asked for and shown.
     struct Case
     {
         int section;
         int row;
         QString event;
-        const char *screen; // class on top afterwards, nullptr when the screen is not in this build
+        QByteArray screen;
+        QString listPath; // the list the screen asks for when it opens ("" when it has none)
+        std::function<bool(ViewController *)> ready;
     };
     const QList<Case> cases{
-        {0, 0, QStringLiteral("我的娃娃币"), "MyCoinCtrl"},
-        {0, 1, QStringLiteral("娃娃币账单"), nullptr},
-        {0, 2, QStringLiteral("我的积分"), nullptr},
-        {0, 3, QStringLiteral("我的娃娃"), nullptr},
-        {1, 0, QStringLiteral("我的邀请码"), "MyInvigationCodeCtrl"},
-        {2, 0, QStringLiteral("消息/预约"), "MessageCtrl"},
-        {2, 1, QStringLiteral("设置"), "PersonalContainerCtrl"},
-        {2, 3, QStringLiteral("反馈中心"), "FeedBackCtrl"},
+        {0, 0, QStringLiteral("我的娃娃币"), "MyCoinCtrl", QStringLiteral("coin/order/product/info"),
+         [](ViewController *screen) { return !qobject_cast<MyCoinCtrl *>(screen)->isVRJump(); }},
+        {0, 1, QStringLiteral("娃娃币账单"), "SaleHistoryCtrl", QStringLiteral("record/coin/list"),
+         [](ViewController *screen) {
+             auto *bills = qobject_cast<SaleHistoryCtrl *>(screen);
+             return bills->typeStr() == SaleHistoryCtrl::SaleHistory && listShown(bills->list());
+         }},
+        {0, 2, QStringLiteral("我的积分"), "MyScoreCtrl", QStringLiteral("record/score/detail"),
+         [](ViewController *screen) { return listShown(qobject_cast<MyScoreCtrl *>(screen)->list(0)); }},
+        {0, 3, QStringLiteral("我的娃娃"), "MyDollCtrl", QStringLiteral("doll/list/mine"),
+         [](ViewController *screen) { return !qobject_cast<MyDollCtrl *>(screen)->isOther(); }},
+        {1, 0, QStringLiteral("我的邀请码"), "MyInvigationCodeCtrl", QString(),
+         [](ViewController *) { return true; }},
+        {2, 0, QStringLiteral("消息/预约"), "MessageCtrl", QStringLiteral("userMessage/getUserMessagePage"),
+         [](ViewController *screen) { return qobject_cast<MessageCtrl *>(screen)->platformCount() == 3; }},
+        {2, 1, QStringLiteral("设置"), "PersonalContainerCtrl", QString(),
+         [](ViewController *screen) { return qobject_cast<PersonalContainerCtrl *>(screen)->setCtrl(); }},
+        {2, 3, QStringLiteral("反馈中心"), "FeedBackCtrl", QString(), [](ViewController *) { return true; }},
     };
     for (const Case &c : cases) {
         m_app.analytics().clear();
+        m_app.backend().requests(true);
         tapRow(page, c.section, c.row);
         QTRY_VERIFY2(m_app.eventNames().contains(c.event), qPrintable(c.event));
-        const char *expected = c.screen;
-        const QStringList registered{QStringLiteral("SaleHistoryCtrl"), QStringLiteral("MyScoreCtrl"),
-                                     QStringLiteral("MyDollCtrl")};
-        if (!expected && ScreenRegistry::instance().contains(registered.value(c.row - 1)))
-            expected = "";
-        if (expected && *expected) {
-            QTRY_COMPARE(QByteArray(Window::topViewController()->metaObject()->className()),
-                         QByteArray(expected));
-            popTop();
-            QTRY_COMPARE(m_app.top<MyCtrl>(), page);
-        } else if (expected) {
-            QTRY_VERIFY(m_app.top<MyCtrl>() != page);
-            popTop();
-            // Another feature's screen, left at once, may leave its loading overlay up (reported).
-            LoadViewAccess::shareInstance()->removeLoadingUI();
-        }
+        QTRY_COMPARE(QByteArray(Window::topViewController()->metaObject()->className()), c.screen);
+        ViewController *screen = Window::topViewController();
+        if (!c.listPath.isEmpty())
+            QTRY_VERIFY_WITH_TIMEOUT(
+                !m_app.backend().requestsTo(QStringLiteral("/api/") + c.listPath).isEmpty(), 10000);
+        QTRY_VERIFY2_WITH_TIMEOUT(c.ready(screen), c.screen.constData(), 10000);
+        QVERIFY(onScreen(screen));
+        popTop();
+        QTRY_COMPARE(m_app.top<MyCtrl>(), page);
         LaunchHarness::closeAlerts();
     }
 
@@ -342,8 +426,30 @@ void E2EPersonalTest::chatWithTheRobot()
     QVERIFY(answer.text.contains(QStringLiteral("充值")));
     QVERIFY(answer.avatarUrl.startsWith(QLatin1String("http://127.0.0.1")));
     QVERIFY(chat->inputField()->text().isEmpty());
-    QVERIFY(onScreen(chat->rowViews().last()));
+    // The list scrolls to its end once the new rows are laid out: the player sees the answer.
+    QTRY_VERIFY(onScreen(chat->rowViews().last()));
     saveScreenshot(window(), QStringLiteral("CustomerServiceChatCtrl"));
+
+    // A line without spaces wraps inside its bubble: all of it shows, and nothing runs off the screen.
+    const QString longLine = QString(500, QLatin1Char('8'));
+    chat->inputField()->setText(longLine);
+    tap(chat->sendButton());
+    WrapTextLabel *bubble = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((bubble = bubbleWithText(chat, longLine)) != nullptr, 10000);
+    QTRY_VERIFY(onScreen(bubble));
+    const QRect shown = LaunchHarness::rectInWindow(bubble);
+    QVERIFY2(shown.left() >= 0 && shown.right() < window()->width(),
+             qPrintable(QStringLiteral("bubble from %1 to %2").arg(shown.left()).arg(shown.right())));
+    // As many lines of text drawn as the line needs at the bubble's width (white text on the bubble).
+    const int lines = qCeil(bubble->fontMetrics().horizontalAdvance(longLine) / double(bubble->width()));
+    QTRY_VERIFY2(lines > 5 && drawnTextLines(bubble, bubble->rect().adjusted(12, 0, -12, 0), true) >= lines,
+                 qPrintable(QStringLiteral("%1 lines wanted, %2 drawn")
+                                .arg(lines)
+                                .arg(drawnTextLines(bubble, bubble->rect().adjusted(12, 0, -12, 0), true))));
+    saveScreenshot(window(), QStringLiteral("CustomerServiceChatCtrl_longLine"));
+    // The robot answers that line too.
+    QTRY_VERIFY_WITH_TIMEOUT(!chat->rows().last().sent && chat->rows().at(chat->rows().size() - 2).sent,
+                             10000);
 
     // The answer raised the marker of the personal page beneath.
     QTRY_VERIFY(page->redDot()->isVisibleTo(page));
@@ -365,6 +471,14 @@ void E2EPersonalTest::chatWithTheRobot()
     QTRY_COMPARE(m_app.top<MyCtrl>(), page);
     QVERIFY(onScreen(page->redDot()));
     saveScreenshot(window(), QStringLiteral("MyCtrl_serviceDot"));
+    // Back in the lobby the "my" button carries the marker, and the personal page opened anew shows the
+    // dot on "客服" at once: the message is still waiting.
+    popTop();
+    QTRY_VERIFY(m_app.top<HomeCtrl>());
+    QVERIFY(ZPTBadge::hasBadge(m_app.top<HomeCtrl>()->myBtn()));
+    page = openPersonalPage();
+    QVERIFY(page);
+    QTRY_VERIFY(onScreen(page->redDot()));
     // Opening the chat again clears the marker; only the welcome text is there.
     chat = openChat(page);
     QVERIFY(chat);
@@ -392,14 +506,25 @@ void E2EPersonalTest::switchesAndSignOut()
     QVERIFY(onScreen(settings->versionLabel()));
     saveScreenshot(window(), QStringLiteral("PersonalContainerCtrl"));
 
+    // What the player left behind: a chat line not sent in a room, an address being edited.
+    DataUtil::setUnSendMsg(QStringLiteral("没发出去的一句话"));
+    DataUtil::setCurUserAddressInfo(QStringLiteral("{\"realName\":\"张三\"}"));
+    QVERIFY(!DataUtil::inputUserName().isEmpty());
     tap(settings->logoutButton());
     QTRY_VERIFY_WITH_TIMEOUT(m_app.top<SelectLoginCtrl>(), 10000);
     QCOMPARE(m_app.requestCount(QStringLiteral("/api/user/logout")), 1);
     QCOMPARE(alertsJoined(), QString());
+    // Nothing of the player stays for the next one.
     QCOMPARE(DataUtil::uuid(), QString());
     QCOMPARE(DataUtil::userID(), QString());
     QCOMPARE(DataUtil::autoLoginType(), QString());
     QCOMPARE(DataUtil::remainCoins(), QString());
+    QCOMPARE(DataUtil::inputUserName(), QString());
+    QCOMPARE(DataUtil::cellPhone(), QString());
+    QCOMPARE(DataUtil::unSendMsg(), QString());
+    QCOMPARE(DataUtil::curUserAddressInfo(), QString());
+    QCOMPARE(DataUtil::nickName(), QString());
+    QCOMPARE(DataUtil::invitationCode(), QString());
     // The back-end ended the session: the old token opens nothing.
     const auto answer =
         BackendProcess::fetch("POST", m_app.backend().apiBase() + QStringLiteral("wallet/coin/get"),
@@ -485,6 +610,38 @@ void E2EPersonalTest::signOutThatCannotClearTheTokenSaysSo()
     QVERIFY(stored.readAll().contains(token.toUtf8()));
 }
 
+void E2EPersonalTest::accountReplyAfterSignOutIsDropped()
+{
+    signIn(QStringLiteral("demo01"), QStringLiteral("demo1234"));
+    auto *home = m_app.top<HomeCtrl>();
+    QTRY_VERIFY_WITH_TIMEOUT(!DataUtil::easemobUserName().isEmpty(), 10000);
+    home->gotoCtrByName(QStringLiteral("PersonalContainerCtrl"));
+    QTRY_VERIFY(m_app.top<PersonalContainerCtrl>());
+
+    // The lobby beneath asks for the customer-service account again, and its answer is slow: it comes
+    // only after the player has signed out.
+    DataUtil::storeObjectWithKey(QStringLiteral("easemobUsername"), QString());
+    m_app.backend().setFault(QStringLiteral("/api/user/easemob/account"), {{QStringLiteral("delayMs"), 2000}},
+                             1);
+    bool answeredAfterSignOut = false;
+    bool answered = false;
+    QObject::connect(MyDataService::shareInstance(), &QNetworkAccessManager::finished, home,
+                     [&](QNetworkReply *reply) {
+                         if (reply->url().path().endsWith(QLatin1String("user/easemob/account"))) {
+                             answered = true;
+                             answeredAfterSignOut = DataUtil::uuid().isEmpty();
+                         }
+                     });
+    home->GetEaseMobAccount();
+    tap(m_app.top<PersonalContainerCtrl>()->setCtrl()->logoutButton());
+    QTRY_VERIFY_WITH_TIMEOUT(m_app.top<SelectLoginCtrl>(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(answered, 10000);
+    QVERIFY2(answeredAfterSignOut, "the account's answer came before the sign-out had finished");
+    // The previous player's account is not stored for whoever signs in next.
+    QCOMPARE(DataUtil::easemobUserName(), QString());
+    QCOMPARE(DataUtil::easemobPassword(), QString());
+}
+
 void E2EPersonalTest::profileAvatarAndNickname()
 {
     signIn(QStringLiteral("demo01"), QStringLiteral("demo1234"));
@@ -527,6 +684,10 @@ void E2EPersonalTest::profileAvatarAndNickname()
 
     popTop();
     QTRY_VERIFY(m_app.top<SetContainerCtrl>());
+    // The profile's avatar is rounded: its corner shows the row beneath, not the picture.
+    QTRY_VERIFY_WITH_TIMEOUT(
+        isRed(windowPixel(table->avatarImgView(), table->avatarImgView()->rect().center())), 10000);
+    QVERIFY(!isRed(windowPixel(table->avatarImgView(), QPoint(2, 2))));
     tap(table->tableView()->rowView(0, 1));
     QTRY_VERIFY(m_app.top<SetNickCtrl>());
     auto *nickForm = m_app.top<SetNickCtrl>();
@@ -556,6 +717,9 @@ void E2EPersonalTest::profileAvatarAndNickname()
     QTRY_VERIFY_WITH_TIMEOUT(centrePixel(page->avatarImgView()).red() > 180 &&
                                  centrePixel(page->avatarImgView()).green() < 80,
                              10000);
+    // Round on the personal page too: the picture is clipped at its corners.
+    QTRY_VERIFY(isRed(windowPixel(page->avatarImgView(), page->avatarImgView()->rect().center())));
+    QVERIFY(!isRed(windowPixel(page->avatarImgView(), QPoint(4, 4))));
     saveScreenshot(window(), QStringLiteral("MyCtrl_newProfile"));
 }
 
@@ -579,10 +743,12 @@ void E2EPersonalTest::messagesRead()
     QVERIFY(!messages->tabView(0)->footerLabel());
     saveScreenshot(window(), QStringLiteral("MessageCtrl_platform"));
 
-    // Read: the dot goes, the detail opens with the digest as text (its content is no address).
+    // Read: the dot goes as soon as the back-end takes the mark (seen under the detail, before the list is
+    // asked for again), and the detail opens with the digest as text (its content is no address).
     tap(cardAt(0));
     QTRY_COMPARE(m_app.requestCount(QStringLiteral("/api/userMessage/getUserMessageInfo")), 1);
     QTRY_VERIFY_WITH_TIMEOUT(m_app.top<WebCtrl>(), 10000);
+    QVERIFY(!cardAt(0)->unreadIndicatorView()->isVisibleTo(cardAt(0)));
     QCOMPARE(m_app.top<WebCtrl>()->textContent(),
              QStringLiteral("12月20日凌晨2点至4点系统维护，期间暂停游戏。"));
     QVERIFY(m_app.top<WebCtrl>()->url().isEmpty());
@@ -596,22 +762,61 @@ void E2EPersonalTest::messagesRead()
                              1);
     tap(cardAt(1));
     QTRY_VERIFY_WITH_TIMEOUT(m_app.top<WebCtrl>(), 10000);
+    QVERIFY(cardAt(1)->unreadIndicatorView()->isVisibleTo(cardAt(1)));
     QVERIFY(m_app.top<WebCtrl>()->url().isEmpty());
     QCOMPARE(m_app.top<WebCtrl>()->textContent(), QStringLiteral("圣诞元旦双节活动，充值送娃娃币。"));
     popTop();
     QTRY_VERIFY(cardAt(1) && cardAt(1)->unreadIndicatorView()->isVisible());
-    // The operator's own address opens as a page.
-    tap(cardAt(2));
-    QTRY_VERIFY_WITH_TIMEOUT(m_app.top<WebCtrl>(), 10000);
-    QVERIFY(m_app.top<WebCtrl>()->url().startsWith(m_app.backend().httpBase()));
-    popTop();
 
-    // The customer-service page.
-    QTRY_COMPARE(m_app.top<MessageCtrl>(), messages);
+    // Only the operator's own https pages open as pages: the operator's host over plain http, on another
+    // port, or a sub-domain of it shows the digest.
+    const QString https = m_app.backend().control(QStringLiteral("web")).value("data")["https"].toString();
+    const QString port = https.section(QLatin1Char(':'), -1);
+    AppConfig::instance().setValue(QStringLiteral("operatorHosts"),
+                                   QStringLiteral("127.0.0.1:%1,localhost:%1").arg(port));
+    const QString operatorPage = https + QStringLiteral("/web/notice.html");
+    const QList<std::pair<QString, bool>> addresses{
+        {operatorPage, true},
+        {QStringLiteral("https://localhost:%1/web/notice.html").arg(port), true},
+        {m_app.backend().httpBase() + QStringLiteral("/web/notice.html"), false},
+        {QStringLiteral("http://localhost:%1/web/notice.html").arg(port), false},
+        {QStringLiteral("https://localhost:1/web/notice.html"), false},
+        {QStringLiteral("https://pages.localhost:%1/web/notice.html").arg(port), false},
+    };
+    for (const auto &[address, opensPage] : addresses) {
+        setMessageContent(501, address);
+        messages->getPlatformMsg(false);
+        QTRY_VERIFY_WITH_TIMEOUT(cardAt(2) && cardAt(2)->model()->content().toString() == address, 10000);
+        tap(cardAt(2));
+        QTRY_VERIFY_WITH_TIMEOUT(m_app.top<WebCtrl>(), 10000);
+        QCOMPARE(m_app.top<WebCtrl>()->url(), opensPage ? address : QString());
+        QCOMPARE(m_app.top<WebCtrl>()->textContent().isEmpty(), opensPage);
+        popTop();
+        QTRY_COMPARE(m_app.top<MessageCtrl>(), messages);
+    }
+
+    // The customer-service page; a long message without spaces wraps inside its bubble.
+    const QString longMessage = QString(300, QLatin1Char('x'));
+    setMessageContent(602, longMessage);
     tap(messages->btnArr().at(1));
     QTRY_COMPARE(messages->serviceCount(), 2);
     QCOMPARE(messages->selectedPage(), 1);
     QVERIFY(onScreen(messages->tabView(1)->rows().first()));
+    WrapTextLabel *text = nullptr;
+    for (QWidget *row : messages->tabView(1)->rows()) {
+        if (auto *cell = qobject_cast<MessageDetailCell *>(row);
+            cell && cell->msgLabel()->text() == longMessage)
+            text = cell->msgLabel();
+    }
+    QVERIFY(text);
+    const QRect shown = LaunchHarness::rectInWindow(text);
+    QVERIFY2(shown.left() >= 0 && shown.right() < window()->width(),
+             qPrintable(QStringLiteral("message from %1 to %2").arg(shown.left()).arg(shown.right())));
+    const int lines = qCeil(text->fontMetrics().horizontalAdvance(longMessage) / double(text->width()));
+    QVERIFY2(lines > 3 && drawnTextLines(text, text->rect(), false) >= lines,
+             qPrintable(QStringLiteral("%1 lines wanted, %2 drawn")
+                            .arg(lines)
+                            .arg(drawnTextLines(text, text->rect(), false))));
     saveScreenshot(window(), QStringLiteral("MessageCtrl_service"));
 
     // The bookings: listed into the platform page.
@@ -638,6 +843,25 @@ void E2EPersonalTest::feedback()
     form->textView()->insertPlainText(QStringLiteral("好玩吗?") + QString(246, QLatin1Char('a')));
     QCOMPARE(form->textView()->toPlainText().size(), FeedBackCtrl::kMaxLength);
     QVERIFY(form->textView()->toPlainText().startsWith(QStringLiteral("好玩吗?")));
+    // The cut keeps whole characters: an emoji across the limit goes whole, never half of it.
+    form->textView()->clear();
+    form->textView()->insertPlainText(QString(199, QLatin1Char('a')) + QStringLiteral("😀") +
+                                      QString(10, QLatin1Char('b')));
+    const QString cut = form->textView()->toPlainText();
+    QCOMPARE(cut, QString(199, QLatin1Char('a')));
+    // A refusal without a message still says that something went wrong.
+    form->textView()->setPlainText(QString(198, QLatin1Char('c')) + QStringLiteral("😀"));
+    QCOMPARE(form->textView()->toPlainText().size(), FeedBackCtrl::kMaxLength);
+    m_app.backend().setFault(QStringLiteral("/api/user/advice"),
+                             {{QStringLiteral("body"), QStringLiteral("{\"status\":\"FAIL\"}")}}, 1);
+    tap(send);
+    QTRY_VERIFY_WITH_TIMEOUT(!alertsJoined().isEmpty(), 10000);
+    QCOMPARE(alertsJoined(), QStringLiteral("提示|") + localizedString(QStringLiteral("error")));
+    LaunchHarness::closeAlerts();
+    // What reached the back-end ends with the whole emoji.
+    const QJsonArray refused = m_app.backend().requestsTo(QStringLiteral("/api/user/advice"));
+    QCOMPARE(refused.size(), 1);
+    QVERIFY(refused.first()["body"]["content"].toString().endsWith(QStringLiteral("😀")));
     form->textView()->setPlainText(QStringLiteral("夹子太松了，希望调整一下"));
     saveScreenshot(window(), QStringLiteral("FeedBackCtrl"));
     tap(send);
@@ -681,7 +905,7 @@ void E2EPersonalTest::feedback()
     LaunchHarness::closeAlerts();
     QCOMPARE(m_app.top<FeedBackCtrl>(), form);
     tap(barButton(QStringLiteral("发送")));
-    QTRY_COMPARE_WITH_TIMEOUT(m_app.backend().requestsTo(QStringLiteral("/api/user/advice")).size(), 3,
+    QTRY_COMPARE_WITH_TIMEOUT(m_app.backend().requestsTo(QStringLiteral("/api/user/advice")).size(), 4,
                               10000);
     QTRY_VERIFY_WITH_TIMEOUT(window()->findChild<CustomAlert *>(), 10000);
     advice = m_app.backend().state().value(QStringLiteral("advice")).toArray();

@@ -8,6 +8,7 @@
 #include "lobby/HomeCtrl.h"
 #include "lobby/WebCtrl.h"
 #include "platform/core/AppConfig.h"
+#include "platform/ui/AlertController.h"
 #include "platform/ui/Animations.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
@@ -18,6 +19,9 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QJsonArray>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
 #include <QWebEngineView>
 #include <QtTest>
 
@@ -35,6 +39,8 @@ private slots:
     void pageCallsTheBridge_data();
     void pageCallsTheBridge();
     void bundledPageIsAnswered();
+    void scriptDialogsAreThePhonesOwn_data();
+    void scriptDialogsAreThePhonesOwn();
 
 private:
     WebCtrl *openPage(const QString &url);
@@ -59,6 +65,8 @@ void E2EWebBridgeTest::init()
     Animations::setEnabled(false);
     QTRY_VERIFY_WITH_TIMEOUT(!DataUtil::configMsg().isEmpty(), 10000);
     AppConfig::instance().setValue(QStringLiteral("tls/caFile"), QStringLiteral(CLAWPLAY_TEST_CA_FILE));
+    // The operator's pages: the back-end's https pages, on their own port.
+    AppConfig::instance().setValue(QStringLiteral("operatorHosts"), QUrl(m_https).authority());
     const QJsonObject session = m_app.backend().createSession(QStringLiteral("10001"));
     DataUtil::setUserID(QStringLiteral("10001"));
     DataUtil::setUuid(session.value(QStringLiteral("uuid")).toString());
@@ -92,22 +100,35 @@ QVariant E2EWebBridgeTest::evaluate(WebView *view, const QString &script)
 void E2EWebBridgeTest::pageCallsTheBridge_data()
 {
     QTest::addColumn<QString>("origin");
+    QTest::addColumn<QString>("operatorHosts"); // the setting, when not the pages' own host and port
+    QTest::addColumn<QString>("page");
     QTest::addColumn<bool>("answered");
-    QTest::newRow("operator's https page") << QString() << true;
-    QTest::newRow("another https origin") << QStringLiteral("https://localhost:") << false;
-    QTest::newRow("plain http") << QStringLiteral("http") << false;
+    QTest::newRow("operator's https page") << QString() << QString() << "MyCoinCtrl" << true;
+    QTest::newRow("operator's page opens the points exchange")
+        << QString() << QString() << "ChangeCoinsCtrl" << true;
+    QTest::newRow("another https origin")
+        << QStringLiteral("https://localhost:") << QString() << "MyCoinCtrl" << false;
+    QTest::newRow("plain http") << QStringLiteral("http") << QString() << "MyCoinCtrl" << false;
+    QTest::newRow("operator's host on another port")
+        << QString() << QStringLiteral("127.0.0.1:1") << "MyCoinCtrl" << false;
+    QTest::newRow("operator's host by name only (port 443)")
+        << QString() << QStringLiteral("127.0.0.1") << "MyCoinCtrl" << false;
 }
 
 void E2EWebBridgeTest::pageCallsTheBridge()
 {
     QFETCH(QString, origin);
+    QFETCH(QString, operatorHosts);
+    QFETCH(QString, page);
     QFETCH(bool, answered);
+    if (!operatorHosts.isEmpty())
+        AppConfig::instance().setValue(QStringLiteral("operatorHosts"), operatorHosts);
     QString base = m_https;
     if (origin == QLatin1String("http"))
         base = m_app.backend().httpBase();
     else if (!origin.isEmpty())
         base = origin + m_https.section(QLatin1Char(':'), -1);
-    WebCtrl *web = openPage(base + QStringLiteral("/web/bridge.html?page=MyCoinCtrl"));
+    WebCtrl *web = openPage(base + QStringLiteral("/web/bridge.html?page=") + page);
     QTRY_VERIFY(web->webview());
     // The page asks for the player when it has loaded and shows what it got in its title.
     QTRY_VERIFY_WITH_TIMEOUT(web->webview()->title().startsWith(QLatin1String("user:")) ||
@@ -115,15 +136,14 @@ void E2EWebBridgeTest::pageCallsTheBridge()
                              20000);
     if (answered) {
         QCOMPARE(web->webview()->title(), QStringLiteral("user:10001"));
-        // Its "callPage" opened the recharge screen over the page.
-        QTRY_COMPARE(QByteArray(Window::topViewController()->metaObject()->className()),
-                     QByteArray("MyCoinCtrl"));
+        // Its "callPage" opened the screen over the page.
+        QTRY_COMPARE(QString::fromLatin1(Window::topViewController()->metaObject()->className()), page);
         QVERIFY(web->webview()->refusedCalls() == 0);
     } else {
         QCOMPARE(web->webview()->title(), QStringLiteral("refused"));
-        QTest::qWait(300);
+        // Its three calls (the player, the screen, "callWeb") are all refused: nothing opens.
+        QTRY_COMPARE_WITH_TIMEOUT(web->webview()->refusedCalls(), 3, 10000);
         QCOMPARE(m_app.topScreen(), web);
-        QVERIFY(web->webview()->refusedCalls() >= 1);
         QCOMPARE(web->webview()->answeredCalls(), 0);
     }
     // The page's own handler was called once, with 1 and "hello".
@@ -146,6 +166,66 @@ void E2EWebBridgeTest::bundledPageIsAnswered()
     saveScreenshot(Window::current(), QStringLiteral("WebCtrl_bundled_page"));
 }
 
+void E2EWebBridgeTest::scriptDialogsAreThePhonesOwn_data()
+{
+    QTest::addColumn<bool>("accept");
+    QTest::addColumn<QString>("result");
+    QTest::newRow("answered") << true << QStringLiteral("confirm:true prompt:xiaoming");
+    QTest::newRow("cancelled") << false << QStringLiteral("confirm:false prompt:null");
+}
+
+void E2EWebBridgeTest::scriptDialogsAreThePhonesOwn()
+{
+    QFETCH(bool, accept);
+    QFETCH(QString, result);
+    WebCtrl *web = openPage(m_https + QStringLiteral("/web/notice.html"));
+    QTRY_VERIFY(web->webview());
+    QSignalSpy finished(web->webview(), &WebView::navigationFinished);
+    QVERIFY(finished.wait(20000));
+
+    // The player answers each alert that comes up on the phone's window with a tap on it, typing a name
+    // where it asks for one; any window besides the phone's is noted and closed.
+    QStringList seen;
+    QStringList desktopWindows;
+    QTimer player;
+    player.setInterval(20);
+    connect(&player, &QTimer::timeout, this, [&] {
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            if (widget->isVisible() && widget != Window::current()) {
+                desktopWindows.append(widget->windowTitle());
+                widget->close();
+            }
+        }
+        const QList<AlertController *> alerts = AlertController::visibleAlerts();
+        AlertController *alert = alerts.isEmpty() ? nullptr : alerts.last();
+        if (!alert || !alert->panel() || !LaunchHarness::shownOnWindow(alert->panel()))
+            return;
+        seen.append(alert->message());
+        if (QLineEdit *field = alert->textField()) {
+            QVERIFY(LaunchHarness::shownOnWindow(field));
+            saveScreenshot(Window::current(), QStringLiteral("WebCtrl_prompt"));
+            field->clear();
+            QTest::keyClicks(field, QStringLiteral("xiaoming"));
+        }
+        const QList<QPushButton *> buttons = alert->actionButtons();
+        QPushButton *button = accept || buttons.size() == 1 ? buttons.last() : buttons.first();
+        LaunchHarness::tapAt(button->mapTo(Window::current(), button->rect().center()));
+    });
+    player.start();
+    web->webview()->engineView()->page()->runJavaScript(QStringLiteral(
+        "alert('欢迎'); var ok = confirm('确定领取吗?'); var name = prompt('你的名字', '玩家');"
+        "document.title = 'confirm:' + ok + ' prompt:' + name;"));
+    QTRY_COMPARE_WITH_TIMEOUT(web->webview()->title(), result, 20000);
+    QTRY_VERIFY(AlertController::visibleAlerts().isEmpty());
+    player.stop();
+    QCOMPARE(desktopWindows, QStringList());
+    seen.sort();
+    QCOMPARE(seen, (QStringList{QStringLiteral("你的名字"), QStringLiteral("欢迎"),
+                                QStringLiteral("确定领取吗?")}));
+    // The page is still the phone's screen, with its bar.
+    QCOMPARE(m_app.topScreen(), web);
+}
+
 void E2EWebBridgeTest::unknownCertificateIsRefused()
 {
     AppConfig::instance().setValue(QStringLiteral("tls/caFile"), QString());
@@ -158,22 +238,5 @@ void E2EWebBridgeTest::unknownCertificateIsRefused()
     QVERIFY(!web->indicatorView()->isVisible());
 }
 
-int main(int argc, char *argv[])
-{
-    QTemporaryDir home;
-    LaunchHarness::prepareEnvironment(home.path());
-    // The engine on a machine without a GPU, possibly as root, possibly without much shared memory.
-    if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS"))
-        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu --disable-dev-shm-usage --no-sandbox");
-    WebView::prepareEngine();
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("ClawPlayTest"));
-    QApplication::setApplicationVersion(QStringLiteral("1.0.0"));
-    app.setAttribute(Qt::AA_Use96Dpi, true);
-    E2EWebBridgeTest tc;
-    QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&tc, argc, argv);
-}
-
+CLAWPLAY_WEB_LAUNCH_TEST_MAIN(E2EWebBridgeTest)
 #include "tst_e2e_web_bridge.moc"

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -34,6 +35,7 @@ constexpr int kCardWidth = 270;
 constexpr int kCardPadding = 16;
 constexpr int kCardButtonHeight = 44;
 constexpr int kCardMargin = 24;
+constexpr int kTextFieldHeight = 28;
 // Sheet: margin to the window's sides and bottom, row height, gap above the cancel row, free room on top.
 constexpr int kSheetMargin = 8;
 constexpr int kSheetRowHeight = 57;
@@ -161,6 +163,14 @@ void AlertController::addAction(const QString &title, ActionRole role, std::func
     m_actions.push_back({title, role, std::move(handler), nullptr});
 }
 
+void AlertController::addTextField(const QString &text)
+{
+    if (m_shown || m_style != Style::Alert)
+        return;
+    m_hasTextField = true;
+    m_textFieldText = text;
+}
+
 QStringList AlertController::actionTitles() const
 {
     QStringList titles;
@@ -216,6 +226,8 @@ void AlertController::show()
     QWidget::show();
     raise();
     setFocus(Qt::PopupFocusReason);
+    if (m_textField)
+        m_textField->setFocus(Qt::PopupFocusReason);
     // Keys meant for the screens beneath reach the alert instead; the window's size is followed.
     qApp->installEventFilter(this);
 
@@ -286,9 +298,20 @@ void AlertController::buildCard()
 
     QWidget *header = makeHeader(m_title, m_message, false, kCardWidth);
     const int maxHeader = parentWidget()->height() - 2 * kCardMargin - buttonsHeight;
-    QScrollArea *area = scrollable(card, header, std::max(maxHeader, kCardButtonHeight));
+    const int fieldRoom = m_hasTextField ? kTextFieldHeight + kCardPadding : 0;
+    QScrollArea *area = scrollable(card, header, std::max(maxHeader - fieldRoom, kCardButtonHeight));
     area->move(0, 0);
     int y = area->height();
+    if (m_hasTextField) {
+        m_textField = new QLineEdit(card);
+        m_textField->setObjectName(QStringLiteral("alertTextField"));
+        m_textField->setFont(systemFont(13));
+        m_textField->setText(shownText(m_textFieldText));
+        m_textField->setStyleSheet(QStringLiteral("QLineEdit { border: 1px solid #c8c7cc; border-radius: 5px;"
+                                                  " background: #ffffff; padding: 0 6px; }"));
+        m_textField->setGeometry(kCardPadding, y - 4, kCardWidth - 2 * kCardPadding, kTextFieldHeight);
+        y += kTextFieldHeight + kCardPadding - 4;
+    }
 
     for (size_t i = 0; i < order.size(); ++i) {
         const int index = order[i];

@@ -7,6 +7,7 @@
 #include <functional>
 #include <vector>
 
+class QLineEdit;
 class QPushButton;
 
 namespace clawplay {
@@ -35,6 +36,10 @@ public:
     // at the bottom of a column, in the separate row of a sheet. A sheet without a cancel action gets one.
     void addAction(const QString &title, ActionRole role = ActionRole::Default,
                    std::function<void()> handler = {});
+    // A text field under the message holding `text` (a question the player answers in words); an alert
+    // card has at most one, and it has the focus while the alert is up. Before show().
+    void addTextField(const QString &text = {});
+    QLineEdit *textField() const { return m_textField; }
     // On the window's overlay layer, modal to the phone window; deletes itself when closed.
     void show();
     // Closes without running an action.
@@ -88,6 +93,9 @@ private:
     std::vector<Action> m_actions;
     QWidget *m_panel = nullptr;
     QWidget *m_cancelPanel = nullptr;
+    QLineEdit *m_textField = nullptr;
+    QString m_textFieldText;
+    bool m_hasTextField = false;
     QPointer<QWidget> m_previousFocus;
     bool m_shown = false;
     bool m_closed = false;

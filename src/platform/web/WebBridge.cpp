@@ -2,20 +2,18 @@
 
 namespace clawplay {
 
-WebBridge::WebBridge(std::function<QUrl()> pageUrl, QObject *parent)
-    : QObject(parent), m_pageUrl(std::move(pageUrl))
-{
-}
+WebBridge::WebBridge(QObject *parent) : QObject(parent) {}
 
 WebBridge::~WebBridge() = default;
 
-QString WebBridge::call(const QString &name, const QJsonValue &argument)
+QString WebBridge::call(const QString &name, const QJsonValue &argument, const QString &frameUrl)
 {
-    // The page asking is the view's page as it is now: a call from a page that has since been replaced
-    // is judged by the page that replaced it.
-    const QUrl page = m_pageUrl ? m_pageUrl() : QUrl();
+    // Judged by the calling document's own address (scheme, host and port), never by the page the view
+    // shows by the time the call arrives: a document being left must not borrow its successor's rights.
+    const QUrl frame(frameUrl);
     const auto operation = m_operations.constFind(name);
-    if (!m_originCheck || !m_originCheck(page) || operation == m_operations.constEnd() || !*operation) {
+    if (!m_originCheck || !frame.isValid() || !m_originCheck(frame) || operation == m_operations.constEnd() ||
+        !*operation) {
         ++m_refused;
         return {};
     }

@@ -1,15 +1,21 @@
 #include "platform/web/WebView.h"
 
 #include "platform/core/AppConfig.h"
+#include "platform/ui/AlertController.h"
+#include "platform/ui/LocalizedStrings.h"
 #include "platform/web/WebBridge.h"
 
+#include <QEventLoop>
 #include <QFile>
 #include <QHostAddress>
 #include <QJsonDocument>
+#include <QLineEdit>
+#include <QPointer>
 #include <QSslCertificate>
 #include <QWebChannel>
 #include <QWebEngineCertificateError>
 #include <QWebEnginePage>
+#include <QWebEngineProfile>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
 #include <QWebEngineView>
@@ -32,35 +38,159 @@ X509 *toX509(const QSslCertificate &certificate)
     return d2i_X509(nullptr, &data, der.size());
 }
 
-// The script put into every page: the channel's client library, then `JSApi` with one function per
-// operation, each returning a promise of the operation's text result.
-QString bridgeScript(const QStringList &names)
+// The two scripts put into every page. In an isolated world of its own, out of the page's reach: the
+// channel's client library and a relay that passes each call on with the address of the document it runs
+// in. In the page's world: `JSApi` with one function per operation, each handing its call to the relay
+// through an event on the document and returning a promise of the text result. Only the relay holds the
+// channel, so whatever a page's script does, a call carries its own document's address.
+QString relayScript()
 {
     QFile library(QStringLiteral(":/qtwebchannel/qwebchannel.js"));
     library.open(QIODevice::ReadOnly);
-    const QString list =
-        QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(names)).toJson(QJsonDocument::Compact));
     return QString::fromUtf8(library.readAll()) + QStringLiteral(R"JS(
 ;(function () {
-  if (window.JSApi || typeof qt === 'undefined' || !qt.webChannelTransport) return;
+  if (typeof qt === 'undefined' || !qt.webChannelTransport) return;
   var bridge = new Promise(function (resolve) {
     new QWebChannel(qt.webChannelTransport, function (channel) { resolve(channel.objects.bridge); });
+  });
+  document.addEventListener('clawplay-bridge-call', function (event) {
+    var call = null;
+    try { call = JSON.parse(event.detail); } catch (e) { return; }
+    if (!call || typeof call.id !== 'number' || typeof call.name !== 'string') return;
+    var frame = document.location.href;
+    bridge.then(function (object) {
+      object.call(call.name, call.argument === undefined ? null : call.argument, frame, function (result) {
+        document.dispatchEvent(new CustomEvent('clawplay-bridge-answer',
+            {detail: JSON.stringify({id: call.id, result: typeof result === 'string' ? result : ''})}));
+      });
+    });
+  });
+})();
+)JS");
+}
+
+QString apiScript(const QStringList &names)
+{
+    const QString list =
+        QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(names)).toJson(QJsonDocument::Compact));
+    return QStringLiteral(R"JS(
+;(function () {
+  if (window.JSApi) return;
+  var pending = {};
+  var next = 0;
+  document.addEventListener('clawplay-bridge-answer', function (event) {
+    var answer = null;
+    try { answer = JSON.parse(event.detail); } catch (e) { return; }
+    if (!answer || !pending.hasOwnProperty(answer.id)) return;
+    var resolve = pending[answer.id];
+    delete pending[answer.id];
+    resolve(typeof answer.result === 'string' ? answer.result : '');
   });
   var api = {};
   %1.forEach(function (name) {
     api[name] = function (argument) {
-      return bridge.then(function (object) {
-        return new Promise(function (resolve) {
-          object.call(name, argument === undefined ? null : argument, resolve);
-        });
+      return new Promise(function (resolve) {
+        var id = next++;
+        pending[id] = resolve;
+        document.dispatchEvent(new CustomEvent('clawplay-bridge-call',
+            {detail: JSON.stringify({id: id, name: name, argument: argument === undefined ? null : argument})}));
       });
     };
   });
   window.JSApi = Object.freeze(api);
 })();
 )JS")
-                                                      .arg(list);
+        .arg(list);
 }
+
+QWebEngineScript script(const QString &name, const QString &source, quint32 world)
+{
+    QWebEngineScript script;
+    script.setName(name);
+    script.setSourceCode(source);
+    script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    script.setWorldId(world);
+    // The bridge belongs to the page itself: the frames inside it get none.
+    script.setRunsOnSubFrames(false);
+    return script;
+}
+
+// The view's page: its script dialogs are the phone's own alerts on the window, never desktop windows. An
+// alert is shown and the page's script goes on. A confirm or a prompt must be answered before the page's
+// script can go on (the engine asks for the answer there and then), so the page waits for the player's
+// choice in a local event loop while the alert, modal to the phone window, is up.
+class WebPage final : public QWebEnginePage
+{
+public:
+    using QWebEnginePage::QWebEnginePage;
+
+    bool isAsking() const { return m_asking; }
+    // The view is going while a question is up: the question ends as cancelled, and the page deletes
+    // itself once the engine has its answer.
+    void abandon()
+    {
+        m_abandoned = true;
+        if (m_alert)
+            m_alert->dismiss();
+    }
+
+protected:
+    void javaScriptAlert(const QUrl &, const QString &message) override
+    {
+        AlertController *alert = AlertController::create(QString(), message);
+        alert->addAction(localizedString(QStringLiteral("ok")), AlertController::ActionRole::Default);
+        alert->show();
+    }
+
+    bool javaScriptConfirm(const QUrl &, const QString &message) override
+    {
+        return ask(message, nullptr, nullptr);
+    }
+
+    bool javaScriptPrompt(const QUrl &, const QString &message, const QString &defaultValue,
+                          QString *result) override
+    {
+        return ask(message, &defaultValue, result);
+    }
+
+private:
+    bool ask(const QString &message, const QString *defaultValue, QString *result)
+    {
+        if (m_asking)
+            return false;
+        AlertController *alert = AlertController::create(QString(), message);
+        if (defaultValue)
+            alert->addTextField(*defaultValue);
+        QEventLoop loop;
+        bool accepted = false;
+        alert->addAction(QStringLiteral("取消"), AlertController::ActionRole::Cancel,
+                         [&loop] { loop.quit(); });
+        alert->addAction(localizedString(QStringLiteral("ok")), AlertController::ActionRole::Default,
+                         [&loop, &accepted, result, alert] {
+                             accepted = true;
+                             if (result && alert->textField())
+                                 *result = alert->textField()->text();
+                             loop.quit();
+                         });
+        // Closed without an answer (the view going, no window to show it on): cancelled.
+        QObject::connect(alert, &QObject::destroyed, &loop, &QEventLoop::quit);
+        m_alert = alert;
+        m_asking = true;
+        alert->show();
+        if (m_alert)
+            loop.exec();
+        m_asking = false;
+        if (m_alert)
+            m_alert->dismiss();
+        if (m_abandoned)
+            deleteLater();
+        return accepted;
+    }
+
+    QPointer<AlertController> m_alert;
+    bool m_asking = false;
+    bool m_abandoned = false;
+};
 
 } // namespace
 
@@ -76,10 +206,14 @@ WebView::WebView(QWidget *parent) : QWidget(parent)
     prepareEngine();
     m_view = new QWebEngineView(this);
     m_view->setObjectName(QStringLiteral("webEngineView"));
-    m_bridge = new WebBridge([this] { return m_view->page()->url(); }, this);
+    // A phone has no menu on a long press of a page.
+    m_view->setContextMenuPolicy(Qt::NoContextMenu);
+    m_page = new WebPage(QWebEngineProfile::defaultProfile(), m_view);
+    m_view->setPage(m_page);
+    m_bridge = new WebBridge(this);
     m_channel = new QWebChannel(this);
     m_channel->registerObject(QStringLiteral("bridge"), m_bridge);
-    m_view->page()->setWebChannel(m_channel, QWebEngineScript::MainWorld);
+    m_page->setWebChannel(m_channel, QWebEngineScript::ApplicationWorld);
     connect(m_view, &QWebEngineView::loadStarted, this, [this] {
         m_loading = true;
         emit navigationStarted();
@@ -91,26 +225,33 @@ WebView::WebView(QWidget *parent) : QWidget(parent)
             emit scriptContextReady();
     });
     connect(m_view, &QWebEngineView::titleChanged, this, &WebView::titleChanged);
-    connect(m_view->page(), &QWebEnginePage::certificateError, this, &WebView::onCertificateError);
+    connect(m_page, &QWebEnginePage::certificateError, this, &WebView::onCertificateError);
     setOperations({});
 }
 
-WebView::~WebView() = default;
+WebView::~WebView()
+{
+    auto *page = static_cast<WebPage *>(m_page.data());
+    if (page && page->isAsking()) {
+        // A script dialog of the page is waiting for its answer further up the stack: the page outlives
+        // the view until it has returned, then deletes itself.
+        page->setWebChannel(nullptr);
+        page->setParent(nullptr);
+        page->abandon();
+    }
+}
 
 void WebView::setOperations(const QHash<QString, Operation> &operations)
 {
     m_bridge->setOperations(operations);
-    QWebEngineScriptCollection &scripts = m_view->page()->scripts();
-    for (const QWebEngineScript &old : scripts.find(QStringLiteral("JSApi")))
-        scripts.remove(old);
-    QWebEngineScript script;
-    script.setName(QStringLiteral("JSApi"));
-    script.setSourceCode(bridgeScript(m_bridge->operationNames()));
-    script.setInjectionPoint(QWebEngineScript::DocumentCreation);
-    script.setWorldId(QWebEngineScript::MainWorld);
-    // Frames of other origins inside a page get no bridge of their own.
-    script.setRunsOnSubFrames(false);
-    scripts.insert(script);
+    QWebEngineScriptCollection &scripts = m_page->scripts();
+    for (const QString &name : {QStringLiteral("JSApi"), QStringLiteral("JSApiRelay")}) {
+        for (const QWebEngineScript &old : scripts.find(name))
+            scripts.remove(old);
+    }
+    scripts.insert(script(QStringLiteral("JSApiRelay"), relayScript(), QWebEngineScript::ApplicationWorld));
+    scripts.insert(
+        script(QStringLiteral("JSApi"), apiScript(m_bridge->operationNames()), QWebEngineScript::MainWorld));
 }
 
 void WebView::setOriginCheck(OriginCheck check)
@@ -139,9 +280,9 @@ void WebView::callHandler(const QString &name, const QJsonArray &arguments,
                        " return typeof f === 'function' ? f.apply(window, %2) : undefined; })()")
             .arg(nameJson, args);
     if (answer)
-        m_view->page()->runJavaScript(source, [answer](const QVariant &result) { answer(result); });
+        m_page->runJavaScript(source, [answer](const QVariant &result) { answer(result); });
     else
-        m_view->page()->runJavaScript(source);
+        m_page->runJavaScript(source);
 }
 
 QUrl WebView::url() const

@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonValue>
+#include <QPointer>
 #include <QSslCertificate>
 #include <QUrl>
 #include <QWidget>
@@ -11,6 +12,7 @@
 
 class QWebChannel;
 class QWebEngineCertificateError;
+class QWebEnginePage;
 class QWebEngineView;
 
 namespace clawplay {
@@ -20,8 +22,10 @@ class WebBridge;
 // A web view over Qt WebEngine with a JavaScript bridge. Pages reach the program's operations through
 // the object `JSApi` that the view puts into every page: `JSApi.<name>(argument)` calls the operation of
 // that name with the one argument and gives a promise of its text result. Operations run on the main
-// thread, and only for a page whose address the origin check accepts at the time of the call; for any
-// other page a call does nothing and its result is the empty text.
+// thread, and only for a document whose own address the origin check accepts at the time of the call; for
+// any other document a call does nothing and its result is the empty text.
+//
+// A page's alert, confirm and prompt are the phone's own alerts on the window.
 //
 // Certificates of https pages are checked as usual; a certificate issued by the authority of the setting
 // "tls/caFile" (a back-end with its own authority) is accepted too, for the host it names.
@@ -76,6 +80,7 @@ private:
     void onCertificateError(const QWebEngineCertificateError &error);
 
     QWebEngineView *m_view = nullptr;
+    QPointer<QWebEnginePage> m_page; // ours; outlives the view while a script dialog of it is up
     QWebChannel *m_channel = nullptr;
     WebBridge *m_bridge = nullptr;
     bool m_loading = false;
