@@ -2,6 +2,7 @@
 // WeChat stand-in signs in the demo player (again after a fresh install, with the same code); the recharge
 // screen offers WeChat Pay, which pays, and its banner opens the operator's own page.
 #include "LaunchHarness.h"
+#include "StoreTestAccess.h"
 #include "WalletFlow.h"
 
 #include "app/AppDelegate.h"
@@ -62,7 +63,7 @@ private Q_SLOTS:
         m_harness.quit();
         QFile::remove(QString::fromLocal8Bit(qgetenv("CLAWPLAY_SETTINGS_FILE")));
         QDir(QString::fromLocal8Bit(qgetenv("CLAWPLAY_SECURE_DIR"))).removeRecursively();
-        DataUtil::reloadForTesting();
+        DataUtilTestAccess::reload();
         WeChatApi::setInstance(nullptr);
         m_harness.launch();
         QCOMPARE(signInWithWeChat(), QStringLiteral("10001"));

@@ -118,7 +118,8 @@ private Q_SLOTS:
     void theDemoContinuesWhereItStopped()
     {
         QVERIFY(start());
-        // The client's settings: the demo's, with this back-end's agreement page and WeChat token endpoint.
+        // The client's settings: the demo's, with this back-end's own pages, agreement page and WeChat token
+        // endpoint.
         const QSettings config(out(QStringLiteral("config.ini")), QSettings::IniFormat);
         QCOMPARE(config.value(QStringLiteral("wechat/enabled")).toString(), QStringLiteral("true"));
         const QString agreement = config.value(QStringLiteral("userAgreementUrl")).toString();
@@ -126,6 +127,17 @@ private Q_SLOTS:
         const BackendProcess::Answer page = BackendProcess::fetch("GET", agreement);
         QCOMPARE(page.status, 200);
         QVERIFY(QString::fromUtf8(page.body).contains(QStringLiteral("用户协议")));
+        // The operator's own https pages, by the address this back-end serves them on.
+        const QUrl pages(QJsonDocument::fromJson(
+                             BackendProcess::fetch("GET", m_base + QStringLiteral("/__control/web")).body)
+                             .object()
+                             .value("data")
+                             .toObject()
+                             .value("https")
+                             .toString());
+        QVERIFY(pages.port() > 0);
+        QCOMPARE(config.value(QStringLiteral("operatorHosts")).toString(),
+                 QStringLiteral("127.0.0.1:%1").arg(pages.port()));
         const QString tokenEndpoint = config.value(QStringLiteral("wechat/tokenEndpoint")).toString();
         const QJsonObject tokens =
             QJsonDocument::fromJson(
