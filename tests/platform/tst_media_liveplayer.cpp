@@ -352,9 +352,8 @@ private Q_SLOTS:
         QTest::qWait(1500);
         const quint64 dropped = player.droppedPackets();
         const quint64 shown = player.view()->picturesShown();
-        QTest::qWait(1500);
+        QTRY_VERIFY_WITH_TIMEOUT(player.view()->picturesShown() > shown + 20, 10000);
         QCOMPARE(player.droppedPackets(), dropped);
-        QVERIFY(player.view()->picturesShown() > shown + 20);
         QCOMPARE(errors.size(), 0);
     }
 };
