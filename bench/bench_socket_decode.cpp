@@ -1,12 +1,19 @@
 // Decode throughput of the video socket path (binary frames in -> access units -> conversion -> decoding ->
-// RGB32 picture ready for the surface) against a reference that decodes and converts every picture of the
-// same Annex-B units to the same RGB32 format on one thread, with the same decoder settings (one decoder
-// thread, low delay). Both sides are timed from the first unit in to the last picture converted, the
-// decoder's opening and the final flush included on both, thread start-up on neither. Sides alternate, 15
-// runs each; medians of wall and process CPU time (all threads), and the ratio of the fastest runs beside
-// them (on a shared machine other work only ever adds time). Target: CPU ratio of the medians at most 1.10.
+// RGB32 picture ready for the surface) against the bare form of the same work: one thread that decodes the
+// same Annex-B units with the same decoder settings (one decoder thread, low delay) and converts every
+// picture with swscale, with the same conversion, into one buffer it reuses. Both sides are timed from the
+// first unit in to the last picture converted, the decoder's opening and the final flush included on both,
+// thread start-up on neither. Sides alternate, 15 runs each; medians of wall and process CPU time (all
+// threads), and the ratio of the fastest runs beside them (on a shared machine other work only ever adds
+// time). Streams: the game camera as the back-end draws it (640x360, a light stream, where every cost beside
+// the decoder weighs most) and FFmpeg's test pattern at 960x540 and 1280x720. Target: CPU ratio of the
+// medians at most 1.10.
 #include "platform/media/FrameConverter.h"
 #include "room/SocketController.h"
+
+#include "BackendServer.h"
+#include "video/H264Encoder.h"
+#include "video/MachineScene.h"
 
 #include "BenchReport.h"
 #include "MediaFixture.h"
@@ -15,9 +22,12 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
+#include <libavutil/mem.h>
+#include <libswscale/swscale.h>
 }
 
 namespace {
@@ -35,7 +45,6 @@ struct Run
 
 Run reference(const QList<QByteArray> &units)
 {
-    clawplay::FrameConverter converter;
     AVPacket *packet = av_packet_alloc();
     AVFrame *frame = av_frame_alloc();
     Run run;
@@ -45,10 +54,31 @@ Run reference(const QList<QByteArray> &units)
     context->thread_count = 1;
     context->flags |= AV_CODEC_FLAG_LOW_DELAY;
     avcodec_open2(context, codec, nullptr);
+    // The conversion the product makes (nearest sample, BT.601, the stream's range, RGB32), into one
+    // buffer for the whole run.
+    SwsContext *sws = nullptr;
+    uint8_t *pixels = nullptr;
+    int stride = 0;
     auto drain = [&] {
         while (avcodec_receive_frame(context, frame) >= 0) {
             ++run.decoded;
-            run.converted += !converter.convert(frame).isNull();
+            if (!sws) {
+                const bool full =
+                    frame->color_range == AVCOL_RANGE_JPEG || frame->format == AV_PIX_FMT_YUVJ420P;
+                sws = sws_getContext(
+                    frame->width, frame->height,
+                    frame->format == AV_PIX_FMT_YUVJ420P ? AV_PIX_FMT_YUV420P : AVPixelFormat(frame->format),
+                    frame->width, frame->height, AV_PIX_FMT_RGB32, SWS_POINT, nullptr, nullptr, nullptr);
+                const int *coefficients = sws_getCoefficients(SWS_CS_ITU601);
+                sws_setColorspaceDetails(sws, coefficients, full ? 1 : 0, coefficients, 1, 0, 1 << 16,
+                                         1 << 16);
+                stride = frame->width * 4;
+                pixels = static_cast<uint8_t *>(av_malloc(std::size_t(stride) * frame->height));
+            }
+            uint8_t *dst[4] = {pixels, nullptr, nullptr, nullptr};
+            const int dstStride[4] = {stride, 0, 0, 0};
+            run.converted +=
+                sws_scale(sws, frame->data, frame->linesize, 0, frame->height, dst, dstStride) > 0;
             av_frame_unref(frame);
         }
     };
@@ -61,10 +91,30 @@ Run reference(const QList<QByteArray> &units)
     avcodec_send_packet(context, nullptr);
     drain();
     avcodec_free_context(&context);
+    sws_freeContext(sws);
+    av_free(pixels);
     run.clocks = watch.elapsed();
     av_frame_free(&frame);
     av_packet_free(&packet);
     return run;
+}
+
+// The game camera as the back-end's video socket sends it: the machine drawn and encoded at 640x360.
+QList<QByteArray> gameCameraUnits(int frames)
+{
+    backend::BackendServer server;
+    backend::H264Encoder encoder;
+    QImage picture(QSize(640, 360), QImage::Format_RGB32);
+    QList<QByteArray> units;
+    if (!encoder.open(picture.size(), 30, 30))
+        return units;
+    for (int i = 0; i < frames; ++i) {
+        backend::MachineScene::of(server).render(QStringLiteral("m1"), 1, quint64(i), picture);
+        const QByteArray unit = encoder.encode(picture);
+        if (!unit.isEmpty())
+            units.append(unit);
+    }
+    return units;
 }
 
 Run socketPath(const QList<QByteArray> &units)
@@ -94,14 +144,21 @@ Run socketPath(const QList<QByteArray> &units)
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    std::printf(
-        "== bench_socket_decode: socket path vs one-thread decode + convert (%d frames, %d runs each) ==\n",
-        kFrames, kRuns);
+    std::printf("== bench_socket_decode: socket path vs bare decode + convert into one buffer (%d frames, %d "
+                "runs each) ==\n",
+                kFrames, kRuns);
     bool met = true;
-    for (const QSize size : {QSize(960, 540), QSize(1280, 720)}) {
-        const QList<QByteArray> units = media_fixture::annexBUnits(size, kFrames, 30);
+    const QList<std::pair<QString, QList<QByteArray>>> streams{
+        {QStringLiteral("game camera 640x360"), gameCameraUnits(kFrames)},
+        {QStringLiteral("test pattern 960x540"), media_fixture::annexBUnits(QSize(960, 540), kFrames, 30)},
+        {QStringLiteral("test pattern 1280x720"), media_fixture::annexBUnits(QSize(1280, 720), kFrames, 30)}};
+    // An argument picks the streams whose name holds it.
+    const QString only = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+    for (const auto &[sizeText, units] : streams) {
+        if (!sizeText.contains(only))
+            continue;
         if (units.size() != kFrames) {
-            std::printf("fixture failed (ffmpeg with libx264 needed)\n");
+            std::printf("fixture %s failed (ffmpeg with libx264 needed)\n", qPrintable(sizeText));
             return 1;
         }
         std::vector<double> refWall, refCpu, ourWall, ourCpu;
@@ -127,7 +184,6 @@ int main(int argc, char *argv[])
         const double fastestRatio =
             *std::min_element(ourCpu.begin(), ourCpu.end()) / *std::min_element(refCpu.begin(), refCpu.end());
         const double wallRatio = bench::median(ourWall) / bench::median(refWall);
-        const QString sizeText = QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
         // A picture still waiting for conversion when the next one is decoded is replaced (the newest picture
         // wins on screen); the line says how many were, at least, in the worst run.
         const QString note =

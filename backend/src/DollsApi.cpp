@@ -32,6 +32,9 @@ constexpr int kDefaultPostagePoints = 150;
 constexpr int kDefaultFreeFrom = 2;
 constexpr int kMaxAddressField = 100;
 constexpr int kMaxDollsPerRequest = 200;
+// The most rows one page of the doll lists and the game records holds, whatever page size is asked for
+// (the shipping request asks for every doll at once): a long list is served page by page.
+constexpr int kMaxPageSize = 200;
 
 QJsonObject catalogueEntry(BackendServer &server, const QString &dollId)
 {
@@ -74,8 +77,20 @@ QJsonObject clientDoll(BackendServer &server, const QJsonObject &won)
     return doll;
 }
 
-Reply dollList(BackendServer &server, const QString &userId, const QJsonObject &body)
+// The request's paging with the page size held to kMaxPageSize (none or less than 1: a full page) and the
+// page counted from 1.
+QJsonObject cappedPaging(QJsonObject body)
 {
+    const int page = Ledger::text(body.value(key("page"))).toInt();
+    const int size = Ledger::text(body.value(key("pageSize"))).toInt();
+    body.insert(key("page"), QString::number(std::max(page, 1)));
+    body.insert(key("pageSize"), QString::number(size < 1 ? kMaxPageSize : std::min(size, kMaxPageSize)));
+    return body;
+}
+
+Reply dollList(BackendServer &server, const QString &userId, const QJsonObject &request)
+{
+    const QJsonObject body = cappedPaging(request);
     Ledger &ledger = Ledger::of(server);
     const QJsonArray won = ledger.wonDolls(userId);
     const QString wanted = Ledger::text(body.value(key("shippingStatus")));
@@ -89,7 +104,7 @@ Reply dollList(BackendServer &server, const QString &userId, const QJsonObject &
     const QJsonObject user = ledger.user(userId);
     const int size = Ledger::text(body.value(key("pageSize"))).toInt();
     const int total = static_cast<int>(dolls.size());
-    page.insert(key("totalPage"), size > 0 ? (total + size - 1) / size : 1);
+    page.insert(key("totalPage"), (total + size - 1) / size);
     page.insert(key("data"), QJsonObject{{key("avatar"), user.value(key("avatar")).toString()},
                                          {key("nickname"), user.value(key("nickName")).toString()},
                                          {key("catchCount"), static_cast<int>(won.size())},
@@ -326,7 +341,7 @@ void registerDollsApi(BackendServer &server)
                }));
     server.api(QStringLiteral("record/game/list"),
                withSession(server, [&server](const QString &userId, const QJsonObject &body) {
-                   return Reply::json(Ledger::pageReply(gameRecordsOf(server, userId), body));
+                   return Reply::json(Ledger::pageReply(gameRecordsOf(server, userId), cappedPaging(body)));
                }));
     registerControls(server);
 }

@@ -11,6 +11,9 @@
 #include <QRandomGenerator>
 #include <QUrlQuery>
 
+#include <algorithm>
+#include <cmath>
+
 namespace backend {
 
 namespace {
@@ -40,6 +43,29 @@ qint64 positiveNumber(const QJsonValue &value)
             return 0;
     }
     return text.toLongLong();
+}
+
+// A product's price in fen: whole yuan with at most two decimals ("6", "6.5", "6.05") as text or a
+// JSON number; 0 for anything else.
+qint64 priceFen(const QJsonValue &value)
+{
+    if (value.isDouble()) {
+        const double yuan = value.toDouble();
+        const qint64 fen = yuan > 0 && yuan < 1e9 ? qRound64(yuan * 100) : 0;
+        return fen > 0 && std::abs(yuan * 100 - double(fen)) < 1e-6 ? fen : 0;
+    }
+    const QString text = Ledger::text(value);
+    const qsizetype point = text.indexOf(QLatin1Char('.'));
+    const QString whole = point < 0 ? text : text.left(point);
+    const QString fraction = point < 0 ? QString() : text.mid(point + 1);
+    auto digits = [](const QString &part) {
+        return std::all_of(part.cbegin(), part.cend(),
+                           [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); });
+    };
+    if (whole.isEmpty() || whole.size() > 9 || !digits(whole) ||
+        (point >= 0 && (fraction.isEmpty() || fraction.size() > 2 || !digits(fraction))))
+        return 0;
+    return whole.toLongLong() * 100 + (fraction + QStringLiteral("00")).left(2).toLongLong();
 }
 
 QString randomHex(int bytes)
@@ -415,7 +441,7 @@ public:
             addOrder({{key("userId"), user},
                       {key("channel"), key("IAP")},
                       {key("productId"), item.value(key("productId"))},
-                      {key("amount"), positiveNumber(item.value(key("price"))) * 100},
+                      {key("amount"), priceFen(item.value(key("price")))},
                       {key("coinNumber"), positiveNumber(item.value(key("coins")))},
                       {key("title"), Ledger::text(request.json().value(key("title"))).left(64)}});
         return Reply::ok(QJsonObject{{key("orderId"), record.value(key("orderId"))}});
@@ -502,7 +528,7 @@ public:
             record = addOrder({{key("userId"), user},
                                {key("channel"), key("IAP")},
                                {key("productId"), item.value(key("productId"))},
-                               {key("amount"), positiveNumber(item.value(key("price"))) * 100},
+                               {key("amount"), priceFen(item.value(key("price")))},
                                {key("coinNumber"), positiveNumber(item.value(key("coins")))},
                                {key("title"), QStringLiteral("苹果内支付")}});
             orderId = record.value(key("orderId")).toString();

@@ -42,19 +42,34 @@ QString copyOutOfResources()
     return path;
 }
 
+// The copy of the shipped database on disk, shared by every area object of the process.
+QMutex g_copyLock;
+QString g_copyPath;
+
 } // namespace
 
 QString ChinaArea::bundledDatabasePath()
 {
-    static QMutex lock;
-    static QString path;
-    QMutexLocker locker(&lock);
-    if (path.isEmpty() || !QFile::exists(path))
-        path = copyOutOfResources();
-    return path;
+    QMutexLocker locker(&g_copyLock);
+    if (g_copyPath.isEmpty() || !QFile::exists(g_copyPath))
+        g_copyPath = copyOutOfResources();
+    return g_copyPath;
 }
 
-ChinaArea::ChinaArea() : ChinaArea(bundledDatabasePath()) {}
+QString ChinaArea::restoreBundledDatabase()
+{
+    QMutexLocker locker(&g_copyLock);
+    // Whatever lies there goes first: a damaged file may refuse to be read or replaced as it is.
+    if (!g_copyPath.isEmpty())
+        QFile::remove(g_copyPath);
+    g_copyPath = copyOutOfResources();
+    return g_copyPath;
+}
+
+ChinaArea::ChinaArea() : ChinaArea(bundledDatabasePath())
+{
+    m_bundled = true;
+}
 
 ChinaArea::ChinaArea(const QString &dbPath) : m_dbPath(dbPath), m_queue(std::make_unique<SqliteQueue>(dbPath))
 {
@@ -62,15 +77,37 @@ ChinaArea::ChinaArea(const QString &dbPath) : m_dbPath(dbPath), m_queue(std::mak
 
 ChinaArea::~ChinaArea() = default;
 
-QList<AreaRecord> ChinaArea::list(const QString &statement, const QVariantList &arguments)
+QList<AreaRecord> ChinaArea::query(const QString &statement, const QVariantList &arguments, bool *ok)
 {
     QList<AreaRecord> records;
+    *ok = false;
+    // Opening a missing file would make an empty database of it.
     if (m_dbPath.isEmpty() || !QFile::exists(m_dbPath))
         return records;
     m_queue->inDatabase([&](SqliteDatabase &db) {
-        for (const SqliteDatabase::Row &row : db.executeQuery(statement, arguments))
+        for (const SqliteDatabase::Row &row : db.executeQuery(statement, arguments, ok))
             records.append(recordOf(row));
     });
+    return records;
+}
+
+QList<AreaRecord> ChinaArea::list(const QString &statement, const QVariantList &arguments)
+{
+    bool ok = false;
+    QList<AreaRecord> records = query(statement, arguments, &ok);
+    if (ok) {
+        m_repairFailed = false;
+        return records;
+    }
+    if (!m_bundled || m_repairFailed)
+        return records;
+    // The shipped database never fails a query: its copy on disk was damaged. A fresh one answers.
+    m_dbPath = restoreBundledDatabase();
+    m_queue = std::make_unique<SqliteQueue>(m_dbPath);
+    records = query(statement, arguments, &ok);
+    m_repairFailed = !ok;
+    if (m_damageHandler)
+        m_damageHandler(ok ? Repair::Restored : Repair::Failed);
     return records;
 }
 

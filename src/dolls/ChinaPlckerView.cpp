@@ -2,8 +2,10 @@
 
 #include "platform/ui/Animations.h"
 #include "platform/ui/Fonts.h"
+#include "platform/ui/LocalizedStrings.h"
 #include "platform/ui/PickerView.h"
 #include "platform/ui/ScreenMetrics.h"
+#include "services/RavaveTools.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -22,6 +24,8 @@ constexpr qreal kDimmed = 0.2;
 const QColor kDimColour(45, 47, 56);
 const char *const kTagProperty = "tag";
 constexpr int kBar = 64;
+const QString kAreasRestored = QStringLiteral("地区数据已损坏，已重新载入");
+const QString kAreasUnreadable = QStringLiteral("地区数据已损坏，暂时无法选择地区");
 
 // Ends editing in the window: the keyboard goes.
 void endEditing(QWidget *widget)
@@ -56,7 +60,27 @@ ChinaPlckerView::ChinaPlckerView(const QString &dbPath, QWidget *parent)
       m_chinaModel(dbPath.isEmpty() ? std::make_unique<ChinaArea>() : std::make_unique<ChinaArea>(dbPath))
 {
     setObjectName(QStringLiteral("ChinaPlckerView"));
+    QPointer<ChinaPlckerView> guard(this);
+    m_chinaModel->setDamageHandler([guard](ChinaArea::Repair repair) {
+        // Told after the query that found the damage, outside the column being drawn or turned.
+        QMetaObject::invokeMethod(
+            guard,
+            [guard, repair] {
+                if (guard)
+                    guard->tellDamage(repair);
+            },
+            Qt::QueuedConnection);
+    });
     initPickerView();
+}
+
+void ChinaPlckerView::tellDamage(ChinaArea::Repair repair)
+{
+    RavaveTools::showTipAlert(localizedString(QStringLiteral("tip")),
+                              repair == ChinaArea::Repair::Restored ? kAreasRestored : kAreasUnreadable);
+    // A fresh copy answers every column again.
+    if (repair == ChinaArea::Repair::Restored)
+        m_pickerView->reloadAllComponents();
 }
 
 ChinaPlckerView::~ChinaPlckerView() = default;

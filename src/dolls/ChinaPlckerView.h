@@ -75,6 +75,8 @@ private:
     // Moves the dimming to `alpha`, then runs `done` (while the picker lives).
     void dimTo(qreal alpha, std::function<void()> done);
     void report();
+    // Tells the player that the area database was found damaged, and what became of it.
+    void tellDamage(ChinaArea::Repair repair);
     // The first district of the chosen city, or the empty district when it has none.
     void chooseFirstArea();
     // The empty record reported as the district of a city without districts.

@@ -38,11 +38,6 @@ qint64 wholeNumber(const QJsonValue &value)
     return qint64(std::floor(std::min(number, kMax)));
 }
 
-qint64 pageCount(qint64 total, qint64 pageSize)
-{
-    return pageSize <= 0 ? 0 : (total + pageSize - 1) / pageSize;
-}
-
 QString tipTitle()
 {
     return localizedString(QStringLiteral("tip"));

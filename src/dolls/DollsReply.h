@@ -29,8 +29,6 @@ inline QString errorMessage(const QJsonValue &reply)
 }
 // A whole, non-negative number of a value given as a number or a decimal text (0 otherwise).
 qint64 wholeNumber(const QJsonValue &value);
-// The number of pages of `total` rows at `pageSize` a page (rounded up).
-qint64 pageCount(qint64 total, qint64 pageSize);
 
 // A "FAIL": "01-006-002" presents the sign-in choice over `screen` (the message not shown); any other
 // code shows the message in the tip alert titled `tipTitle`.

@@ -7,6 +7,7 @@
 #include "platform/ui/ScreenMetrics.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/list/ListEndLabel.h"
+#include "platform/ui/list/ListPaging.h"
 #include "platform/ui/list/LoadMoreControl.h"
 #include "platform/ui/list/PullToRefreshControl.h"
 #include "services/DataUtil.h"
@@ -29,6 +30,11 @@ GameRecordCtrl::GameRecordCtrl(QWidget *parent) : ViewController(parent) {}
 
 GameRecordCtrl::~GameRecordCtrl() = default;
 
+QList<GameRecordCell *> GameRecordCtrl::cells() const
+{
+    return m_tabView ? m_tabView->rowViewsAs<GameRecordCell>() : QList<GameRecordCell *>();
+}
+
 void GameRecordCtrl::viewDidLoad()
 {
     setObjectName(QStringLiteral("GameRecordCtrl"));
@@ -43,6 +49,20 @@ void GameRecordCtrl::viewDidLoad()
     m_tabView->setObjectName(QStringLiteral("tabView"));
     m_tabView->setGeometry(0, ScreenRotationViewController::kBarHeight, screen.width,
                            screen.height - ScreenRotationViewController::kBarHeight);
+    m_tabView->setRowSource(
+        [w = screen.width](int index) {
+            return QRect(0, kSectionTop + index * GameRecordCell::kHeight, w, GameRecordCell::kHeight);
+        },
+        [this]() -> QWidget * {
+            auto *cell = new GameRecordCell(m_tabView->content());
+            cell->setObjectName(QStringLiteral("GameRecordCell"));
+            return cell;
+        },
+        [this](QWidget *view, int index) {
+            auto *cell = static_cast<GameRecordCell *>(view);
+            if (GameRecordModel *record = m_dataArray.value(index); cell->model() != record)
+                cell->setModel(record);
+        });
     QPointer<GameRecordCtrl> guard(this);
     m_refresh = new PullToRefreshControl(m_tabView, [guard] {
         if (!guard)
@@ -65,7 +85,7 @@ void GameRecordCtrl::getGameRecordReq(bool showLoading)
     const QJsonObject params{{QStringLiteral("userId"), DataUtil::userID()},
                              {QStringLiteral("uuid"), DataUtil::uuid()},
                              {QStringLiteral("page"), QString::number(m_currentPage)},
-                             {QStringLiteral("pageSize"), QString::number(kPageSize)}};
+                             {QStringLiteral("pageSize"), QString::number(ListPaging::kPageSize)}};
     if (showLoading) {
         LoadViewAccess::shareInstance()->showLoadingUI(Window::keyWindow() ? Window::keyWindow() : this,
                                                        localizedString(QStringLiteral("loading")));
@@ -109,15 +129,16 @@ void GameRecordCtrl::handleReply(const QJsonObject &reply, bool showLoading)
     const qint64 total = DollsReply::wholeNumber(reply.value(QStringLiteral("iTotalDisplayRecords")));
     if (DollsReply::isOk(reply)) {
         if (m_currentPage == 1)
-            m_totalPage = DollsReply::pageCount(total, kPageSize);
+            m_totalPage = ListPaging::pageCount(total);
         m_dataArray.append(GameRecordModel::modelsFrom(reply.value(QStringLiteral("data")), this));
-        if (total <= kPageSize || m_currentPage == m_totalPage) {
+        // No empty-list picture here: even an empty list ends with the end label.
+        if (ListPaging::reachedEnd(m_currentPage, m_totalPage, total)) {
             creatFooterView();
             delete m_loadMore;
         }
         reloadData();
     }
-    if (m_currentPage < m_totalPage) {
+    if (ListPaging::hasNextPage(m_currentPage, m_totalPage)) {
         m_footerShown = false;
         creatEGOFooterView();
         reloadData();
@@ -152,22 +173,9 @@ void GameRecordCtrl::creatEGOFooterView()
 void GameRecordCtrl::reloadData()
 {
     const int w = ScreenMetrics::current().width;
-    while (m_cells.size() > m_dataArray.size())
-        delete m_cells.takeLast();
-    int bottom = kSectionTop;
-    for (int i = 0; i < m_dataArray.size(); ++i) {
-        if (i == m_cells.size()) {
-            auto *cell = new GameRecordCell(m_tabView->content());
-            cell->setObjectName(QStringLiteral("GameRecordCell"));
-            m_cells.append(cell);
-        }
-        GameRecordCell *cell = m_cells.at(i);
-        cell->setGeometry(0, bottom, w, GameRecordCell::kHeight);
-        cell->setModel(m_dataArray.at(i));
-        cell->show();
-        bottom += GameRecordCell::kHeight;
-    }
-    bottom += kSectionBottom;
+    // Only the records within a screen of the visible part have cells.
+    m_tabView->setRowCount(int(m_dataArray.size()));
+    int bottom = kSectionTop + int(m_dataArray.size()) * GameRecordCell::kHeight + kSectionBottom;
     if (m_footerLabel) {
         m_footerLabel->setVisible(m_footerShown);
         if (m_footerShown) {

@@ -31,11 +31,10 @@ public:
     void getGameRecordReq(bool showLoading);
     void backButtonAction();
 
-    static constexpr int kPageSize = 20;
-
     DollListArea *tabView() const { return m_tabView; }
     const QList<GameRecordModel *> &dataArray() const { return m_dataArray; }
-    QList<GameRecordCell *> cells() const { return m_cells; }
+    // The cells of the records within a screen of the visible part, in list order (no other record has one).
+    QList<GameRecordCell *> cells() const;
     qint64 currentPage() const { return m_currentPage; }
     qint64 totalPage() const { return m_totalPage; }
     clawplay::ListEndLabel *footerLabel() const { return m_footerLabel; }
@@ -63,7 +62,6 @@ private:
     DollsReply::RequestTag m_tag;
 
     DollListArea *m_tabView = nullptr;
-    QList<GameRecordCell *> m_cells;
     clawplay::ListEndLabel *m_footerLabel = nullptr;
     QPointer<clawplay::LoadMoreControl> m_loadMore;
     clawplay::PullToRefreshControl *m_refresh = nullptr;

@@ -1,6 +1,7 @@
 #include "dolls/GameRecordModel.h"
 
 #include "dolls/MyDollModel.h"
+#include "platform/ui/list/ListPaging.h"
 
 #include <QJsonArray>
 
@@ -29,9 +30,11 @@ QColor GameRecordModel::resultColour() const
 QList<GameRecordModel *> GameRecordModel::modelsFrom(const QJsonValue &records, QObject *parent)
 {
     QList<GameRecordModel *> models;
-    for (const QJsonValue &value : records.toArray()) {
-        if (value.isObject())
-            models.append(BaseModel::create<GameRecordModel>(value, parent));
+    const QJsonArray list = records.toArray();
+    const qsizetype taken = ListPaging::rowsToTake(list.size());
+    for (qsizetype i = 0; i < taken; ++i) {
+        if (list.at(i).isObject())
+            models.append(BaseModel::create<GameRecordModel>(list.at(i), parent));
     }
     return models;
 }

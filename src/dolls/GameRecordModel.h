@@ -32,6 +32,8 @@ public:
     QString resultText() const;
     QColor resultColour() const;
 
+    // One model per object among the entries of the records array that one page takes (the paging rule's
+    // cap), in order, parented to `parent`; other values give none.
     static QList<GameRecordModel *> modelsFrom(const QJsonValue &records, QObject *parent);
 
 private:

@@ -12,6 +12,7 @@
 #include "platform/ui/Window.h"
 #include "platform/ui/list/EmptyListView.h"
 #include "platform/ui/list/ListEndLabel.h"
+#include "platform/ui/list/ListPaging.h"
 #include "platform/ui/list/LoadMoreControl.h"
 #include "platform/ui/list/PullToRefreshControl.h"
 #include "services/DataUtil.h"
@@ -44,9 +45,24 @@ QWidget *keyWindowOr(QWidget *fallback)
 
 MyDollCtrl::MyDollCtrl(QWidget *parent) : ViewController(parent) {}
 
+QList<MyDollCell *> MyDollCtrl::cells() const
+{
+    return m_collectionView ? m_collectionView->rowViewsAs<MyDollCell>() : QList<MyDollCell *>();
+}
+
 MyDollCtrl::~MyDollCtrl()
 {
     removeOwnLoading();
+}
+
+QRect MyDollCtrl::itemFrame(int index) const
+{
+    const QSize item = itemSize();
+    const int gap = ScreenMetrics::current().width - 2 * kInsetSide - 2 * item.width();
+    const int row = index / 2;
+    const int x = kInsetSide + (index % 2) * (item.width() + gap);
+    const int y = kHeaderHeight + kInsetTop + row * (item.height() + kLineSpacing);
+    return {x, y, item.width(), item.height()};
 }
 
 QSize MyDollCtrl::itemSize() const
@@ -153,6 +169,25 @@ void MyDollCtrl::initCollectionViews()
                                   screen.height - ScreenRotationViewController::kBarHeight);
     m_content = m_collectionView->content();
     initCollectionHeaderView();
+    m_collectionView->setRowSource([this](int index) { return itemFrame(index); },
+                                   [this]() -> QWidget * {
+                                       auto *cell = new MyDollCell(m_content);
+                                       cell->setObjectName(QStringLiteral("MyDoll_Cell"));
+                                       // A cell shows one doll after another as the grid scrolls: the tap
+                                       // goes to the doll it shows.
+                                       connect(cell, &MyDollCell::tapped, this, [this, cell] {
+                                           didSelectItem(m_collectionView->rowOf(cell));
+                                       });
+                                       return cell;
+                                   },
+                                   [this](QWidget *view, int index) {
+                                       auto *cell = static_cast<MyDollCell *>(view);
+                                       MyDollModel *doll = m_dataArr.value(index);
+                                       if (cell->isMine() != !m_isOther)
+                                           cell->setIsMine(!m_isOther);
+                                       if (cell->model() != doll)
+                                           cell->setModel(doll);
+                                   });
 
     QPointer<MyDollCtrl> guard(this);
     m_refresh = new PullToRefreshControl(m_collectionView, [guard] {
@@ -198,7 +233,7 @@ void MyDollCtrl::getMydollReq(bool showLoading)
     QJsonObject params{{QStringLiteral("userId"), DataUtil::userID()},
                        {QStringLiteral("uuid"), DataUtil::uuid()},
                        {QStringLiteral("page"), QString::number(m_currentPage)},
-                       {QStringLiteral("pageSize"), QString::number(kPageSize)}};
+                       {QStringLiteral("pageSize"), QString::number(ListPaging::kPageSize)}};
     if (m_isOther)
         params.insert(QStringLiteral("otherUserId"), m_otherUserID);
     if (showLoading) {
@@ -245,9 +280,9 @@ void MyDollCtrl::handleReply(const QJsonObject &reply)
     } else if (DollsReply::isOk(reply)) {
         const qint64 total = DollsReply::wholeNumber(reply.value(QStringLiteral("iTotalDisplayRecords")));
         if (m_currentPage == 1)
-            m_totalPage = DollsReply::pageCount(total, kPageSize);
+            m_totalPage = ListPaging::pageCount(total);
         const int fit = (m_collectionView->height() - kHeaderHeight) / std::max(1, itemSize().height());
-        m_isShowBottomTips = total > fit;
+        m_showsEndLabel = ListPaging::showsEndLabel(m_currentPage, m_totalPage, total, fit);
         const QJsonObject data = reply.value(QStringLiteral("data")).toObject();
         m_avatarPic = MyDollModel::shown(data.value(QStringLiteral("avatar")));
         m_nameStr = MyDollModel::shown(data.value(QStringLiteral("nickname")));
@@ -258,7 +293,7 @@ void MyDollCtrl::handleReply(const QJsonObject &reply)
             creatNoDataImg();
         else
             removeNoDataImg();
-        if (m_currentPage < m_totalPage)
+        if (ListPaging::hasNextPage(m_currentPage, m_totalPage))
             creatEGOFooterView();
         else
             removeEGOFooterView();
@@ -327,40 +362,23 @@ void MyDollCtrl::reloadData()
     m_nameLabel->setText(m_nameStr);
     m_recordLabel->setText(m_catchStr);
 
-    while (m_cells.size() > m_dataArr.size())
-        delete m_cells.takeLast();
-    const QSize item = itemSize();
-    const int gap = w - 2 * kInsetSide - 2 * item.width();
-    int bottom = kHeaderHeight;
-    for (int i = 0; i < m_dataArr.size(); ++i) {
-        if (i == m_cells.size()) {
-            auto *cell = new MyDollCell(m_content);
-            cell->setObjectName(QStringLiteral("MyDoll_Cell"));
-            connect(cell, &MyDollCell::tapped, this, [this, i] { didSelectItem(i); });
-            m_cells.append(cell);
-        }
-        MyDollCell *cell = m_cells.at(i);
-        const int row = i / 2;
-        const int x = kInsetSide + (i % 2) * (item.width() + gap);
-        const int y = kHeaderHeight + kInsetTop + row * (item.height() + kLineSpacing);
-        cell->setGeometry(x, y, item.width(), item.height());
-        cell->setIsMine(!m_isOther);
-        cell->setModel(m_dataArr.at(i));
-        cell->show();
-        bottom = y + item.height();
-    }
-    const bool showFooter = m_isShowBottomTips && m_currentPage >= m_totalPage && !m_dataArr.isEmpty();
-    if (showFooter) {
+    // Only the dolls within a screen of the visible part have cells.
+    m_collectionView->setRowCount(int(m_dataArr.size()));
+    const int bottom =
+        m_dataArr.isEmpty() ? kHeaderHeight : itemFrame(int(m_dataArr.size()) - 1).bottom() + 1;
+    // The end label was decided with the last reply; an emptied list shows none.
+    if (m_showsEndLabel && !m_dataArr.isEmpty()) {
         if (!m_footerLabel) {
             m_footerLabel = new ListEndLabel(w, m_content);
             m_footerLabel->setObjectName(QStringLiteral("MyDoll_Footer"));
         }
         m_footerLabel->setGeometry(0, bottom, w, kFooterHeight);
         m_footerLabel->show();
-        bottom += kFooterHeight;
-    } else if (m_footerLabel) {
-        m_footerLabel->hide();
+        m_collectionView->setContentHeight(bottom + kFooterHeight);
+        return;
     }
+    if (m_footerLabel)
+        m_footerLabel->hide();
     m_collectionView->setContentHeight(bottom);
 }
 

@@ -45,14 +45,14 @@ public:
     static void popBackWithToast(clawplay::NavigationController *navigation, const QString &toast);
     void backButtonAction();
 
-    static constexpr int kPageSize = 20;
     static constexpr int kHeaderHeight = 74;
     static constexpr int kFooterHeight = 50;
 
     // For tests and the screens that come back here.
     DollListArea *collectionView() const { return m_collectionView; }
     const QList<MyDollModel *> &dataArr() const { return m_dataArr; }
-    QList<MyDollCell *> cells() const { return m_cells; }
+    // The cells of the dolls within a screen of the visible part, in list order (no other doll has one).
+    QList<MyDollCell *> cells() const;
     qint64 currentPage() const { return m_currentPage; }
     qint64 totalPage() const { return m_totalPage; }
     QWidget *headerView() const { return m_headerView; }
@@ -64,6 +64,8 @@ public:
     clawplay::LoadMoreControl *loadMoreControl() const { return m_loadMore; }
     clawplay::PullToRefreshControl *refreshControl() const { return m_refresh; }
     QSize itemSize() const;
+    // The frame of the doll at `index` on the grid's content.
+    QRect itemFrame(int index) const;
 
 signals:
     // After each reply to the list has been applied (or a failure handled).
@@ -101,7 +103,8 @@ private:
     QString m_avatarPic;
     QString m_nameStr;
     QString m_catchStr;
-    bool m_isShowBottomTips = false;
+    // Whether the end label goes under the dolls, decided with the last reply.
+    bool m_showsEndLabel = false;
     DollsReply::RequestTag m_listTag;
     // The loading overlay on show is this screen's: shown for a list request that has not been answered.
     bool m_showsLoading = false;
@@ -112,7 +115,6 @@ private:
     QLabel *m_avatarImgView = nullptr;
     QLabel *m_nameLabel = nullptr;
     QLabel *m_recordLabel = nullptr;
-    QList<MyDollCell *> m_cells;
     QPointer<clawplay::EmptyListView> m_noDataView;
     clawplay::ListEndLabel *m_footerLabel = nullptr;
     QPointer<clawplay::LoadMoreControl> m_loadMore;

@@ -40,12 +40,14 @@ MyDollModel::MyDollModel(QObject *parent) : BaseModel(parent) {}
 
 MyDollModel::~MyDollModel() = default;
 
-QList<MyDollModel *> MyDollModel::modelsFrom(const QJsonValue &dollList, QObject *parent)
+QList<MyDollModel *> MyDollModel::modelsFrom(const QJsonValue &dollList, QObject *parent, qint64 asked)
 {
     QList<MyDollModel *> models;
-    for (const QJsonValue &value : dollList.toArray()) {
-        if (value.isObject())
-            models.append(BaseModel::create<MyDollModel>(value, parent));
+    const QJsonArray list = dollList.toArray();
+    const qsizetype taken = ListPaging::rowsToTake(list.size(), asked);
+    for (qsizetype i = 0; i < taken; ++i) {
+        if (list.at(i).isObject())
+            models.append(BaseModel::create<MyDollModel>(list.at(i), parent));
     }
     return models;
 }

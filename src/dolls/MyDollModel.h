@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/ui/list/ListPaging.h"
 #include "services/BaseModel.h"
 
 #include <QColor>
@@ -53,8 +54,10 @@ public:
     // A value for the player: its text form, or "" for a missing, null or non-scalar value.
     static QString shown(const QJsonValue &value);
 
-    // One model per object of a "dollList" array, in order, parented to `parent`; other values give none.
-    static QList<MyDollModel *> modelsFrom(const QJsonValue &dollList, QObject *parent);
+    // One model per object among the entries of a "dollList" array that a list asking for `asked` rows
+    // takes (the paging rule's cap), in order, parented to `parent`; other values give none.
+    static QList<MyDollModel *> modelsFrom(const QJsonValue &dollList, QObject *parent,
+                                           qint64 asked = clawplay::ListPaging::kPageSize);
 
     // The status table: label text and colour, and the detail screen a tap opens; an unknown code gives
     // "" and an invalid colour.

@@ -11,6 +11,7 @@
 #include "platform/ui/ScreenRegistry.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/list/ListEndLabel.h"
+#include "platform/ui/list/ListPaging.h"
 #include "platform/ui/list/PullToRefreshControl.h"
 #include "services/DataUtil.h"
 #include "services/MyDataService.h"
@@ -34,6 +35,11 @@ using namespace clawplay;
 namespace {
 
 constexpr int kTopGap = 5;
+// The table's section header above the first row.
+constexpr int kListTop = 1;
+// The page size the shipping request asks for: every stored doll at once (a reply still adds no more than
+// the paging rule's cap).
+constexpr int kEveryDoll = std::numeric_limits<int>::max();
 const QString kOrange = QStringLiteral("#ff8064");
 const QString kGrey = QStringLiteral("#595959");
 const QString kLine = QStringLiteral("#e4e4e3");
@@ -95,6 +101,11 @@ QWidget *overlayParent(QWidget *fallback)
 ReqSendCtrl::ReqSendCtrl(QWidget *parent) : ViewController(parent) {}
 
 ReqSendCtrl::~ReqSendCtrl() = default;
+
+QList<ReqSendCell *> ReqSendCtrl::cells() const
+{
+    return m_tabView ? m_tabView->rowViewsAs<ReqSendCell>() : QList<ReqSendCell *>();
+}
 
 void ReqSendCtrl::storePostage(const QJsonObject &data)
 {
@@ -352,6 +363,25 @@ void ReqSendCtrl::initTabView()
 {
     m_tabView = new DollListArea(QStringLiteral("#f2f2f2"), this);
     m_tabView->setObjectName(QStringLiteral("tabView"));
+    m_tabView->setRowSource(
+        [this](int index) {
+            return QRect(0, kListTop + index * ReqSendCell::kHeight, m_tabView->width(),
+                         ReqSendCell::kHeight);
+        },
+        [this]() -> QWidget * {
+            auto *cell = new ReqSendCell(m_tabView->content());
+            cell->setObjectName(QStringLiteral("ReqSendCell"));
+            return cell;
+        },
+        [this](QWidget *view, int index) {
+            auto *cell = static_cast<ReqSendCell *>(view);
+            cell->setSelectBlock([this, index] { toggleRow(index); });
+            MyDollModel *doll = m_dataArr.value(index);
+            // A doll's selection changes in place: the button shows the one it was drawn with.
+            if (cell->model() != doll ||
+                (doll && cell->selectButton()->property("selected").toBool() != doll->isSelected()))
+                cell->setModel(doll);
+        });
     QPointer<ReqSendCtrl> guard(this);
     m_refresh = new PullToRefreshControl(m_tabView, [guard] {
         if (!guard)
@@ -375,7 +405,7 @@ void ReqSendCtrl::getMydollReq(bool showLoading)
                              {QStringLiteral("uuid"), DataUtil::uuid()},
                              {QStringLiteral("page"), QString::number(m_currentPage)},
                              {QStringLiteral("shippingStatus"), QStringLiteral("1")},
-                             {QStringLiteral("pageSize"), std::numeric_limits<int>::max()}};
+                             {QStringLiteral("pageSize"), kEveryDoll}};
     if (showLoading)
         LoadViewAccess::shareInstance()->showLoadingUI(overlayParent(this),
                                                        localizedString(QStringLiteral("loading")));
@@ -422,7 +452,7 @@ void ReqSendCtrl::handleListReply(const QJsonObject &reply)
         const qint64 total = DollsReply::wholeNumber(reply.value(QStringLiteral("iTotalDisplayRecords")));
         const QJsonValue list =
             reply.value(QStringLiteral("data")).toObject().value(QStringLiteral("dollList"));
-        for (MyDollModel *doll : MyDollModel::modelsFrom(list, this)) {
+        for (MyDollModel *doll : MyDollModel::modelsFrom(list, this, kEveryDoll)) {
             doll->setIsSelected(false);
             m_dataArr.append(doll);
         }
@@ -447,13 +477,11 @@ void ReqSendCtrl::updateFooter()
     const int tableHeight = m_tabView ? m_tabView->height()
                                       : screen.height - ScreenRotationViewController::kBarHeight - kTopGap -
                                             kBottomBar - kPostageRow;
-    m_isShowBottomTips = m_listTotal > tableHeight / ReqSendCell::kHeight;
-    m_footerShown = false;
-    if (!m_dataArr.isEmpty() && m_isShowBottomTips && !(m_listTotal > 20 && m_currentPage != m_totalPage)) {
+    m_footerShown = !m_dataArr.isEmpty() && ListPaging::showsEndLabel(m_currentPage, m_totalPage, m_listTotal,
+                                                                      tableHeight / ReqSendCell::kHeight);
+    if (m_footerShown)
         delete m_loadMore;
-        m_footerShown = true;
-    }
-    if (m_currentPage < m_totalPage && m_tabView) {
+    if (ListPaging::hasNextPage(m_currentPage, m_totalPage) && m_tabView) {
         m_footerShown = false;
         if (!m_loadMore) {
             QPointer<ReqSendCtrl> guard(this);
@@ -472,23 +500,9 @@ void ReqSendCtrl::reloadData()
     if (!m_tabView)
         return;
     const int w = m_tabView->width();
-    while (m_cells.size() > m_dataArr.size())
-        delete m_cells.takeLast();
-    int bottom = 1;
-    for (int i = 0; i < m_dataArr.size(); ++i) {
-        if (i == m_cells.size()) {
-            auto *cell = new ReqSendCell(m_tabView->content());
-            cell->setObjectName(QStringLiteral("ReqSendCell"));
-            cell->setSelectBlock([this, i] { toggleRow(i); });
-            m_cells.append(cell);
-        }
-        ReqSendCell *cell = m_cells.at(i);
-        cell->setGeometry(0, bottom, w, ReqSendCell::kHeight);
-        cell->setModel(m_dataArr.at(i));
-        cell->show();
-        bottom += ReqSendCell::kHeight;
-    }
-    bottom += 1;
+    // Only the dolls within a screen of the visible part have rows.
+    m_tabView->setRowCount(int(m_dataArr.size()));
+    int bottom = kListTop + int(m_dataArr.size()) * ReqSendCell::kHeight + 1;
     if (m_footerShown && !m_footerLabel) {
         m_footerLabel = new ListEndLabel(w, m_tabView->content());
         m_footerLabel->setObjectName(QStringLiteral("footerLabel"));
@@ -510,8 +524,8 @@ void ReqSendCtrl::toggleRow(int index)
     doll->setIsSelected(!doll->isSelected());
     m_curSelectCount += doll->isSelected() ? 1 : -1;
     getPostFeeReq();
-    if (index < m_cells.size())
-        m_cells.at(index)->setModel(doll);
+    if (QWidget *row = m_tabView ? m_tabView->viewOfRow(index) : nullptr)
+        static_cast<ReqSendCell *>(row)->setModel(doll);
 }
 
 void ReqSendCtrl::selectAllBtnAction()

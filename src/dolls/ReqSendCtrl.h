@@ -57,7 +57,8 @@ public:
 
     // For tests: what the player sees.
     const QList<MyDollModel *> &dataArr() const { return m_dataArr; }
-    QList<ReqSendCell *> cells() const { return m_cells; }
+    // The rows of the dolls within a screen of the visible part, in list order (no other doll has one).
+    QList<ReqSendCell *> cells() const;
     qint64 curSelectCount() const { return m_curSelectCount; }
     bool isSelectCoinsPay() const { return m_isSelectCoinsPay; }
     bool coinsNotEnough() const { return m_coinsNotEnough; }
@@ -85,6 +86,7 @@ public:
     QPushButton *scoresButton() const { return m_scoresButton; }
     QWidget *closeArea() const { return m_closeArea; }
     clawplay::PullToRefreshControl *refreshControl() const { return m_refresh; }
+    clawplay::LoadMoreControl *loadMoreControl() const { return m_loadMore; }
 
 signals:
     void addressReplied();
@@ -120,7 +122,6 @@ private:
     QList<MyDollModel *> m_dataArr;
     qint64 m_currentPage = 1;
     qint64 m_totalPage = 1;
-    bool m_isShowBottomTips = false;
     qint64 m_listTotal = 0;
     qint64 m_curSelectCount = 0;
     QJsonObject m_curUserAddressInfo;
@@ -139,7 +140,6 @@ private:
     QPushButton *m_editButton = nullptr;
     QLabel *m_bottomStripe = nullptr;
     DollListArea *m_tabView = nullptr;
-    QList<ReqSendCell *> m_cells;
     clawplay::ListEndLabel *m_footerLabel = nullptr;
     bool m_footerShown = false;
     QPointer<clawplay::LoadMoreControl> m_loadMore;

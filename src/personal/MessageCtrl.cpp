@@ -11,6 +11,7 @@
 #include "platform/ui/Fonts.h"
 #include "platform/ui/LocalizedStrings.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/list/ListPaging.h"
 #include "services/DataUtil.h"
 #include "services/RavaveTools.h"
 #include "services/TextForm.h"
@@ -249,9 +250,11 @@ void MessageCtrl::applyReply(Kind kind, const QJsonObject &reply)
     if (status == QLatin1String("OK")) {
         const qint64 total =
             qMax<qint64>(0, textForm(reply.value(QStringLiteral("iTotalDisplayRecords"))).toLongLong());
-        totalPages = int(qMin<qint64>((total + kPageSize - 1) / kPageSize, 1 << 20));
+        totalPages = int(ListPaging::pageCount(total));
         int replyHeight = 0;
-        for (const QJsonValue &item : reply.value(QStringLiteral("data")).toArray()) {
+        const QJsonArray items = reply.value(QStringLiteral("data")).toArray();
+        for (qsizetype i = 0; i < ListPaging::rowsToTake(items.size()); ++i) {
+            const QJsonValue item = items.at(i);
             if (!item.isObject())
                 continue;
             if (kind == Kind::Platform) {
@@ -268,7 +271,7 @@ void MessageCtrl::applyReply(Kind kind, const QJsonObject &reply)
         rebuildRows(service ? 1 : 0);
         if (!empty) {
             const bool overflows = service ? replyHeight > table->height() : total > table->height() / 80;
-            const bool allShown = total <= kPageSize || counter == totalPages;
+            const bool allShown = ListPaging::reachedEnd(counter, totalPages, total);
             table->setFooterShown(overflows && allShown);
             if (overflows && allShown)
                 table->removeLoadMore();
@@ -280,7 +283,7 @@ void MessageCtrl::applyReply(Kind kind, const QJsonObject &reply)
     } else if (counter == 1) {
         rebuildRows(service ? 1 : 0);
     }
-    if (counter < totalPages) {
+    if (ListPaging::hasNextPage(counter, totalPages)) {
         table->setFooterShown(false);
         QPointer<MessageCtrl> guard(this);
         table->attachLoadMore([guard, kind] {

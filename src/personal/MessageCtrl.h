@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/ui/ViewController.h"
+#include "platform/ui/list/ListPaging.h"
 
 #include <QJsonObject>
 #include <QList>
@@ -46,7 +47,7 @@ public:
     int platformCount() const { return int(m_dataArray1.size()); }
     int serviceCount() const { return int(m_dataArray2.size()); }
 
-    static constexpr int kPageSize = 20;
+    static constexpr int kPageSize = clawplay::ListPaging::kPageSize;
     static constexpr int kBarHeight = 42;
 
 protected:

@@ -91,6 +91,9 @@ void MyCtrl::viewDidLoad()
     setObjectName(QStringLiteral("MyCtrl"));
     setTitle(QStringLiteral("我的"));
     setBackgroundColor(PersonalKit::background());
+    // The header's back arrow is the page's back action, which the back key runs too.
+    if (NavigationController *navigation = navigationController())
+        navigation->setBackAction(this, [this] { backButtonAction(); });
     // The scene follows the configuration the page was opened under; the taps follow it at each tap.
     m_sharingLayout = shareEnable() == 1;
     m_tableView = new StaticTableView(this);

@@ -60,6 +60,9 @@ void MyInvigationCodeCtrl::viewDidLoad()
 {
     setObjectName(QStringLiteral("MyInvigationCodeCtrl"));
     setBackgroundColor(PersonalKit::background());
+    // The share panel's "取消" leaves the page; the back key does the same.
+    if (NavigationController *navigation = navigationController())
+        navigation->setBackAction(this, [this] { cancelShareAction(); });
     initNavigationBar();
     initScrollview();
     creatContentView();

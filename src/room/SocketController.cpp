@@ -4,6 +4,7 @@
 #include "platform/core/NotificationCenter.h"
 #include "platform/media/FrameSlot.h"
 #include "platform/media/H264Decoder.h"
+#include "platform/media/H264ParameterSets.h"
 #include "platform/media/VideoSurface.h"
 #include "platform/net/WebSocketClient.h"
 #include "services/DataUtil.h"
@@ -27,6 +28,14 @@ const QString SocketController::kStatusUnknown = QStringLiteral("unknown");
 namespace {
 
 constexpr qsizetype kInitialOutputBytes = 480'000;
+
+// Parameter sets that parse but describe pictures beyond what the decoder takes: no picture of the stream
+// can ever be shown.
+bool refusedBySize(const QByteArray &sps)
+{
+    const std::optional<QSize> size = H264ParameterSets::pictureSize(sps);
+    return size && qint64(size->width()) * size->height() > H264Decoder::kMaxPicturePixels;
+}
 
 } // namespace
 
@@ -96,8 +105,8 @@ void SocketController::resetStream()
 {
     data.reset();
     disConnect();
-    m_largestFrame = 0;
-    m_endsUnitsEarly = true;
+    m_previousFrameBytes = 0;
+    m_cutFrameBytes = 0;
     m_lastUnitAt.invalidate();
     m_frameIntervalMs = 0;
 }
@@ -243,32 +252,39 @@ void SocketController::webSocketDidReceiveBinary(const QByteArray &frame)
     m_quietTimer.stop();
     if (webSocket)
         m_stallTimer.start(stallTimeoutMs());
-    if (data.pendingBytes() + frame.size() > kMaxUnitBytes)
-        data.dropUntilNextUnit(); // the frame may still begin the next unit
-    data.append(frame, [this](AccessUnit &&unit) { handOver(std::move(unit)); });
-    if (data.takeDroppedContinuation() > 0)
-        m_endsUnitsEarly = false; // this server pauses inside units: wait for the next unit's start
-    // Only a unit that came whole in this frame, or in blocks as large as the largest frame and this smaller
-    // one, and that holds as many slices as the last picture, is likely to end here; a unit that began
-    // inside a frame (fixed-size blocks) or came a NAL unit per frame waits for the next one to begin.
-    const qsizetype pending = data.pendingBytes();
-    const bool wholeOrLastBlock =
-        frame.size() < m_largestFrame &&
-        (pending == frame.size() ||
-         (pending > frame.size() && (pending - frame.size()) % m_largestFrame == 0));
-    const bool allSlices = data.lastUnitSlices() > 0 && data.pendingSlices() >= data.lastUnitSlices();
-    if (m_endsUnitsEarly && allSlices && wholeOrLastBlock)
+    // A frame that begins inside a NAL unit shows that the frame before it was cut from a longer stretch of
+    // the stream (a relay's blocks, or a unit sent in several frames): a frame that long may always be cut.
+    const bool beginsNal =
+        frame.startsWith(QByteArrayLiteral("\0\0\1")) || frame.startsWith(QByteArrayLiteral("\0\0\0\1"));
+    if (!beginsNal && m_previousFrameBytes > 0 && !frame.isEmpty())
+        m_cutFrameBytes =
+            m_cutFrameBytes > 0 ? qMin(m_cutFrameBytes, m_previousFrameBytes) : m_previousFrameBytes;
+    m_previousFrameBytes = frame.size();
+    data.append(frame, [this](AccessUnit &&unit) { handOver(std::move(unit), false); });
+    // Measured once the frame is in: a frame that begins the next unit first completes the one before it.
+    if (data.pendingBytes() > kMaxUnitBytes)
+        data.dropUntilNextUnit();
+    // The bytes received may end on a whole picture: it holds as many slices as the last picture (any
+    // number, for the first), the frame is not as long as frames that were cut, and units begin at the
+    // front of frames (where a server cuts its stream anywhere, a unit ends inside a frame, and is complete
+    // at once when the next one begins there). The frames of one unit arrive back to back, so a short quiet
+    // gap tells whether more of it is on the way. A wrong guess costs no picture if it is a key picture: the
+    // whole unit is decoded again when it is complete.
+    const bool allSlices = data.pendingHasPicture() &&
+                           (data.lastUnitSlices() == 0 || data.pendingSlices() >= data.lastUnitSlices());
+    const bool mayBeCut =
+        (m_cutFrameBytes > 0 && frame.size() >= m_cutFrameBytes) || data.unitBeganInsidePiece();
+    if (allSlices && !mayBeCut)
         m_quietTimer.start(kQuietGapMs);
-    m_largestFrame = qMax(m_largestFrame, frame.size());
 }
 
 void SocketController::endUnitAfterQuietGap()
 {
     if (!data.pendingHasPicture())
         return; // a delimiter or parameter sets alone wait for their picture
-    AccessUnit unit = data.takePending();
+    AccessUnit unit = data.peekPending();
     if (!unit.isEmpty())
-        handOver(std::move(unit));
+        handOver(std::move(unit), true);
 }
 
 void SocketController::finishStream()
@@ -278,13 +294,15 @@ void SocketController::finishStream()
     endUnitAfterQuietGap();
     m_endedGeneration = m_generation.load();
     QMetaObject::invokeMethod(
-        m_decodeContext, [this, generation = m_endedGeneration.load()] { flushDecoder(generation); },
+        m_decodeContext, [this, generation = m_endedGeneration.load()] { endOfStream(generation); },
         Qt::QueuedConnection);
 }
 
-void SocketController::handOver(AccessUnit &&unit)
+void SocketController::handOver(AccessUnit &&unit, bool peeked)
 {
-    if (m_lastUnitAt.isValid()) {
+    if (unit.replacesPeeked()) {
+        // Not a new picture: the rest of one handed over already.
+    } else if (m_lastUnitAt.isValid()) {
         const double interval = double(qMin<qint64>(m_lastUnitAt.restart(), 1000));
         m_frameIntervalMs = m_frameIntervalMs > 0 ? 0.9 * m_frameIntervalMs + 0.1 * interval : interval;
     } else {
@@ -293,7 +311,8 @@ void SocketController::handOver(AccessUnit &&unit)
     const quint64 generation = m_generation;
     m_queuedBytes += unit.size();
     QMetaObject::invokeMethod(
-        m_decodeContext, [this, unit = std::move(unit), generation] { decodeFile(unit, generation); },
+        m_decodeContext,
+        [this, unit = std::move(unit), generation, peeked] { decodeFile(unit, generation, peeked); },
         Qt::QueuedConnection);
 }
 
@@ -435,14 +454,28 @@ void SocketController::convertUnit(const QByteArray &unit, ConvertedUnit &out)
     }
 }
 
-void SocketController::decodeFile(const AccessUnit &unit, quint64 generation)
+void SocketController::decodeFile(const AccessUnit &unit, quint64 generation, bool peeked)
 {
     const qsizetype waiting = m_queuedBytes -= unit.size(); // bytes of the units queued behind this one
     if (generation != m_generation && generation != m_endedGeneration)
         return; // handed over before a disConnect
+    auto skip = [this] { ++m_unitsSkipped; };
+    if (unit.replacesPeeked()) {
+        // The unit peeked before went on: what its decode gave is void, and the decoder, which took a unit
+        // cut short, is not to be trusted with the next one (a flush does not make it whole again). A new
+        // session decodes a key picture again; a picture that refers to others cannot be decoded again, so
+        // the pictures up to the next key picture are passed over, as for any new session.
+        const std::optional<PeekedUnit> cut = std::exchange(m_peeked, std::nullopt);
+        if (cut && cut->decoded) {
+            flushDecoder(generation); // the pictures it held for reordering before that one
+            _deocderSession.reset();
+            m_hasSession = false;
+        }
+    } else {
+        settlePeekedUnit();
+    }
     // The unit's frames were not copied on the main thread; a unit of several frames is gathered here.
     convertUnit(unit.bytes(m_unitBytes), m_output);
-    auto skip = [this] { ++m_unitsSkipped; };
     if (waiting >= kMaxQueuedBytes)
         m_catchingUp = true;
     if (m_catchingUp) {
@@ -473,10 +506,29 @@ void SocketController::decodeFile(const AccessUnit &unit, quint64 generation)
     if (!_deocderSession && !m_output.keyPicture)
         return skip(); // a session starts at a key picture; the pictures before it refer to missing ones
     if (initH264Decoder()) {
-        decode(reinterpret_cast<const uint8_t *>(m_output.lengthPrefixed.constData()),
-               std::size_t(m_output.lengthPrefixed.size()), generation);
+        const int status = decode(reinterpret_cast<const uint8_t *>(m_output.lengthPrefixed.constData()),
+                                  std::size_t(m_output.lengthPrefixed.size()), generation);
+        if (peeked)
+            m_peeked =
+                PeekedUnit{true, m_output.keyPicture,
+                           status == H264Decoder::kStatusOk ? std::nullopt : std::optional<int>(status)};
+        else if (status != H264Decoder::kStatusOk)
+            decodeFailed(status);
     }
     ++m_unitsDecoded;
+}
+
+void SocketController::settlePeekedUnit()
+{
+    const std::optional<PeekedUnit> peeked = std::exchange(m_peeked, std::nullopt);
+    if (peeked && peeked->failure)
+        decodeFailed(*peeked->failure);
+}
+
+void SocketController::endOfStream(quint64 generation)
+{
+    settlePeekedUnit();
+    flushDecoder(generation);
 }
 
 bool SocketController::initH264Decoder()
@@ -485,13 +537,32 @@ bool SocketController::initH264Decoder()
         return true;
     if (_sps.isEmpty() || _pps.isEmpty())
         return false;
+    if (_sps == m_refusedSps && _pps == m_refusedPps)
+        return false; // refused and reported already: the units that follow are passed over quietly
     _deocderSession = H264Decoder::create(_sps, _pps, m_decodeStatusSource);
     m_hasSession = _deocderSession != nullptr;
     if (m_hasSession) {
         m_sessionSps = _sps;
         m_sessionPps = _pps;
+    } else if (refusedBySize(_sps)) {
+        // Pictures too large to decode: the stream would stay black, so it fails as damaged data does and
+        // the room shows the streams instead. Reported once for these parameter sets, not once per unit.
+        m_refusedSps = _sps;
+        m_refusedPps = _pps;
+        failDecoding(H264Decoder::kStatusBadData);
     }
     return m_hasSession;
+}
+
+void SocketController::failDecoding(int status)
+{
+    QMetaObject::invokeMethod(
+        this,
+        [this, status] {
+            reportDecoderStatus(status);
+            postSwitchCdn();
+        },
+        Qt::QueuedConnection);
 }
 
 void SocketController::flushDecoder(quint64 generation)
@@ -504,6 +575,9 @@ void SocketController::flushDecoder(quint64 generation)
 void SocketController::showPicture(const AVFrame *frame, quint64 generation)
 {
     ++m_decodedPictures;
+    // A picture the main thread has not taken yet is never shown now; its memory, likely still in the
+    // cache, takes this one.
+    m_slot->discardPending();
     // Converted at once, on this thread, while its pixels are still in the cache; the decoder's buffer is
     // free again for the next unit.
     QImage picture = m_frameConverter.convert(frame);
@@ -518,46 +592,38 @@ int SocketController::decode(const uint8_t *buffer, std::size_t size, quint64 ge
 {
     if (!buffer || size == 0 || !_deocderSession)
         return H264Decoder::kStatusOk;
-    const int status = _deocderSession->decodeFrames(
+    return _deocderSession->decodeFrames(
         buffer, size, [this, generation](const AVFrame *frame) { showPicture(frame, generation); });
-    if (status == H264Decoder::kStatusOk)
-        return status;
+}
+
+void SocketController::decodeFailed(int status)
+{
     if (status == H264Decoder::kStatusBadData || status == H264Decoder::kStatusInvalidSession) {
-        QMetaObject::invokeMethod(
-            this,
-            [this, status] {
-                reportDecoderStatus(status);
-                postSwitchCdn();
-            },
-            Qt::QueuedConnection);
-        return status;
+        failDecoding(status);
+        return;
     }
     if (decodeFailTimes > 0) {
         --decodeFailTimes;
-        return status;
+        return;
     }
     // The allowance is used up: drop the session (a unit with both parameter sets makes a new one).
     _deocderSession.reset();
     m_hasSession = false;
-    QMetaObject::invokeMethod(
-        this,
-        [this, status] {
-            reportDecoderStatus(status);
-            postSwitchCdn();
-        },
-        Qt::QueuedConnection);
-    return status;
+    failDecoding(status);
 }
 
 void SocketController::clearDecoder()
 {
     m_catchingUp = false;
+    m_peeked.reset();
     _deocderSession.reset();
     m_hasSession = false;
     _sps.clear();
     _pps.clear();
     m_sessionSps.clear();
     m_sessionPps.clear();
+    m_refusedSps.clear();
+    m_refusedPps.clear();
 }
 
 } // namespace clawplay

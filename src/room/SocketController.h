@@ -30,13 +30,16 @@ class WebSocketClient;
 
 // The video socket of a game in play: greets the video server, cuts its H.264 Annex-B stream into access
 // units, converts and decodes them and shows every picture on a drawing layer over the presentation view.
-// When the connection cannot be kept or the decoder reports bad data it posts "switchCDN".
+// When the connection cannot be kept, the decoder reports bad data or refuses the stream's picture size, it
+// posts "switchCDN".
 //
 // Units are found from the NAL units themselves, so any cut of the byte stream into binary frames decodes
-// (one unit per frame, one NAL unit per frame, fixed-size blocks). A unit is decoded as soon as it is known
-// complete: when the next one begins, or when a frame that ends a picture is followed by a short quiet gap.
-// The parameter sets stay until new ones replace them; new ones that differ rebuild the decoder session at
-// the next key picture.
+// (one unit per frame, one NAL unit per frame, fixed-size blocks). A picture is decoded as soon as the bytes
+// received may end it, whatever its size: when a short quiet gap follows a frame that holds all its slices.
+// Should more of the unit follow after all, the whole unit is decoded again (a key picture) or the pictures
+// up to the next key picture are passed over, and the failure of the part decoded counts for nothing; a
+// unit is known complete for certain when the next one begins. The parameter sets stay until new ones
+// replace them; new ones that differ rebuild the decoder session at the next key picture.
 //
 // Threads: the socket, its callbacks, the accumulation and the drawing layers belong to the main thread.
 // Unit conversion, decoding and picture conversion run on the decoding thread, which alone owns the parameter
@@ -62,9 +65,8 @@ public:
     // The largest binary frame or message the socket takes: a whole unit of the largest size plus a margin.
     static constexpr qsizetype kMaxIncomingBytes = kMaxUnitBytes + 64 * 1024;
     static constexpr int kOpenTimeoutMs = 3000;
-    // A frame that ends a picture and is smaller than the largest frame of the connection (so not a block
-    // cut from a longer unit) completes its unit when no further frame follows within this gap: the frames
-    // of one unit arrive back to back.
+    // Bytes that may end a picture are decoded when no further frame follows within this gap: the frames of
+    // one unit arrive back to back.
     static constexpr int kQuietGapMs = 3;
     // No frame for this many frame intervals (and at least kMinStallMs) while open is a failure; before the
     // first frame the open time-out applies.
@@ -155,7 +157,8 @@ private:
     void webSocketDidClose(int code, const QString &reason);
     void webSocketDidStall();
     void afterFailure();
-    void handOver(AccessUnit &&unit);
+    // `peeked`: the unit as received so far, which may go on (AccessUnitAssembler::peekPending).
+    void handOver(AccessUnit &&unit, bool peeked);
     void endUnitAfterQuietGap();
     void addDrawingLayer();
     void deliverPicture();
@@ -164,11 +167,18 @@ private:
     void postSwitchCdn();
 
     // Decoding thread.
-    void decodeFile(const AccessUnit &unit, quint64 generation);
+    void decodeFile(const AccessUnit &unit, quint64 generation, bool peeked);
     int decode(const uint8_t *buffer, std::size_t size, quint64 generation);
+    // The rule for a decoder status other than success: the report and "switchCDN", or the allowance.
+    void decodeFailed(int status);
+    // A peeked unit turned out whole: a failure held back for it stands.
+    void settlePeekedUnit();
+    void endOfStream(quint64 generation);
     void flushDecoder(quint64 generation);
     void showPicture(const AVFrame *frame, quint64 generation);
     bool initH264Decoder();
+    // Reports the decoder status and posts "switchCDN" (from the main thread).
+    void failDecoding(int status);
     void clearDecoder();
 
     // Main thread.
@@ -177,11 +187,11 @@ private:
     QString gameId;
     QJsonValue waId;
     QString caId;
-    AccessUnitAssembler data;     // the unit being accumulated; nothing before the first unit start
-    QTimer m_quietTimer;          // the quiet gap after a frame that may end a unit
-    QTimer m_stallTimer;          // no frame for too long while open
-    qsizetype m_largestFrame = 0; // of this connection
-    bool m_endsUnitsEarly = true; // cleared when a unit ended by a quiet gap turned out to go on
+    AccessUnitAssembler data;           // the unit being accumulated; nothing before the first unit start
+    QTimer m_quietTimer;                // the quiet gap after a frame that may end a unit
+    QTimer m_stallTimer;                // no frame for too long while open
+    qsizetype m_previousFrameBytes = 0; // of this connection
+    qsizetype m_cutFrameBytes = 0;      // the shortest frame of this connection seen to be cut; 0: none
     QElapsedTimer m_lastUnitAt;
     double m_frameIntervalMs = 0; // running mean of the time between units; 0 before two units
     QImage m_lastPicture;
@@ -203,6 +213,8 @@ private:
     QByteArray _pps;
     QByteArray m_sessionSps; // the parameter sets the session was made from
     QByteArray m_sessionPps;
+    QByteArray m_refusedSps; // parameter sets of pictures too large to decode, reported already
+    QByteArray m_refusedPps;
     ConvertedUnit m_output; // the conversion buffer, reused: allocated once at 480,000 bytes, grown as needed
     QByteArray m_unitBytes; // a unit that spans several frames, gathered; reused
     std::unique_ptr<H264Decoder> _deocderSession;
@@ -215,6 +227,15 @@ private:
     std::atomic<quint64> m_convertedPictures{0};
     std::atomic<qsizetype> m_queuedBytes{0}; // units handed over by the main thread, not yet taken
     bool m_catchingUp = false;               // passing units over until the next key picture
+    // The last unit decoded as peeked, until the unit after it shows whether it was whole: its decoder
+    // failure is held back meanwhile, as a unit cut short fails without being damaged.
+    struct PeekedUnit
+    {
+        bool decoded = false;
+        bool keyPicture = false;
+        std::optional<int> failure;
+    };
+    std::optional<PeekedUnit> m_peeked;
 
     FrameConverter m_frameConverter;
     std::unique_ptr<FrameSlot> m_slot; // decoding thread -> main thread, newest picture wins

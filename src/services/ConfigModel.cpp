@@ -41,6 +41,7 @@ void ConfigModel::setAttributes(const QJsonValue &dataDic)
     replace(m_otherInfo, QStringLiteral("otherInfo"));
     replace(m_timeoutInfo, QStringLiteral("timeoutInfo"));
     replace(m_tpInfo, QStringLiteral("tpInfo"));
+    Q_EMIT configurationChanged();
 }
 
 void ConfigModel::clear()
@@ -51,6 +52,7 @@ void ConfigModel::clear()
             (*group)->deleteLater();
         *group = nullptr;
     }
+    Q_EMIT configurationChanged();
 }
 
 } // namespace clawplay

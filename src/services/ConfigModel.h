@@ -40,6 +40,11 @@ public:
     // the program, which ends with the application delegate.
     void clear();
 
+Q_SIGNALS:
+    // The groups were replaced (a configuration arrived) or cleared: screens showing a configured value
+    // read it again.
+    void configurationChanged();
+
 private:
     explicit ConfigModel(QObject *parent = nullptr);
     ~ConfigModel() override;

@@ -15,6 +15,9 @@ const char *const DataServerSqlite::kCreateStreamLogTable =
     "CREATE TABLE IF NOT EXISTS streamlog_info(id INTEGER PRIMARY KEY AUTOINCREMENT, streamInfoMsg TEXT NOT "
     "NULL)";
 
+const char *const DataServerSqlite::kCreateBuyerTable =
+    "CREATE TABLE IF NOT EXISTS purchase_buyer(orderId TEXT PRIMARY KEY, userId TEXT NOT NULL)";
+
 DataServerSqlite &DataServerSqlite::instance()
 {
     static DataServerSqlite store(defaultFileName()); // created once, also under concurrent first calls
@@ -45,7 +48,8 @@ bool DataServerSqlite::createTables()
     m_queue->inDatabase([&ok](SqliteDatabase &db) {
         ok = db.inTransaction([&db] {
             return db.executeUpdate(QString::fromLatin1(kCreateTransactionTable)) &&
-                   db.executeUpdate(QString::fromLatin1(kCreateStreamLogTable));
+                   db.executeUpdate(QString::fromLatin1(kCreateStreamLogTable)) &&
+                   db.executeUpdate(QString::fromLatin1(kCreateBuyerTable));
         });
     });
     return ok;
@@ -117,6 +121,45 @@ bool DataServerSqlite::deleteByReceipt(const QString &receipt)
         ok = db.inTransaction([&] {
             return db.executeUpdate(QStringLiteral("DELETE FROM transaction_info WHERE receipt = ?"),
                                     {SqliteDatabase::textArgument(receipt)});
+        });
+    });
+    return ok;
+}
+
+bool DataServerSqlite::insertBuyer(const QString &orderId, const QString &userId)
+{
+    bool ok = false;
+    m_queue->inDatabase([&](SqliteDatabase &db) {
+        ok = db.inTransaction([&] {
+            return db.executeUpdate(
+                QStringLiteral("INSERT OR REPLACE INTO purchase_buyer (orderId,userId) VALUES (?,?)"),
+                {SqliteDatabase::textArgument(orderId), SqliteDatabase::textArgument(userId)});
+        });
+    });
+    return ok;
+}
+
+QString DataServerSqlite::buyerOf(const QString &orderId)
+{
+    QString buyer;
+    m_queue->inDatabase([&](SqliteDatabase &db) {
+        bool queried = false;
+        const auto rows =
+            db.executeQuery(QStringLiteral("SELECT userId FROM purchase_buyer WHERE orderId = ?"),
+                            {SqliteDatabase::textArgument(orderId)}, &queried);
+        if (queried && !rows.empty())
+            buyer = rows.front().value(QStringLiteral("userId"));
+    });
+    return buyer;
+}
+
+bool DataServerSqlite::deleteBuyer(const QString &orderId)
+{
+    bool ok = false;
+    m_queue->inDatabase([&](SqliteDatabase &db) {
+        ok = db.inTransaction([&] {
+            return db.executeUpdate(QStringLiteral("DELETE FROM purchase_buyer WHERE orderId = ?"),
+                                    {SqliteDatabase::textArgument(orderId)});
         });
     });
     return ok;

@@ -51,7 +51,15 @@ public:
     bool deleteByReceipt(const QString &receipt);
     bool insertStreamlogInfo(const QString &streamInfoMsg);
 
+    // Who placed an in-app purchase order, written before the payment starts: a purchase the store hands
+    // back later (after a crash, with another account signed in) is kept and verified as its buyer's.
+    bool insertBuyer(const QString &orderId, const QString &userId);
+    // The buyer of the order, "" when none was recorded.
+    QString buyerOf(const QString &orderId);
+    bool deleteBuyer(const QString &orderId);
+
     static const char *const kCreateTransactionTable;
+    static const char *const kCreateBuyerTable;
     static const char *const kCreateStreamLogTable;
 
 private:

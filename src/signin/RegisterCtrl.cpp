@@ -44,7 +44,7 @@ void RegisterCtrl::initNavigationBar()
     if (!nav)
         return;
     nav->initVCNavigationBar(localizedString(QStringLiteral("register")));
-    // The block belongs to the stack: once this form is popped it also serves the sign-in form's arrow.
+    // Registration's own block: it pops this form (the sign-in form's block closes the presented form).
     nav->setLeftBtnEventBlock([] {
         ViewController *top = Window::topViewController();
         if (!top)

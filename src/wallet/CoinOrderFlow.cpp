@@ -69,6 +69,10 @@ void CoinOrderFlow::record(const QString &event, QJsonObject params, const QJson
 void CoinOrderFlow::creatOrderReqCoinNumber(const QString &coinNumber, const QString &amount,
                                             const QString &title)
 {
+    // One order at a time: a second tap or key while one is on its way to the payment client orders
+    // nothing.
+    if (s_ordering)
+        return;
     // Without the payment client no order is made: the player is told what is missing instead.
     if (m_channel == Channel::WeChat ? !WeChatApi::instance().isInstalled()
                                      : !AlipayApi::instance().isAvailable()) {
@@ -85,12 +89,14 @@ void CoinOrderFlow::creatOrderReqCoinNumber(const QString &coinNumber, const QSt
     QJsonObject sent = params;
     MyDataService::addCommonParams(sent);
     const QString urlStr = m_channel == Channel::WeChat ? url : path;
+    s_ordering = true;
     showOverlay();
     QPointer<CoinOrderFlow> guard(this);
     MyDataService::requestAFURL(
         url, QStringLiteral("POST"), QStringLiteral("appstore"), params, std::nullopt,
         [guard, amount, title, sent, urlStr](const QJsonValue &value) {
             hideOverlay();
+            s_ordering = false;
             if (!guard)
                 return;
             const QJsonObject reply = value.toObject();
@@ -110,10 +116,12 @@ void CoinOrderFlow::creatOrderReqCoinNumber(const QString &coinNumber, const QSt
             guard->creatPayServerOrder(dic);
         },
         [guard, sent, urlStr](const HttpError &error) {
-            if (guard)
+            s_ordering = false;
+            if (guard) {
                 guard->record(
                     QStringLiteral("CreateOrderServerFail"), sent,
                     {{QStringLiteral("error"), error.description}, {QStringLiteral("urlStr"), urlStr}});
+            }
             hideOverlay();
             wallet::showNetworkFail();
         });
@@ -121,6 +129,8 @@ void CoinOrderFlow::creatOrderReqCoinNumber(const QString &coinNumber, const QSt
 
 void CoinOrderFlow::creatPayServerOrder(const QJsonObject &dic)
 {
+    if (s_ordering)
+        return;
     const QString billNo = wallet::displayText(dic.value(QStringLiteral("orderId")));
     const QString sign = wallet::displayText(dic.value(QStringLiteral("sign")));
     const QString timestamp = wallet::displayText(dic.value(QStringLiteral("timestamp")));
@@ -141,12 +151,14 @@ void CoinOrderFlow::creatPayServerOrder(const QJsonObject &dic)
     QJsonObject sent = params;
     MyDataService::addCommonParams(sent, orderChannel());
     const QString urlStr = m_channel == Channel::WeChat ? url : path;
+    s_ordering = true;
     showOverlay();
     QPointer<CoinOrderFlow> guard(this);
     MyDataService::requestAFURL(
         url, QStringLiteral("POST"), orderChannel(), params, std::nullopt,
         [guard, sent, urlStr](const QJsonValue &value) {
             hideOverlay();
+            s_ordering = false;
             if (!guard)
                 return;
             const QJsonObject reply = value.toObject();
@@ -158,10 +170,12 @@ void CoinOrderFlow::creatPayServerOrder(const QJsonObject &dic)
             guard->handOff(reply);
         },
         [guard, sent, urlStr](const HttpError &error) {
-            if (guard)
+            s_ordering = false;
+            if (guard) {
                 guard->record(
                     QStringLiteral("CreatePayServerOrderFail"), sent,
                     {{QStringLiteral("error"), error.description}, {QStringLiteral("urlStr"), urlStr}});
+            }
             hideOverlay();
             wallet::showNetworkFail();
         });
@@ -191,7 +205,9 @@ void CoinOrderFlow::handOff(const QJsonObject &payReply)
         return;
     }
 
-    const QString orderString = wallet::displayText(payReply.value(QStringLiteral("orderString")));
+    // The signed order text the Alipay client pays; anything else (a number, an object) is no order.
+    const QJsonValue orderValue = payReply.value(QStringLiteral("orderString"));
+    const QString orderString = orderValue.isString() ? wallet::displayText(orderValue) : QString();
     if (orderString.isEmpty()) {
         RavaveTools::showTipAlert(tip, QStringLiteral("支付订单创建失败，请稍后再试"));
         return;

@@ -19,7 +19,10 @@ public:
     explicit CoinOrderFlow(Channel channel, QObject *parent = nullptr);
     ~CoinOrderFlow() override;
 
-    // Coin number, amount in fen and order title, all decimal text.
+    // Whether an order of either channel is on its way (until the pay server answered).
+    static bool isOrdering() { return s_ordering; }
+    // Coin number, amount in fen and order title, all decimal text. Nothing while an order of either
+    // channel is on its way.
     void creatOrderReqCoinNumber(const QString &coinNumber, const QString &amount, const QString &title);
     // The coin order's "data" with "amount" and "title" of the request added.
     void creatPayServerOrder(const QJsonObject &dic);
@@ -35,4 +38,7 @@ private:
     QString eventPrefix() const;
 
     const Channel m_channel;
+    // An order is on its way, whichever channel: from the coin order's request until the pay server's
+    // answer. A second order then would have the player pay twice.
+    static inline bool s_ordering = false;
 };

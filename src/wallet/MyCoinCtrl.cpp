@@ -119,6 +119,15 @@ void MyCoinCtrl::viewDidLoad()
     connect(Keyboard::instance(), &Keyboard::keyboardWillShow, this,
             [this](const QRect &frame, int) { notifyShowKeyboard(frame); });
     connect(Keyboard::instance(), &Keyboard::keyboardWillHide, this, [this] { notifyHideKeyboard(); });
+    // The minimum may arrive after the screen is built.
+    connect(ConfigModel::shareInstance(), &ConfigModel::configurationChanged, this,
+            [this] { showPayLimit(); });
+}
+
+void MyCoinCtrl::showPayLimit()
+{
+    if (m_limitLabel)
+        m_limitLabel->setText(QStringLiteral("10娃娃币=1元 最低充值%1娃娃币").arg(payLimit()));
 }
 
 void MyCoinCtrl::viewWillAppear(bool animated)
@@ -152,6 +161,9 @@ void MyCoinCtrl::initViews()
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // A tap on the page never takes the focus from the amount being typed (a phone's scroll view does
+    // not): the page and its buttons take no focus, and only a tap beside them ends the typing.
+    m_scroll->setFocusPolicy(Qt::NoFocus);
     m_scroll->setGeometry(0, top, width, height - top);
     {
         QPalette palette = m_scroll->palette();
@@ -277,9 +289,24 @@ void MyCoinCtrl::setProducts(const QJsonValue &data)
     // The reply's last product is shown first.
     for (auto it = list.end(); it != list.begin();) {
         --it;
-        if ((*it).isObject())
-            m_productArray.append(BaseModel::create<ProductModel>(*it, this));
+        if (!(*it).isObject())
+            continue;
+        // A tile shows and orders its price exactly; a product without a price it could charge is not
+        // offered at all.
+        const QJsonObject product = (*it).toObject();
+        if (!wallet::priceInFen(product.value(QStringLiteral("price")))) {
+            qInfo("Recharge product %s left out: its price is not an amount of money",
+                  qPrintable(textForm(product.value(QStringLiteral("productId"))).left(64)));
+            continue;
+        }
+        m_productArray.append(BaseModel::create<ProductModel>(product, this));
     }
+}
+
+QString MyCoinCtrl::priceOf(const ProductModel *product)
+{
+    const std::optional<qint64> fen = product ? wallet::priceInFen(product->price()) : std::nullopt;
+    return fen ? QString::number(*fen) : QString();
 }
 
 void MyCoinCtrl::creatSaleView(const QList<ProductModel *> &products, bool isHaveActivity)
@@ -291,11 +318,11 @@ void MyCoinCtrl::creatSaleView(const QList<ProductModel *> &products, bool isHav
         connect(m_grid, &ProductTileGrid::tileTapped, this, &MyCoinCtrl::selectMoneyAction);
     }
     m_grid->showProducts(products, width, productTop, kProductAreaHeight, [](const ProductModel *p) {
-        return QStringLiteral("¥ %1.00").arg(wallet::displayText(p->price()));
+        return QStringLiteral("¥ %1").arg(wallet::yuanText(priceOf(p).toLongLong()));
     });
     if (!products.isEmpty()) {
         m_selectProductModel = products.first();
-        m_lastPrice = QString::number(wallet::leadingInteger(m_selectProductModel->price()) * 100);
+        m_lastPrice = priceOf(m_selectProductModel);
     }
     creatPayViews(productTop + kProductAreaHeight);
     m_productsShown = true;
@@ -339,6 +366,9 @@ void MyCoinCtrl::creatPayViews(int top)
             button->setObjectName(name);
             button->setFlat(true);
             button->setCursor(Qt::PointingHandCursor);
+            // As on a phone, a tap on a pay button leaves the keyboard up: taking the focus would hide it
+            // and move the page back down under the finger before the tap ends.
+            button->setFocusPolicy(Qt::NoFocus);
             button->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; }"));
             button->setIcon(NamedImage::icon(picture, buttonSize));
             button->setIconSize(buttonSize);
@@ -356,7 +386,7 @@ void MyCoinCtrl::creatPayViews(int top)
     m_field->setGeometry(18, (42 - 20) / 2, m_pill->width() - 38, 20);
     m_valueLabel->setGeometry(m_field->geometry());
     reloadTipLabel(0);
-    m_limitLabel->setText(QStringLiteral("10娃娃币=1元 最低充值%1娃娃币").arg(payLimit()));
+    showPayLimit();
     m_limitLabel->setGeometry(m_pill->x() + 10, m_pill->geometry().bottom() + 1 + 8, width - 66, 13);
     const int buttonTop = m_pill->geometry().bottom() + 1 + 38;
     if (m_wxButton) {
@@ -369,8 +399,8 @@ void MyCoinCtrl::creatPayViews(int top)
     for (QWidget *widget :
          {m_pill, static_cast<QWidget *>(m_limitLabel), static_cast<QWidget *>(m_aliButton)})
         widget->show();
-    m_content->resize(width,
-                      std::max(ScreenMetrics::current().height, m_aliButton->geometry().bottom() + 40));
+    m_contentHeight = std::max(ScreenMetrics::current().height, m_aliButton->geometry().bottom() + 40);
+    m_content->resize(width, m_contentHeight);
 }
 
 void MyCoinCtrl::selectMoneyAction(int tileIndex)
@@ -387,7 +417,7 @@ void MyCoinCtrl::selectMoneyAction(int tileIndex)
             m_selectProductModel = product;
     }
     if (m_selectProductModel)
-        m_lastPrice = QString::number(wallet::leadingInteger(m_selectProductModel->price()) * 100);
+        m_lastPrice = priceOf(m_selectProductModel);
 }
 
 void MyCoinCtrl::textFieldDidBeginEditing()
@@ -508,7 +538,7 @@ void MyCoinCtrl::payHisBtnAction()
 
 void MyCoinCtrl::payBtnAction()
 {
-    if (!m_selectProductModel || wallet::leadingInteger(m_selectProductModel->price()) < 1) {
+    if (!m_selectProductModel || priceOf(m_selectProductModel).toLongLong() < 100) {
         RavaveTools::showTipAlert(QStringLiteral("提示"), QStringLiteral("至少购买100Vemli币"));
         return;
     }
@@ -543,12 +573,20 @@ void MyCoinCtrl::notifyShowKeyboard(const QRect &frame)
         return;
     const int buttonBottom = m_aliButton->geometry().bottom() + 1;
     const int scrollTop = m_scroll->geometry().top();
-    if (frame.top() < buttonBottom + scrollTop)
-        m_scroll->verticalScrollBar()->setValue(buttonBottom - frame.top() + scrollTop);
+    if (frame.top() >= buttonBottom + scrollTop)
+        return;
+    const int offset = buttonBottom - frame.top() + scrollTop;
+    // The page must be long enough to move that far, as a phone's scroll view would be with the keyboard
+    // as its bottom inset.
+    m_content->resize(m_content->width(), std::max(m_contentHeight, offset + m_scroll->viewport()->height()));
+    m_scroll->verticalScrollBar()->setValue(offset);
 }
 
 void MyCoinCtrl::notifyHideKeyboard()
 {
-    if (m_scroll)
-        m_scroll->verticalScrollBar()->setValue(0);
+    if (!m_scroll)
+        return;
+    m_scroll->verticalScrollBar()->setValue(0);
+    if (m_content && m_contentHeight > 0)
+        m_content->resize(m_content->width(), m_contentHeight);
 }

@@ -64,6 +64,8 @@ public:
     QString lastPrice() const { return m_lastPrice; }
     ProductModel *selectProductModel() const { return m_selectProductModel; }
     QList<ProductModel *> productArray() const { return m_productArray; }
+    // A recharge product's price in fen as decimal text; "" when it has none.
+    static QString priceOf(const ProductModel *product);
 
 protected:
     void viewDidLoad() override;
@@ -85,6 +87,7 @@ private:
     void startPay(bool alipay);
     void notifyShowKeyboard(const QRect &frame);
     void notifyHideKeyboard();
+    void showPayLimit();
     int screenWidth() const;
 
     bool m_isVRJump = false;
@@ -97,6 +100,7 @@ private:
 
     QScrollArea *m_scroll = nullptr;
     QWidget *m_content = nullptr;
+    int m_contentHeight = 0; // without the keyboard
     clawplay::TwoColourLabel *m_balanceLabel = nullptr;
     QPointer<RoundedPictureView> m_banner;
     ProductTileGrid *m_grid = nullptr;

@@ -6,6 +6,7 @@
 #include "platform/ui/Window.h"
 #include "platform/ui/list/EmptyListView.h"
 #include "platform/ui/list/ListEndLabel.h"
+#include "platform/ui/list/ListPaging.h"
 #include "platform/ui/list/LoadMoreControl.h"
 #include "platform/ui/list/PullToRefreshControl.h"
 #include "services/DataUtil.h"
@@ -119,10 +120,11 @@ void PagedList::handleReply(int page, bool overlay, const QJsonObject &reply)
     if (wallet::isOk(reply)) {
         const qint64 total =
             std::max<qint64>(0, wallet::leadingInteger(reply.value(QStringLiteral("iTotalDisplayRecords"))));
-        m_totalPage = static_cast<int>(std::min<qint64>((total + kPageSize - 1) / kPageSize, 1'000'000));
+        m_totalPage = static_cast<int>(ListPaging::pageCount(total));
         const QJsonArray items = reply.value(QStringLiteral("data")).toArray();
         // One page is never more than a page: a server that sends more does not grow the list unbounded.
-        for (int i = 0; i < items.size() && i < kPageSize; ++i) {
+        const qsizetype taken = ListPaging::rowsToTake(items.size(), kPageSize);
+        for (qsizetype i = 0; i < taken; ++i) {
             if (!items.at(i).isObject())
                 continue;
             if (QWidget *row = m_rowFactory(items.at(i).toObject()))
@@ -132,7 +134,7 @@ void PagedList::handleReply(int page, bool overlay, const QJsonObject &reply)
             m_table->setFooter(nullptr);
             showEmptyView(true);
         } else {
-            if (total > m_screenRows && (total <= kPageSize || m_currentPage >= m_totalPage)) {
+            if (ListPaging::showsEndLabel(m_currentPage, m_totalPage, total, m_screenRows)) {
                 delete m_loadMore;
                 m_table->setFooter(new ListEndLabel(ScreenMetrics::current().width));
             }
@@ -144,7 +146,7 @@ void PagedList::handleReply(int page, bool overlay, const QJsonObject &reply)
     }
     m_table->reloadData();
 
-    if (m_currentPage < m_totalPage) {
+    if (ListPaging::hasNextPage(m_currentPage, m_totalPage)) {
         m_table->setFooter(nullptr);
         delete m_loadMore;
         m_loadMore = new LoadMoreControl(m_table, [this] { loadMore(); });
@@ -160,7 +162,7 @@ void PagedList::handleFailure(int page)
     stopControls();
     if (page > 1) {
         m_currentPage = page - 1;
-        if (!m_loadMore && m_currentPage < m_totalPage) {
+        if (!m_loadMore && ListPaging::hasNextPage(m_currentPage, m_totalPage)) {
             m_loadMore = new LoadMoreControl(m_table, [this] { loadMore(); });
             m_loadMore->setObjectName(QStringLiteral("loadMoreControl"));
         }

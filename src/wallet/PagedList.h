@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/ui/list/EmptyListView.h"
+#include "platform/ui/list/ListPaging.h"
 #include "platform/ui/list/LoadMoreControl.h"
 #include <QJsonObject>
 #include <QObject>
@@ -33,7 +34,7 @@ public:
     // Makes the row view of one item of "data" (nullptr to skip it).
     using RowFactory = std::function<QWidget *(const QJsonObject &item)>;
 
-    static constexpr int kPageSize = 20;
+    static constexpr int kPageSize = clawplay::ListPaging::kPageSize;
 
     PagedList(const QString &path, int rowHeight, QWidget *tableParent, RowFactory rowFactory,
               QObject *parent = nullptr);

@@ -5,7 +5,6 @@
 #include "platform/ui/ScreenMetrics.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
-#include "services/DataServerSqlite.h"
 #include "services/DataUtil.h"
 #include "services/MyDataService.h"
 #include "services/RavaveTools.h"
@@ -22,7 +21,6 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
-#include <QTimer>
 
 using namespace clawplay;
 
@@ -97,6 +95,12 @@ void PayCtrl::viewDidLoad()
     connect(&receipts, &IapReceipts::purchaseVerified, this,
             [this](const QString &transactionIdentifier, const QString &, IapReceipts::Outcome outcome,
                    const QJsonObject &reply) { onVerified(transactionIdentifier, outcome, reply); });
+    connect(&receipts, &IapReceipts::receiptAnswered, this, &PayCtrl::onReceiptAnswered);
+}
+
+std::optional<qint64> PayCtrl::priceInFen() const
+{
+    return m_prodouctModel ? wallet::priceInFen(m_prodouctModel->price()) : std::nullopt;
 }
 
 void PayCtrl::initViews()
@@ -108,9 +112,9 @@ void PayCtrl::initViews()
          QStringLiteral("%1 %2").arg(wallet::displayText(m_prodouctModel->coins()),
                                      QStringLiteral("娃娃币"))},
         {QStringLiteral("buy_prompt_pay_count"),
-         QStringLiteral("%1%2")
-             .arg(double(wallet::leadingInteger(m_prodouctModel->price())), 0, 'f', 2)
-             .arg(localizedString(QStringLiteral("coin_pay_price_yuan")))},
+         priceInFen()
+             ? wallet::yuanText(*priceInFen()) + localizedString(QStringLiteral("coin_pay_price_yuan"))
+             : QStringLiteral("--")},
     };
     int y = ScreenRotationViewController::kBarHeight + 15;
     for (int i = 0; i < rows.size(); ++i) {
@@ -155,6 +159,7 @@ void PayCtrl::showOverlay(const QString &key)
 
 void PayCtrl::showAlertView(const QString &message)
 {
+    m_purchasing = false;
     LoadViewAccess::shareInstance()->removeLoadingUI();
     QPointer<PayCtrl> guard(this);
     CustomAlert *alert = CustomAlert::showNotice(QSize(285, 174), localizedString(QStringLiteral("tip")),
@@ -167,6 +172,14 @@ void PayCtrl::showAlertView(const QString &message)
 
 void PayCtrl::payBtnActionAppStore()
 {
+    // One purchase at a time: a second tap (or key) while one is under way orders nothing.
+    if (m_purchasing)
+        return;
+    // A product without a price it could charge is never ordered.
+    if (!priceInFen()) {
+        showAlertView(localizedString(QStringLiteral("get_buy_information_fail")));
+        return;
+    }
     if (!AppStore::instance().canMakePayments()) {
         showAlertView(QStringLiteral("请前往设置，打开允许应用程序内购买！"));
         return;
@@ -176,6 +189,10 @@ void PayCtrl::payBtnActionAppStore()
 
 void PayCtrl::creatOrderAppStore()
 {
+    m_purchasing = true;
+    m_revertifyCount = 0;
+    m_transactionIdentifier.clear();
+    m_waitingForOtherSend = false;
     QJsonObject params{{QStringLiteral("userId"), DataUtil::userID()},
                        {QStringLiteral("uuid"), DataUtil::uuid()},
                        {QStringLiteral("productId"), textForm(m_prodouctModel->productId())},
@@ -190,14 +207,14 @@ void PayCtrl::creatOrderAppStore()
                 guard->m_orderID = orderId;
                 TalkingDataManager::shareInstance().sendBaseMessage(
                     QStringLiteral("onChargeRequest"), std::nullopt,
-                    QJsonObject{{QStringLiteral("orderId"), orderId},
-                                {QStringLiteral("iapId"), textForm(guard->m_prodouctModel->productId())},
-                                {QStringLiteral("currencyAmount"),
-                                 double(wallet::leadingInteger(guard->m_prodouctModel->price()))},
-                                {QStringLiteral("currencyType"), QStringLiteral("CNY")},
-                                {QStringLiteral("virtualCurrencyAmount"),
-                                 double(wallet::leadingInteger(guard->m_prodouctModel->coins()))},
-                                {QStringLiteral("paymentType"), QStringLiteral("苹果官方")}});
+                    QJsonObject{
+                        {QStringLiteral("orderId"), orderId},
+                        {QStringLiteral("iapId"), textForm(guard->m_prodouctModel->productId())},
+                        {QStringLiteral("currencyAmount"), double(guard->priceInFen().value_or(0)) / 100.0},
+                        {QStringLiteral("currencyType"), QStringLiteral("CNY")},
+                        {QStringLiteral("virtualCurrencyAmount"),
+                         double(wallet::leadingInteger(guard->m_prodouctModel->coins()))},
+                        {QStringLiteral("paymentType"), QStringLiteral("苹果官方")}});
                 guard->showOverlay(QStringLiteral("creating_pay_request"));
                 // Purchases left in the store's queue are kept under their own order before a new one.
                 IapReceipts::instance().checkOrderByApple();
@@ -230,6 +247,8 @@ void PayCtrl::requestProduct()
                 guard->showAlertView(localizedString(QStringLiteral("get_buy_information_fail")));
                 return;
             }
+            // Whoever is signed in when the store hands the purchase back, it is this buyer's.
+            IapReceipts::instance().recordBuyer(guard->m_orderID);
             AppStore::instance().addPayment(products.first().productIdentifier, guard->m_orderID);
         });
 }
@@ -241,6 +260,13 @@ void PayCtrl::onPurchased(const StoreTransaction &transaction)
         return;
     m_transactionIdentifier = transaction.transactionIdentifier;
     m_receipt = IapReceipts::receiptText(transaction);
+    m_row = TransactionVO();
+    m_row.setReceipt(m_receipt);
+    m_row.setOrderId(IapReceipts::orderIdOf(transaction));
+    m_row.setUserId(DataUtil::userID());
+    m_row.setChooseEnv(QStringLiteral("1"));
+    m_revertifyCount = 0;
+    m_waitingForOtherSend = false;
     showOverlay(QStringLiteral("authenticating"));
 }
 
@@ -248,10 +274,20 @@ void PayCtrl::onFailed(const StoreTransaction &transaction)
 {
     if (m_orderID.isEmpty() || transaction.applicationUsername != m_orderID)
         return;
+    m_purchasing = false;
     LoadViewAccess::shareInstance()->removeLoadingUI();
     const QString key = storeErrorKey(transaction.errorCode);
     if (!key.isEmpty())
         showAlertView(localizedString(key));
+}
+
+void PayCtrl::onReceiptAnswered(const QString &receipt, IapReceipts::Outcome outcome,
+                                const QJsonObject &reply)
+{
+    if (!m_waitingForOtherSend || receipt != m_receipt || outcome == IapReceipts::Outcome::NotSent)
+        return;
+    m_waitingForOtherSend = false;
+    onVerified(m_transactionIdentifier, outcome, reply);
 }
 
 void PayCtrl::onVerified(const QString &transactionIdentifier, IapReceipts::Outcome outcome,
@@ -259,6 +295,8 @@ void PayCtrl::onVerified(const QString &transactionIdentifier, IapReceipts::Outc
 {
     if (transactionIdentifier != m_transactionIdentifier || m_transactionIdentifier.isEmpty())
         return;
+    if (outcome != IapReceipts::Outcome::NotSent && outcome != IapReceipts::Outcome::NetworkFailed)
+        m_purchasing = false;
     switch (outcome) {
     case IapReceipts::Outcome::Confirmed:
         m_transactionIdentifier.clear();
@@ -278,19 +316,23 @@ void PayCtrl::onVerified(const QString &transactionIdentifier, IapReceipts::Outc
         return;
     }
     case IapReceipts::Outcome::NotSent:
-        // Another send of the same receipt is under way (or its user is not signed in right now): ask
-        // again shortly, a bounded number of times.
-        if (++m_waitCount <= kMaxWaits) {
-            QTimer::singleShot(kWaitMs, this, &PayCtrl::IAPCompelteVertifyServer);
+        if (m_row.userId() == DataUtil::userID()) {
+            // Another send of the same receipt is under way: its answer is the one to show.
+            m_waitingForOtherSend = true;
             return;
         }
-        [[fallthrough]];
+        // Its buyer is no longer signed in: the receipt waits for them.
+        m_purchasing = false;
+        m_transactionIdentifier.clear();
+        LoadViewAccess::shareInstance()->removeLoadingUI();
+        return;
     case IapReceipts::Outcome::NetworkFailed:
         ++m_revertifyCount;
         if (m_revertifyCount < kMaxVerifySends) {
             IAPCompelteVertifyServer();
             return;
         }
+        m_purchasing = false;
         m_transactionIdentifier.clear();
         showAlertView(localizedString(QStringLiteral("pay_vertify_server")));
         return;
@@ -299,21 +341,15 @@ void PayCtrl::onVerified(const QString &transactionIdentifier, IapReceipts::Outc
 
 void PayCtrl::IAPCompelteVertifyServer()
 {
-    // The receipt is stored already; this only sends it again and waits for its answer.
-    for (const TransactionVO &row : DataServerSqlite::instance().selectList(true).receipts) {
-        if (row.receipt() != m_receipt)
-            continue;
-        const QString transactionIdentifier = m_transactionIdentifier;
-        QPointer<PayCtrl> guard(this);
-        IapReceipts::instance().verify(
-            row, [guard, transactionIdentifier](IapReceipts::Outcome outcome, const QJsonObject &reply) {
-                if (guard)
-                    guard->onVerified(transactionIdentifier, outcome, reply);
-            });
-        return;
-    }
-    // No stored row: it was confirmed (and deleted) by a background send meanwhile.
-    onVerified(m_transactionIdentifier, IapReceipts::Outcome::Confirmed, {});
+    // The receipt as this screen holds it, whatever the receipt table can give: success is shown only on
+    // the back-end's own confirmation.
+    const QString transactionIdentifier = m_transactionIdentifier;
+    QPointer<PayCtrl> guard(this);
+    IapReceipts::instance().verify(
+        m_row, [guard, transactionIdentifier](IapReceipts::Outcome outcome, const QJsonObject &reply) {
+            if (guard)
+                guard->onVerified(transactionIdentifier, outcome, reply);
+        });
 }
 
 void PayCtrl::backButtonAction()

@@ -7,6 +7,8 @@
 
 #include <QPointer>
 
+#include <optional>
+
 class ProductModel;
 class QLabel;
 class QPushButton;
@@ -36,6 +38,7 @@ public:
     void backButtonAction();
 
     QString orderID() const { return m_orderID; }
+    // The sends of the current purchase's receipt that got no answer; each purchase starts from 0.
     int revertifyCount() const { return m_revertifyCount; }
     QPushButton *confirmButton() const { return m_confirmButton; }
     // The value of the account, order and amount rows.
@@ -54,18 +57,24 @@ private:
     void onFailed(const clawplay::StoreTransaction &transaction);
     void onVerified(const QString &transactionIdentifier, IapReceipts::Outcome outcome,
                     const QJsonObject &reply);
+    void onReceiptAnswered(const QString &receipt, IapReceipts::Outcome outcome, const QJsonObject &reply);
     void IAPCompelteVertifyServer();
     void showOverlay(const QString &key);
     void showAlertView(const QString &message);
+    // The purchase's price in fen; none when the product has no price it could charge.
+    std::optional<qint64> priceInFen() const;
 
     QPointer<ProductModel> m_prodouctModel;
     QString m_orderID;
     QString m_receipt;
-    QString m_transactionIdentifier; // the purchase this visit waits for
+    // The purchase this visit waits for: from the order until its outcome is shown.
+    bool m_purchasing = false;
+    QString m_transactionIdentifier;
+    // The receipt as it is sent again: kept here, so a resend never depends on the receipt table.
+    clawplay::TransactionVO m_row;
+    // Another send of the same receipt (the background one) is under way: its answer is this one's.
+    bool m_waitingForOtherSend = false;
     int m_revertifyCount = 0;
-    int m_waitCount = 0;
-    static constexpr int kMaxWaits = 30;
-    static constexpr int kWaitMs = 1000;
     QPushButton *m_confirmButton = nullptr;
     QList<QLabel *> m_valueLabels;
 };

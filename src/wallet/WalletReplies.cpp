@@ -8,6 +8,9 @@
 
 #include <QJsonArray>
 
+#include <algorithm>
+#include <cmath>
+
 using namespace clawplay;
 
 namespace wallet {
@@ -45,6 +48,45 @@ qint64 leadingInteger(const QJsonValue &value)
         return number > 1e15 ? qint64(1e15) : number < -1e15 ? qint64(-1e15) : qint64(number);
     }
     return leadingInteger(displayText(value));
+}
+
+std::optional<qint64> priceInFen(const QJsonValue &price)
+{
+    // Up to a thousand million yuan: far above any price, far below an overflow.
+    constexpr int kMaxYuanDigits = 9;
+    constexpr double kMaxYuan = 1e9;
+    if (price.isDouble()) {
+        const double yuan = price.toDouble();
+        if (!(yuan > 0) || yuan >= kMaxYuan)
+            return std::nullopt;
+        const qint64 fen = qRound64(yuan * 100);
+        // 6.5 is 650 fen; 6.123 is no amount of money.
+        if (fen <= 0 || std::abs(yuan * 100 - double(fen)) > 1e-6)
+            return std::nullopt;
+        return fen;
+    }
+    if (!price.isString())
+        return std::nullopt;
+    const QString text = price.toString();
+    const qsizetype point = text.indexOf(QLatin1Char('.'));
+    const QString whole = point < 0 ? text : text.left(point);
+    const QString fraction = point < 0 ? QString() : text.mid(point + 1);
+    auto digitsOnly = [](const QString &part) {
+        return std::all_of(part.cbegin(), part.cend(),
+                           [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); });
+    };
+    if (whole.isEmpty() || whole.size() > kMaxYuanDigits || !digitsOnly(whole) ||
+        (point >= 0 && (fraction.isEmpty() || fraction.size() > 2 || !digitsOnly(fraction))))
+        return std::nullopt;
+    const qint64 fen = whole.toLongLong() * 100 + (fraction + QStringLiteral("00")).left(2).toLongLong();
+    if (fen <= 0)
+        return std::nullopt;
+    return fen;
+}
+
+QString yuanText(qint64 fen)
+{
+    return QStringLiteral("%1.%2").arg(fen / 100).arg(fen % 100, 2, 10, QLatin1Char('0'));
 }
 
 void showNetworkFail()

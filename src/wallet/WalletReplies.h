@@ -3,6 +3,8 @@
 #include <QJsonObject>
 #include <QString>
 
+#include <optional>
+
 #include "services/ReplyEnvelope.h"
 
 class QWidget;
@@ -24,6 +26,13 @@ QString displayText(const QJsonValue &value);
 // digits; 0 when there are none; clamped to the range of qint64's safe half.
 qint64 leadingInteger(const QString &text);
 qint64 leadingInteger(const QJsonValue &value);
+
+// A recharge product's price in fen, when it is an amount of money: a positive number of yuan with at
+// most two decimals ("6", "6.5", "6.05" or the JSON number 6.5). Anything else ("6abc", "1e3", "-6", "0",
+// "6.123", a missing or non-text value) is no price at all, never read as its leading digits.
+std::optional<qint64> priceInFen(const QJsonValue &price);
+// An amount in fen as yuan with two decimals: 650 -> "6.50".
+QString yuanText(qint64 fen);
 
 // The tip alert of a failed request ("tip" / "networt_fail").
 void showNetworkFail();

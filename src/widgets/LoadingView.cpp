@@ -4,6 +4,7 @@
 #include "platform/ui/Fonts.h"
 #include "platform/ui/NamedImage.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QMouseEvent>
@@ -19,6 +20,52 @@ LoadingView::LoadingView(QWidget *parent) : QWidget(parent)
     m_bgView->setObjectName(QStringLiteral("bgView"));
     m_bgView->setAttribute(Qt::WA_StyledBackground);
     m_bgView->setStyleSheet(QStringLiteral("background-color: rgba(0, 0, 0, 25);"));
+}
+
+LoadingView::~LoadingView()
+{
+    setBlockingKeys(false);
+}
+
+void LoadingView::setBlockingKeys(bool blocking)
+{
+    if (blocking == m_blockingKeys)
+        return;
+    m_blockingKeys = blocking;
+    // Keys go to the focused widget, not to what lies under a point, so the overlay cannot stop them by
+    // being on top: it filters them on their way.
+    if (blocking)
+        qApp->installEventFilter(this);
+    else
+        qApp->removeEventFilter(this);
+}
+
+bool LoadingView::covers(const QWidget *widget) const
+{
+    const QWidget *view = parentWidget();
+    if (!view || !widget || widget == this || isAncestorOf(widget))
+        return false;
+    if (widget == view)
+        return true;
+    const QWidget *child = widget;
+    while (child && child->parentWidget() != view)
+        child = child->parentWidget();
+    if (!child)
+        return false;
+    const QObjectList &stack = view->children(); // in stacking order, the top last
+    return stack.indexOf(const_cast<QWidget *>(child)) < stack.indexOf(const_cast<LoadingView *>(this));
+}
+
+bool LoadingView::eventFilter(QObject *watched, QEvent *event)
+{
+    const QEvent::Type type = event->type();
+    if (type != QEvent::KeyPress && type != QEvent::KeyRelease && type != QEvent::ShortcutOverride)
+        return false;
+    if (!isVisible() || !covers(qobject_cast<QWidget *>(watched)))
+        return false;
+    // Swallowed: the screen beneath never sees the key, and no shortcut fires.
+    event->accept();
+    return true;
 }
 
 void LoadingView::addActivityView()
@@ -60,6 +107,7 @@ void LoadingView::showInView(QWidget *view, const QString &message)
         setParent(view);
     show();
     raise();
+    setBlockingKeys(true);
 }
 
 void LoadingView::removeSelfFromSuperView(QObject *)
@@ -69,6 +117,7 @@ void LoadingView::removeSelfFromSuperView(QObject *)
             this, [this] { removeSelfFromSuperView(); }, Qt::BlockingQueuedConnection);
         return;
     }
+    setBlockingKeys(false);
     if (!parentWidget())
         return;
     hide();

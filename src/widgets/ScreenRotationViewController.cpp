@@ -224,30 +224,34 @@ void ScreenRotationViewController::popTopScreen()
         stack->popViewControllerAnimated(true);
 }
 
+void ScreenRotationViewController::setLeftBtnEventBlock(std::function<void()> block)
+{
+    setBackAction(topViewController(), std::move(block));
+}
+
+void ScreenRotationViewController::setRightBtnEventBlock(std::function<void()> block)
+{
+    setRightBarAction(topViewController(), std::move(block));
+}
+
 void ScreenRotationViewController::backTapAction()
 {
-    // A copy: the block may well set new blocks (a screen it pushes does) while it runs.
-    if (const auto block = m_leftBtnEventBlock)
-        block();
+    goBack();
 }
 
 void ScreenRotationViewController::leftBtnAction()
 {
-    // A copy: the block may well set new blocks (a screen it pushes does) while it runs.
-    if (const auto block = m_leftBtnEventBlock)
-        block();
+    goBack();
 }
 
 void ScreenRotationViewController::rightBtnAction()
 {
     // A copy: the block may well set new blocks (a screen it pushes does) while it runs.
-    if (const auto block = m_rightBtnEventBlock)
+    if (const auto block = rightBarAction())
         block();
 }
 
 void ScreenRotationViewController::rightTapAction()
 {
-    // A copy: the block may well set new blocks (a screen it pushes does) while it runs.
-    if (const auto block = m_rightBtnEventBlock)
-        block();
+    rightBtnAction();
 }

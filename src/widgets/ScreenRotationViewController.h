@@ -32,9 +32,9 @@ private:
 // The navigation controller of every screen stack. The platform bar is never drawn; a screen that wants
 // a bar asks for the custom one (64 points: background picture, centred title, back arrow on the left,
 // optionally a picture or text button on the right) from its viewDidLoad, and gives the two blocks the
-// sides run. The blocks belong to the stack, not to a screen: a later screen replaces them and nothing
-// restores them when it is popped, so a block should act on whatever screen is on top when it runs,
-// and reach its own screen only through a guard (QPointer): it may run after that screen is gone.
+// sides run. The blocks belong to the screen on top when they are set (the screen whose viewDidLoad
+// builds its bar) and follow it: a later screen's blocks serve only while that screen is on top, and
+// when it is popped the bar runs the blocks of the screen beneath again. The back key runs the left one.
 class ScreenRotationViewController : public clawplay::NavigationController
 {
     Q_OBJECT
@@ -57,10 +57,11 @@ public:
     // The back action most screens give the left button: pops the stack of the screen on top.
     static void popTopScreen();
 
-    std::function<void()> leftBtnEventBlock() const { return m_leftBtnEventBlock; }
-    void setLeftBtnEventBlock(std::function<void()> block) { m_leftBtnEventBlock = std::move(block); }
-    std::function<void()> rightBtnEventBlock() const { return m_rightBtnEventBlock; }
-    void setRightBtnEventBlock(std::function<void()> block) { m_rightBtnEventBlock = std::move(block); }
+    // The blocks of the screen on top; setting one gives it to the screen on top.
+    std::function<void()> leftBtnEventBlock() const { return backAction(); }
+    void setLeftBtnEventBlock(std::function<void()> block);
+    std::function<void()> rightBtnEventBlock() const { return rightBarAction(); }
+    void setRightBtnEventBlock(std::function<void()> block);
 
     static constexpr int kBarHeight = 64;
     static constexpr int kStatusBarHeight = 20;
@@ -75,6 +76,4 @@ private:
     void rightTapAction();
 
     QPointer<QWidget> m_navBarView;
-    std::function<void()> m_leftBtnEventBlock;
-    std::function<void()> m_rightBtnEventBlock;
 };

@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QTest>
@@ -159,6 +160,32 @@ public:
                 return value.toObject();
         }
         return {};
+    }
+
+    // The reply of a server that ignores the page size: `rows` stored dolls in one page ("dollList" under
+    // "data", the total and "totalPage" 1), or as many game records ("data" itself) when `records`.
+    static QByteArray oversizedListReply(int rows, bool records)
+    {
+        QJsonArray list;
+        for (int i = 0; i < rows; ++i) {
+            list.append(QJsonObject{{QStringLiteral("dollId"), 1001 + i},
+                                    {QStringLiteral("dollName"), QStringLiteral("小黄鸭%1").arg(i + 1)},
+                                    {QStringLiteral("dollPic"), QStringLiteral("dolls/D102.svg")},
+                                    {QStringLiteral("coinValue"), 20},
+                                    {QStringLiteral("createTime"), QStringLiteral("2026-12-01 20:15:32")},
+                                    {QStringLiteral("shippingStatus"), 1},
+                                    {QStringLiteral("catchStatus"), QStringLiteral("2")}});
+        }
+        const QJsonValue data =
+            records ? QJsonValue(list)
+                    : QJsonValue(QJsonObject{{QStringLiteral("nickname"), QStringLiteral("测试玩家")},
+                                             {QStringLiteral("catchCount"), rows},
+                                             {QStringLiteral("dollList"), list}});
+        return QJsonDocument(QJsonObject{{QStringLiteral("status"), QStringLiteral("OK")},
+                                         {QStringLiteral("totalPage"), 1},
+                                         {QStringLiteral("iTotalDisplayRecords"), rows},
+                                         {QStringLiteral("data"), data}})
+            .toJson(QJsonDocument::Compact);
     }
 
     // Saves the window once the pictures asked for have arrived (or failed).

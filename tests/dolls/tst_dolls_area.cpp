@@ -1,16 +1,20 @@
 // The area database as shipped, the area picker over it, and the address form's text views.
+#include "Alerts.h"
 #include "Screenshots.h"
 
 #include "dolls/CappedTextView.h"
 #include "dolls/ChinaArea.h"
 #include "dolls/ChinaPlckerView.h"
+#include "platform/ui/AlertController.h"
 #include "platform/ui/Animations.h"
+#include "platform/ui/LocalizedStrings.h"
 #include "platform/ui/PickerView.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
 #include <QMimeData>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -57,6 +61,9 @@ private slots:
     void provinceWithoutCities();
     void dimmedTapHidesWithoutReport();
     void secondOpenKeepsChoice();
+    void damagedDatabaseIsReopened_data();
+    void damagedDatabaseIsReopened();
+    void unrepairableDatabaseIsTold();
     void textViewCap_data();
     void textViewCap();
     void returnEndsEditing();
@@ -302,6 +309,109 @@ void DollsAreaTest::secondOpenKeepsChoice()
     QCOMPARE(second.reports.size(), 1);
     QCOMPARE(second.reports[0].province.ID, recorder.reports.last().province.ID);
     QCOMPARE(m_super->findChildren<ChinaPlckerView *>().size(), 1);
+}
+
+namespace {
+
+// Lets every call queued so far run: what a tap queued has happened once this returns.
+bool queuedCallsRan()
+{
+    bool ran = false;
+    QMetaObject::invokeMethod(
+        qApp, [&ran] { ran = true; }, Qt::QueuedConnection);
+    return QTest::qWaitFor([&ran] { return ran; });
+}
+
+QByteArray shippedBytes()
+{
+    QFile resource(QStringLiteral(":/data/china_citys_name.db"));
+    return resource.open(QIODevice::ReadOnly) ? resource.readAll() : QByteArray();
+}
+
+} // namespace
+
+void DollsAreaTest::damagedDatabaseIsReopened_data()
+{
+    QTest::addColumn<QString>("damage");
+    QTest::newRow("overwritten") << QStringLiteral("overwritten");
+    QTest::newRow("cut short") << QStringLiteral("cut short");
+    QTest::newRow("emptied") << QStringLiteral("emptied");
+    QTest::newRow("removed") << QStringLiteral("removed");
+}
+
+void DollsAreaTest::damagedDatabaseIsReopened()
+{
+    QFETCH(QString, damage);
+    Recorder recorder;
+    ChinaPlckerView *picker = ChinaPlckerView::customChinaPicker(&recorder, m_super);
+    clawplay::PickerView *columns = picker->pickerView();
+    const QString path = picker->chinaModel()->dbPath();
+    QCOMPARE(path, ChinaArea::bundledDatabasePath());
+    const QByteArray shipped = shippedBytes();
+    QVERIFY(!shipped.isEmpty());
+    // The copy on disk is damaged while the picker is open.
+    QFile file(path);
+    if (damage == QLatin1String("removed")) {
+        QVERIFY(file.remove());
+    } else {
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        if (damage == QLatin1String("overwritten"))
+            file.write(QByteArray(shipped.size(), 'x'));
+        else if (damage == QLatin1String("cut short"))
+            file.write(shipped.left(shipped.size() / 3));
+        file.close();
+    }
+
+    // The player turns the province column: told in the window, and the fresh copy answers.
+    QTest::mouseClick(columns, Qt::LeftButton, {}, columns->rectForRow(1, 0).center());
+    QTRY_COMPARE(visibleAlertTexts(), QStringList{QStringLiteral("提示|地区数据已损坏，已重新载入")});
+    clawplay::AlertController *alert = visibleAlerts().first();
+    QVERIFY(m_window->rect().contains(QRect(alert->mapTo(m_window.get(), QPoint()), alert->size())));
+    QVERIFY(tapAlertAction(alert, clawplay::localizedString(QStringLiteral("ok"))));
+    QTRY_VERIFY(visibleAlertTexts().isEmpty());
+    QCOMPARE(recorder.reports.last().province.NAME, QStringLiteral("天津市"));
+    QCOMPARE(recorder.reports.last().area.NAME, QStringLiteral("和平区"));
+    QCOMPARE(columns->numberOfRowsInComponent(0), 31);
+    QCOMPARE(columns->titleForRow(0, 2), QStringLiteral("和平区"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), shipped);
+    file.close();
+
+    // Further turns read the fresh copy, with no second alert.
+    QTest::mouseClick(columns, Qt::LeftButton, {}, columns->rectForRow(2, 0).center());
+    QVERIFY(queuedCallsRan());
+    QVERIFY(visibleAlertTexts().isEmpty());
+    QCOMPARE(recorder.reports.last().province.NAME, QStringLiteral("河北省"));
+}
+
+void DollsAreaTest::unrepairableDatabaseIsTold()
+{
+    Recorder recorder;
+    ChinaPlckerView *picker = ChinaPlckerView::customChinaPicker(&recorder, m_super);
+    clawplay::PickerView *columns = picker->pickerView();
+    const QString path = picker->chinaModel()->dbPath();
+    // A folder takes the copy's place: no fresh copy can be put there.
+    QVERIFY(QFile::remove(path));
+    QVERIFY(QDir().mkpath(path));
+    QTest::mouseClick(columns, Qt::LeftButton, {}, columns->rectForRow(1, 0).center());
+    QTRY_COMPARE(visibleAlertTexts(), QStringList{QStringLiteral("提示|地区数据已损坏，暂时无法选择地区")});
+    dismissAlerts();
+    QCOMPARE(recorder.reports.last().province.NAME, QString());
+    QCOMPARE(columns->numberOfRowsInComponent(1), 0);
+    // Told once: more turns change nothing and bring no further alert.
+    picker->didSelectRow(0, 0);
+    QVERIFY(queuedCallsRan());
+    QVERIFY(visibleAlertTexts().isEmpty());
+
+    // Once the folder is gone, a new picker reads a fresh copy.
+    QVERIFY(QDir(path).removeRecursively());
+    Recorder second;
+    auto *fresh = new ChinaPlckerView(QString(), m_super);
+    fresh->setDelegate(&second);
+    fresh->showChinaPickerView();
+    QCOMPARE(fresh->pickerView()->numberOfRowsInComponent(0), 31);
+    QVERIFY(queuedCallsRan());
+    QVERIFY(visibleAlertTexts().isEmpty());
 }
 
 void DollsAreaTest::textViewCap_data()

@@ -2,6 +2,7 @@
 // the shipping request paid in coins or points, against the local back-end.
 #include "DollsHarness.h"
 #include "LaunchHarness.h"
+#include "ReplyWatch.h"
 
 #include "dolls/CappedTextView.h"
 #include "dolls/ChinaPlckerView.h"
@@ -17,6 +18,7 @@
 #include "dolls/ReqSendCtrl.h"
 #include "platform/ui/PickerView.h"
 #include "platform/ui/list/ListEndLabel.h"
+#include "platform/ui/list/ListPaging.h"
 #include "services/ConfigModel.h"
 #include "signin/SignInScreens.h"
 #include "wallet/MyCoinCtrl.h"
@@ -28,7 +30,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QtTest>
+
+#include <limits>
 
 using namespace clawplay;
 
@@ -70,12 +75,19 @@ private slots:
     void shortBalanceRejectedByServer();
     void sheetShowsStoredPostage();
     void stalePostageReplyDropped();
+    void shortageFollowsEveryPostageReply();
+    void longListPagesFromTheBackEnd();
+    void oversizedListReplyIsCapped();
     void nothingSelectedSendsNothing();
 
 private:
     MyDollCtrl *openGrid();
     DollDetailCtrl *openDetail(const QString &dollId);
-    ReqSendCtrl *openShipping(bool withAddress);
+    // The shipping request opened from the detail of the first stored doll, once its list (of
+    // `storedDolls` on the first page), its address and its first postage arrived.
+    ReqSendCtrl *openShipping(bool withAddress, int storedDolls = 2);
+    ReqSendCtrl *tapShipping(DollDetailCtrl *detail);
+    void storeAddress();
     CustomAlert *visibleAlert() const;
     void saveAddress();
     void selectRows(ReqSendCtrl *send, int count);
@@ -138,25 +150,33 @@ DollDetailCtrl *DollsDeliveryTest::openDetail(const QString &dollId)
     return nullptr;
 }
 
-ReqSendCtrl *DollsDeliveryTest::openShipping(bool withAddress)
+void DollsDeliveryTest::storeAddress()
 {
-    if (withAddress) {
-        m_app.backend().setState(
-            {{QStringLiteral("addresses"),
-              QJsonObject{{QString::fromLatin1(DollsHarness::kPlayer),
-                           QJsonObject{{QStringLiteral("realName"), QStringLiteral("张三")},
-                                       {QStringLiteral("phoneNumber"), QStringLiteral("13800000001")},
-                                       {QStringLiteral("province"), QStringLiteral("广东省")},
-                                       {QStringLiteral("city"), QStringLiteral("深圳市")},
-                                       {QStringLiteral("county"), QStringLiteral("南山区")},
-                                       {QStringLiteral("detailedAddress"), QStringLiteral("科技园一路8号")},
-                                       {QStringLiteral("remarks"), QString()}}}}}});
-    }
-    DollDetailCtrl *detail = openDetail(kStoredDoll);
+    m_app.backend().setState(
+        {{QStringLiteral("addresses"),
+          QJsonObject{{QString::fromLatin1(DollsHarness::kPlayer),
+                       QJsonObject{{QStringLiteral("realName"), QStringLiteral("张三")},
+                                   {QStringLiteral("phoneNumber"), QStringLiteral("13800000001")},
+                                   {QStringLiteral("province"), QStringLiteral("广东省")},
+                                   {QStringLiteral("city"), QStringLiteral("深圳市")},
+                                   {QStringLiteral("county"), QStringLiteral("南山区")},
+                                   {QStringLiteral("detailedAddress"), QStringLiteral("科技园一路8号")},
+                                   {QStringLiteral("remarks"), QString()}}}}}});
+}
+
+ReqSendCtrl *DollsDeliveryTest::tapShipping(DollDetailCtrl *detail)
+{
     if (!detail || !m_app.tap(detail->sendButton()))
         return nullptr;
     m_app.nav()->finishTransition();
-    auto *send = qobject_cast<ReqSendCtrl *>(m_app.top());
+    return qobject_cast<ReqSendCtrl *>(m_app.top());
+}
+
+ReqSendCtrl *DollsDeliveryTest::openShipping(bool withAddress, int storedDolls)
+{
+    if (withAddress)
+        storeAddress();
+    ReqSendCtrl *send = tapShipping(openDetail(kStoredDoll));
     if (!send)
         return nullptr;
     // The list, the address (asked twice on the first display) and the first postage.
@@ -166,7 +186,8 @@ ReqSendCtrl *DollsDeliveryTest::openShipping(bool withAddress)
                 return false;
             if (!withAddress)
                 return send->tipLabel() != nullptr;
-            return send->cells().size() == 2 && send->countLabel()->text() == QStringLiteral("合计：0");
+            return send->dataArr().size() == storedDolls && !send->cells().isEmpty() &&
+                   send->countLabel()->text() == QStringLiteral("合计：0");
         },
         10000);
     return ready ? send : nullptr;
@@ -565,16 +586,133 @@ void DollsDeliveryTest::stalePostageReplyDropped()
     QVERIFY(send);
     // The postage for one doll answers late; the one for two (free) answers first and must stand.
     m_app.backend().setFault(QStringLiteral("/api/doll/postage/fee"), {{QStringLiteral("delayMs"), 1500}}, 1);
+    ReplyWatch postages(MyDataService::shareInstance(), QStringLiteral("/api/doll/postage/fee"));
     QVERIFY(m_app.tap(send->cells().at(0)));
     QSignalSpy postage(send, &ReqSendCtrl::postFeeReplied);
     QVERIFY(m_app.tap(send->cells().at(1)));
     QVERIFY(postage.wait(10000));
     QCOMPARE(send->priceLabel()->text(), QStringLiteral("免邮"));
-    QTRY_COMPARE_WITH_TIMEOUT(m_app.backend().requestsTo(QStringLiteral("/api/doll/postage/fee")).size(), 4,
-                              10000);
-    QVERIFY(!postage.wait(2500));
+    // The postage for one doll arrives last and is not applied.
+    QVERIFY(postages.waitFor(2));
+    QCOMPARE(postage.count(), 1);
     QCOMPARE(send->priceLabel()->text(), QStringLiteral("免邮"));
     QCOMPARE(DataUtil::curUserNeedPostFeeCoins(), QStringLiteral("0"));
+}
+
+void DollsDeliveryTest::shortageFollowsEveryPostageReply()
+{
+    // When the screen opens the coins cover the postage and the points do not.
+    ReqSendCtrl *send = openShipping(true);
+    QVERIFY(send);
+    QVERIFY(!send->coinsNotEnough());
+    QVERIFY(send->scoreNotEnough());
+    // The coins are spent and points won elsewhere; the next postage reply carries the new balances.
+    m_app.setBalance(QString::fromLatin1(DollsHarness::kPlayer), 3, 500);
+    selectRows(send, 1);
+    QCOMPARE(DataUtil::remainCoins(), QStringLiteral("3"));
+    QVERIFY(send->coinsNotEnough());
+    QVERIFY(!send->scoreNotEnough());
+    // The sheet the player opens now says which balance is short.
+    QVERIFY(m_app.tap(send->postageRow()));
+    const QStringList texts = visibleTexts(send->paySheet());
+    QVERIFY(texts.contains(QStringLiteral("娃娃币余额不足，请充值")));
+    QVERIFY(!texts.contains(QStringLiteral("积分余额不足")));
+    QVERIFY(texts.contains(QStringLiteral("15币 (余额3币)")));
+    // Points can pay now; coins open the recharge screen.
+    QVERIFY(m_app.tap(send->scoresRow()));
+    QVERIFY(!send->isSelectCoinsPay());
+    QVERIFY(m_app.tap(send->coinsRow()));
+    m_app.nav()->finishTransition();
+    QVERIFY(qobject_cast<MyCoinCtrl *>(m_app.top()));
+}
+
+namespace {
+
+// `count` dolls stored on the test player's account, older than the seeded ones.
+QJsonArray storedDolls(int count)
+{
+    QJsonArray dolls;
+    for (int i = 0; i < count; ++i) {
+        dolls.append(QJsonObject{{QStringLiteral("id"), QString::number(1001 + i)},
+                                 {QStringLiteral("userId"), QString::fromLatin1(DollsHarness::kPlayer)},
+                                 {QStringLiteral("dollId"), QStringLiteral("D102")},
+                                 {QStringLiteral("dollName"), QStringLiteral("小黄鸭")},
+                                 {QStringLiteral("pic"), QStringLiteral("dolls/D102.svg")},
+                                 {QStringLiteral("status"), 0},
+                                 {QStringLiteral("createTime"), QStringLiteral("2026-11-01 10:00:00")}});
+    }
+    return dolls;
+}
+
+} // namespace
+
+void DollsDeliveryTest::longListPagesFromTheBackEnd()
+{
+    // 450 more stored dolls: the back-end serves the shipping request's "every doll" a page at a time.
+    QJsonArray dolls = storedDolls(450);
+    for (const QJsonValue &seeded : m_app.backend().state().value(QStringLiteral("wonDolls")).toArray())
+        dolls.append(seeded);
+    m_app.backend().setState({{QStringLiteral("wonDolls"), dolls}});
+    constexpr int kStored = 452;
+    ReqSendCtrl *send = openShipping(true, ListPaging::kPageCap);
+    QVERIFY(send);
+    QVERIFY(send->loadMoreControl());
+    QVERIFY(!send->footerLabel() || !send->footerLabel()->isVisible());
+    // Only the rows the player may scroll to next are made.
+    QVERIFY(send->cells().size() < 2 * send->tabView()->height() / ReqSendCell::kHeight + 2);
+    for (int taken : {2 * ListPaging::kPageCap, kStored}) {
+        QSignalSpy listed(send, &ReqSendCtrl::listReplied);
+        QScrollBar *bar = send->tabView()->verticalScrollBar();
+        bar->setValue(bar->maximum());
+        QVERIFY(listed.wait(10000));
+        QCOMPARE(send->dataArr().size(), taken);
+    }
+    QVERIFY(!send->loadMoreControl());
+    QVERIFY(send->footerLabel() && send->footerLabel()->isVisible());
+    QScrollBar *bar = send->tabView()->verticalScrollBar();
+    bar->setValue(bar->maximum());
+    QVERIFY(!m_app.visibleRect(send->footerLabel()).isEmpty());
+    // The last doll has its row; the first ones, far above, gave theirs up.
+    QVERIFY(!m_app.visibleRect(send->cells().last()).isEmpty());
+    QCOMPARE(send->cells().last()->model(), send->dataArr().last());
+    QVERIFY(send->cells().size() < 3 * send->tabView()->height() / ReqSendCell::kHeight + 3);
+    const QJsonArray bodies = m_app.bodiesTo(QStringLiteral("doll/list/mine"));
+    QCOMPARE(bodies.size(), 4); // the grid's page, then the shipping request's three
+    for (int page = 1; page <= 3; ++page) {
+        const QJsonObject body = bodies.at(page).toObject();
+        QCOMPARE(body.value(QStringLiteral("page")).toString(), QString::number(page));
+        QCOMPARE(body.value(QStringLiteral("pageSize")), QJsonValue(std::numeric_limits<int>::max()));
+    }
+}
+
+void DollsDeliveryTest::oversizedListReplyIsCapped()
+{
+    // A server that sends 5,000 stored dolls in one reply, as one page: the list takes the paging rule's
+    // cap of them and makes rows only for what the player may scroll to next.
+    storeAddress();
+    DollDetailCtrl *detail = openDetail(kStoredDoll);
+    QVERIFY(detail);
+    m_app.backend().setFault(
+        QStringLiteral("/api/doll/list/mine"),
+        {{QStringLiteral("body"), QString::fromUtf8(DollsHarness::oversizedListReply(5000, false))}}, 1);
+    ReqSendCtrl *send = tapShipping(detail);
+    QVERIFY(send);
+    QTRY_COMPARE_WITH_TIMEOUT(send->dataArr().size(), ListPaging::kPageCap, 10000);
+    QTRY_VERIFY(send->tabView() && !send->cells().isEmpty());
+    QVERIFY(send->cells().size() < 2 * send->tabView()->height() / ReqSendCell::kHeight + 2);
+    QCOMPARE(m_app.visibleRect(send->cells().first()).top(),
+             send->tabView()->mapTo(m_app.window(), QPoint()).y() + 1);
+    // Select-all selects every doll taken, and prices that many.
+    QSignalSpy postage(send, &ReqSendCtrl::postFeeReplied);
+    QVERIFY(m_app.tap(send->selectAllButton()));
+    QVERIFY(postage.wait(10000));
+    QCOMPARE(send->curSelectCount(), ListPaging::kPageCap);
+    QCOMPARE(send->countLabel()->text(), QStringLiteral("合计：%1").arg(ListPaging::kPageCap));
+    const QJsonArray priced = m_app.bodiesTo(QStringLiteral("doll/postage/fee"));
+    QCOMPARE(priced.last().toObject().value(QStringLiteral("dollCount")).toString(),
+             QString::number(ListPaging::kPageCap));
+    for (ReqSendCell *cell : send->cells())
+        QVERIFY(cell->selectButton()->property("selected").toBool());
 }
 
 void DollsDeliveryTest::nothingSelectedSendsNothing()

@@ -2,6 +2,7 @@
 // the list, another player's dolls, pages to the end, the empty list, failures and hostile replies.
 #include "DollsHarness.h"
 #include "LaunchHarness.h"
+#include "ReplyWatch.h"
 
 #include "dolls/DollListArea.h"
 #include "dolls/DollScreens.h"
@@ -12,6 +13,7 @@
 #include "dolls/MyDollModel.h"
 #include "platform/ui/list/EmptyListView.h"
 #include "platform/ui/list/ListEndLabel.h"
+#include "platform/ui/list/ListPaging.h"
 #include "platform/ui/list/LoadMoreControl.h"
 #include "platform/ui/list/PullToRefreshControl.h"
 #include "signin/SignInScreens.h"
@@ -45,6 +47,10 @@ private slots:
     void loadingOverlayEndsWithTheGridsRequest_data();
     void loadingOverlayEndsWithTheGridsRequest();
     void recordsPageToTheEnd();
+    void backEndServesLongListsInPages_data();
+    void backEndServesLongListsInPages();
+    void oversizedReplyTakesOnePage_data();
+    void oversizedReplyTakesOnePage();
 
 private:
     MyDollCtrl *openGrid(bool isOther = false, const QString &otherId = {});
@@ -200,7 +206,13 @@ void DollsGridTest::pagesToTheEnd()
         QVERIFY(replied.wait(10000));
     }
     QCOMPARE(grid->dataArr().size(), total);
-    QCOMPARE(grid->cells().size(), total);
+    // Scrolled to the end: the last doll has its cell; the first ones, far above, gave theirs up.
+    grid->collectionView()->verticalScrollBar()->setValue(
+        grid->collectionView()->verticalScrollBar()->maximum());
+    QCOMPARE(grid->cells().last()->model(), grid->dataArr().last());
+    QVERIFY(!m_app.visibleRect(grid->cells().last()).isEmpty());
+    QVERIFY(grid->cells().size() <=
+            3 * 2 * (grid->collectionView()->height() / grid->itemSize().height() + 1));
     QVERIFY(!grid->loadMoreControl());
     QVERIFY(grid->footerLabel());
     QVERIFY(grid->footerLabel()->isVisible());
@@ -309,16 +321,16 @@ void DollsGridTest::staleReplyIsDropped()
 {
     // The first page is slow; a pull-down asks again meanwhile: only the newer reply fills the grid.
     m_app.backend().setFault(QStringLiteral("/api/doll/list/mine"), {{QStringLiteral("delayMs"), 1500}}, 1);
+    ReplyWatch lists(MyDataService::shareInstance(), QStringLiteral("/api/doll/list/mine"));
     auto *grid = new MyDollCtrl;
     m_app.push(grid);
     QSignalSpy replied(grid, &MyDollCtrl::listReplied);
     grid->refreshControl()->beginRefreshing();
     QVERIFY(replied.wait(10000));
     QCOMPARE(grid->cells().size(), 4);
-    QTRY_COMPARE_WITH_TIMEOUT(m_app.backend().requestsTo(QStringLiteral("/api/doll/list/mine")).size(), 2,
-                              5000);
-    QTest::qWait(0);
-    QVERIFY(!replied.wait(2500));
+    // The slow first page arrives last and is not applied.
+    QVERIFY(lists.waitFor(2));
+    QCOMPARE(replied.count(), 1);
     QCOMPARE(grid->cells().size(), 4);
     QCOMPARE(grid->dataArr().size(), 4);
 }
@@ -410,6 +422,136 @@ void DollsGridTest::recordsPageToTheEnd()
     QCOMPARE(list->dataArray().size(), 20);
     QVERIFY(list->loadMoreControl());
     QVERIFY(!list->isFooterShown());
+}
+
+void DollsGridTest::backEndServesLongListsInPages_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QJsonValue>("pageSize");
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("pages"); // the dolls' "totalPage"
+    // 452 dolls and 450 games: a page never holds more than 200 rows, whatever the client asks for.
+    const QJsonValue every(2147483647);
+    const QJsonValue none(QStringLiteral("-1"));
+    const QJsonValue twenty(QStringLiteral("20"));
+    QTest::newRow("dolls, every one") << "doll/list/mine" << every << "1" << 200 << 3;
+    QTest::newRow("dolls, last page") << "doll/list/mine" << every << "3" << 52 << 3;
+    QTest::newRow("dolls, no page size") << "doll/list/mine" << none << "-1" << 200 << 3;
+    QTest::newRow("dolls, a page of 20") << "doll/list/mine" << twenty << "2" << 20 << 23;
+    QTest::newRow("games, every one")
+        << "record/game/list" << QJsonValue(QStringLiteral("100000")) << "1" << 200 << 0;
+    QTest::newRow("games, no page size") << "record/game/list" << none << "-1" << 200 << 0;
+    QTest::newRow("games, last page of 20") << "record/game/list" << twenty << "23" << 10 << 0;
+}
+
+void DollsGridTest::backEndServesLongListsInPages()
+{
+    QFETCH(QString, path);
+    QFETCH(QJsonValue, pageSize);
+    QFETCH(QString, page);
+    QFETCH(int, rows);
+    QFETCH(int, pages);
+    QJsonArray dolls = m_app.backend().state().value(QStringLiteral("wonDolls")).toArray();
+    for (int i = 0; i < 448; ++i) {
+        dolls.append(QJsonObject{{QStringLiteral("id"), QString::number(1001 + i)},
+                                 {QStringLiteral("userId"), QString::fromLatin1(DollsHarness::kPlayer)},
+                                 {QStringLiteral("dollId"), QStringLiteral("D102")},
+                                 {QStringLiteral("dollName"), QStringLiteral("小黄鸭")},
+                                 {QStringLiteral("status"), 0}});
+    }
+    m_app.backend().setState(
+        {{QStringLiteral("wonDolls"), dolls}, {QStringLiteral("gameRecords"), QJsonArray()}});
+    m_app.backend().control(QStringLiteral("dolls/games"),
+                            {{QStringLiteral("userId"), QString::fromLatin1(DollsHarness::kPlayer)},
+                             {QStringLiteral("count"), 450}});
+    const QJsonObject reply = m_app.backend().postApi(path, {{QStringLiteral("userId"), DataUtil::userID()},
+                                                             {QStringLiteral("uuid"), DataUtil::uuid()},
+                                                             {QStringLiteral("page"), page},
+                                                             {QStringLiteral("pageSize"), pageSize}});
+    QCOMPARE(reply.value(QStringLiteral("status")).toString(), QStringLiteral("OK"));
+    const bool records = path.startsWith(QLatin1String("record"));
+    const QJsonValue data = reply.value(QStringLiteral("data"));
+    const QJsonArray list =
+        records ? data.toArray() : data.toObject().value(QStringLiteral("dollList")).toArray();
+    QCOMPARE(list.size(), rows);
+    QCOMPARE(reply.value(QStringLiteral("iTotalDisplayRecords")).toInt(), records ? 450 : 452);
+    if (!records)
+        QCOMPARE(reply.value(QStringLiteral("totalPage")).toInt(), pages);
+}
+
+void DollsGridTest::oversizedReplyTakesOnePage_data()
+{
+    QTest::addColumn<bool>("records");
+    QTest::newRow("won dolls") << false;
+    QTest::newRow("game records") << true;
+}
+
+void DollsGridTest::oversizedReplyTakesOnePage()
+{
+    // A server that ignores the page size sends 5,000 rows in one reply: the list takes one page of them,
+    // pages on for the rest, and makes cells only for the rows the player may scroll to next.
+    QFETCH(bool, records);
+    constexpr int kSent = 5000;
+    m_app.backend().setFault(
+        records ? QStringLiteral("/api/record/game/list") : QStringLiteral("/api/doll/list/mine"),
+        {{QStringLiteral("body"), QString::fromUtf8(DollsHarness::oversizedListReply(kSent, records))}}, 1);
+
+    DollListArea *area = nullptr;
+    std::function<int()> taken;
+    std::function<QList<QWidget *>()> made;
+    // Whether the last cell made shows the last row taken.
+    std::function<bool()> showsLast;
+    qint64 pages = 0;
+    bool loadMore = false;
+    if (records) {
+        auto *list = new GameRecordCtrl;
+        QSignalSpy replied(list, &GameRecordCtrl::listReplied);
+        m_app.push(list);
+        QVERIFY(replied.wait(10000));
+        area = list->tabView();
+        taken = [list] { return int(list->dataArray().size()); };
+        made = [list] {
+            QList<QWidget *> views;
+            for (GameRecordCell *cell : list->cells())
+                views.append(cell);
+            return views;
+        };
+        showsLast = [list] { return list->cells().last()->model() == list->dataArray().last(); };
+        pages = list->totalPage();
+        loadMore = list->loadMoreControl() != nullptr;
+    } else {
+        MyDollCtrl *grid = openGrid();
+        QVERIFY(grid);
+        area = grid->collectionView();
+        taken = [grid] { return int(grid->dataArr().size()); };
+        made = [grid] {
+            QList<QWidget *> views;
+            for (MyDollCell *cell : grid->cells())
+                views.append(cell);
+            return views;
+        };
+        showsLast = [grid] { return grid->cells().last()->model() == grid->dataArr().last(); };
+        pages = grid->totalPage();
+        loadMore = grid->loadMoreControl() != nullptr;
+    }
+    QCOMPARE(taken(), ListPaging::kPageSize);
+    QCOMPARE(pages, kSent / ListPaging::kPageSize);
+    QVERIFY(loadMore);
+    // The visible part is filled; rows further down than one screen below it have no cell yet.
+    const QList<QWidget *> cells = made();
+    QVERIFY(!cells.isEmpty());
+    QVERIFY(cells.size() <= taken());
+    QVERIFY(cells.last()->geometry().bottom() >= area->viewport()->height());
+    for (QWidget *cell : cells)
+        QVERIFY(cell->geometry().top() < 2 * area->viewport()->height());
+    QCOMPARE(m_app.visibleRect(cells.first()).top(), records ? 64 : 64 + 74 + 9);
+    if (!records)
+        QVERIFY(cells.size() < taken());
+    // Scrolled down (short of the end, which would ask for the next page), the last rows get cells.
+    area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum() - 1);
+    QTRY_VERIFY(showsLast());
+    QVERIFY(!m_app.visibleRect(made().last()).isEmpty());
 }
 
 CLAWPLAY_LAUNCH_TEST_MAIN(DollsGridTest)

@@ -101,6 +101,24 @@ inline bool tap(QWidget *widget)
     return true;
 }
 
+// A finger on the window at the middle of `widget`: the press goes to what is on top there, and the
+// release, as Qt hands it, to the widget that got the press, at the same point of the window, wherever
+// that widget has moved in between (the page scrolls when the keyboard goes). False when the widget is
+// hidden, off-screen or covered.
+inline bool fingerTap(QWidget *widget)
+{
+    const QPointer<QWidget> guard(widget);
+    if (!QTest::qWaitFor([&guard] { return reaches(guard); }, 10000))
+        return false;
+    QWidget *window = widget->window();
+    const QPoint at = widget->mapTo(window, widget->rect().center());
+    QPointer<QWidget> target = window->childAt(at);
+    QTest::mousePress(target, Qt::LeftButton, {}, target->mapFrom(window, at));
+    if (target)
+        QTest::mouseRelease(target, Qt::LeftButton, {}, target->mapFrom(window, at));
+    return true;
+}
+
 inline QList<clawplay::CustomAlert *> customAlerts()
 {
     QList<clawplay::CustomAlert *> alerts;

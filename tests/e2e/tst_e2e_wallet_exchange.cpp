@@ -3,6 +3,8 @@
 // without its values.
 #include "WalletFlow.h"
 
+#include "platform/ui/list/TwoColourLabel.h"
+#include "services/DataUtil.h"
 #include "wallet/ChangeCoinsCtrl.h"
 #include "wallet/ProductTileGrid.h"
 
@@ -66,6 +68,26 @@ private Q_SLOTS:
             QTRY_VERIFY(walletflow::customAlertTexts().contains(QStringLiteral("兑换成功")));
         QCOMPARE(m_harness.requestCount(QStringLiteral("/api/wallet/score/to/coin")), coins == 100 ? 0 : 1);
         QCOMPARE(walletflow::backendCoins(m_harness), coins);
+    }
+
+    void pointsAreReadBackAfterAnExchange()
+    {
+        // The stored points are behind the server's (another device spent some): after the exchange the
+        // page shows the server's figure, not the stored one less what was spent.
+        walletflow::setBackendPoints(m_harness, 500);
+        DataUtil::setScores(QStringLiteral("1000"));
+        auto *screen = new ChangeCoinsCtrl;
+        walletflow::push(m_harness, screen);
+        QTRY_VERIFY(screen->tileGrid() && screen->tileGrid()->count() > 0);
+        QCOMPARE(screen->scoreLabel()->text(), QStringLiteral("1000"));
+        // The first tile: 50 points for 5 coins.
+        QVERIFY(walletflow::tap(screen->okButton()));
+        const QString question = QStringLiteral("确认将 50 积分兑换成 5 娃娃币？");
+        QTRY_COMPARE(walletflow::customAlertTexts(), QStringList{question});
+        QVERIFY(walletflow::tapAlertOk(question));
+        QTRY_COMPARE(DataUtil::scores(), QStringLiteral("450"));
+        QTRY_COMPARE(DataUtil::remainCoins(), QStringLiteral("105"));
+        QCOMPARE(screen->scoreLabel()->text(), QStringLiteral("450"));
     }
 
 private:

@@ -2,11 +2,13 @@
 // local back-end: pages to the end, stale and failed pages, and balances that follow the server.
 #include "WalletFlow.h"
 
+#include "ReplyWatch.h"
 #include "Screenshots.h"
 
 #include "platform/ui/list/LoadMoreControl.h"
 #include "platform/ui/list/PullToRefreshControl.h"
 #include "platform/ui/list/TwoColourLabel.h"
+#include "services/MyDataService.h"
 #include "wallet/ChangeCoinsCtrl.h"
 #include "wallet/MyScoreCtrl.h"
 #include "wallet/PagedList.h"
@@ -180,14 +182,15 @@ private Q_SLOTS:
         QTRY_COMPARE(list->rowCount(), 20);
         // Page 2 answers late; a pull-down reloads page 1 meanwhile.
         m_harness.backend().setFault(QStringLiteral("/api/coin/order/history"), {{"delayMs", 1500}}, 1);
+        ReplyWatch pages(MyDataService::shareInstance(), QStringLiteral("/api/coin/order/history"));
         pullUp(list->tableView());
         QTRY_COMPARE(m_harness.requestCount(QStringLiteral("/api/coin/order/history")), 2);
         list->tableView()->findChild<PullToRefreshControl *>()->beginRefreshing();
         QTRY_COMPARE(m_harness.requestCount(QStringLiteral("/api/coin/order/history")), 3);
         QTRY_VERIFY(!list->isRequesting());
         QCOMPARE(list->rowCount(), 20);
-        // Long enough for the late page to have arrived: it changed nothing.
-        QTest::qWait(2000);
+        // The late page arrives after the new page 1: it changes nothing.
+        QVERIFY(pages.waitFor(2));
         QCOMPARE(list->rowCount(), 20);
         QCOMPARE(list->currentPage(), 1);
     }
@@ -267,16 +270,15 @@ private Q_SLOTS:
         QCOMPARE(screen->selectIndicator()->x(), 375 / 2);
         QVERIFY(screen->list(1)->tableView()->mapTo(screen->window(), QPoint()).x() == 0);
         QCOMPARE(m_harness.requestCount(QStringLiteral("/api/record/score/exchange")), 1);
-        // The selected tab does not ask again.
+        // The selected tab does not ask again (checked once the swipe below has asked for its page).
         QVERIFY(walletflow::tap(screen->tabButtons().at(1)));
-        QTest::qWait(200);
-        QCOMPARE(m_harness.requestCount(QStringLiteral("/api/record/score/exchange")), 1);
         QVERIFY(!saveScreenshot(screen->window(), QStringLiteral("wallet_points_spent")).isEmpty());
 
         // A swipe back to the first page selects the first tab and reloads it.
         screen->tabScrollView()->horizontalScrollBar()->setValue(40);
         QTRY_COMPARE(screen->selectedTab(), 0);
         QTRY_COMPARE(m_harness.requestCount(QStringLiteral("/api/record/score/detail")), 2);
+        QCOMPARE(m_harness.requestCount(QStringLiteral("/api/record/score/exchange")), 1);
         QCOMPARE(screen->tabScrollView()->horizontalScrollBar()->value(), 0);
     }
 

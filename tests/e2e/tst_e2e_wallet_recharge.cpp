@@ -16,14 +16,20 @@
 #include "platform/sdk/WeChatFake.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/list/TwoColourLabel.h"
+#include "services/ConfigModel.h"
+#include "services/DataUtil.h"
+#include "services/RavaveTools.h"
 #include "wallet/MyCoinCtrl.h"
 #include "wallet/ProductTileGrid.h"
+#include "widgets/LoadViewAccess.h"
 
+#include <QApplication>
 #include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 
 using namespace clawplay;
 
@@ -148,37 +154,62 @@ private Q_SLOTS:
 
     void rechargeOrdersTheTappedProduct_data()
     {
-        // The reply's products; the screen shows them last first, so tile 1 is the reply's first.
-        QTest::addColumn<QJsonArray>("products");
-        QTest::addColumn<QString>("amount"); // in fen (whole yuan, a fraction included); "" for no order
-        QTest::newRow("a price with a fraction")
-            << QJsonArray{walletflow::product("6.5", "65"), walletflow::product("30", "300")} << "600";
-        QTest::newRow("no price") << QJsonArray{walletflow::product(QJsonValue::Undefined, "50"),
-                                                walletflow::product("30", "300")}
-                                  << "";
+        // The reply's products: the one under test, then a 30-yuan one; the screen shows them last first,
+        // so the product under test is tile 1.
+        QTest::addColumn<QJsonValue>("price");
+        QTest::addColumn<QString>("tile");   // its tile's two lines; "" when it is left out
+        QTest::addColumn<QString>("amount"); // in fen
+        QTest::newRow("whole yuan") << QJsonValue("6") << "65 币|¥ 6.00"
+                                    << "600";
+        QTest::newRow("a price with a fraction") << QJsonValue("6.5") << "65 币|¥ 6.50"
+                                                 << "650";
+        QTest::newRow("two decimals") << QJsonValue("6.05") << "65 币|¥ 6.05"
+                                      << "605";
+        QTest::newRow("a number with a fraction") << QJsonValue(6.5) << "65 币|¥ 6.50"
+                                                  << "650";
+        const QList<std::pair<const char *, QJsonValue>> invalid{
+            {"letters after the digits", QJsonValue("6abc")},
+            {"an exponent", QJsonValue("1e3")},
+            {"negative", QJsonValue("-6")},
+            {"zero", QJsonValue("0")},
+            {"three decimals", QJsonValue("6.123")},
+            {"a point without decimals", QJsonValue("6.")},
+            {"empty", QJsonValue("")},
+            {"null", QJsonValue(QJsonValue::Null)},
+            {"missing", QJsonValue(QJsonValue::Undefined)},
+            {"a boolean", QJsonValue(true)},
+            {"a negative number", QJsonValue(-6)},
+        };
+        for (const auto &[name, price] : invalid)
+            QTest::addRow("left out: %s", name) << price << QString() << QString();
     }
     void rechargeOrdersTheTappedProduct()
     {
-        QFETCH(QJsonArray, products);
+        QFETCH(QJsonValue, price);
+        QFETCH(QString, tile);
         QFETCH(QString, amount);
-        m_harness.backend().setState({{"walletProducts", QJsonObject{{"2", products}}}});
+        m_harness.backend().setState(
+            {{"walletProducts", QJsonObject{{"2", QJsonArray{walletflow::product(price, "65"),
+                                                             walletflow::product("30", "300")}}}}});
         MyCoinCtrl *screen = openRecharge(false);
-        QTRY_COMPARE(screen->tileGrid() ? screen->tileGrid()->count() : 0, 2);
-        for (const QString &text : walletflow::tileTexts(screen->tileGrid()))
-            QVERIFY2(!text.contains(QStringLiteral("null")), qPrintable(text));
+        QTRY_VERIFY(screen->tileGrid() && screen->tileGrid()->count() > 0);
+        if (tile.isEmpty()) {
+            // Never offered, so never ordered: only the other product is there, and chosen.
+            QCOMPARE(walletflow::tileTexts(screen->tileGrid()),
+                     QStringList{QStringLiteral("300 币|¥ 30.00")});
+            QCOMPARE(screen->lastPrice(), QStringLiteral("3000"));
+            return;
+        }
+        QCOMPARE(walletflow::tileTexts(screen->tileGrid()),
+                 QStringList({QStringLiteral("300 币|¥ 30.00"), tile}));
         QVERIFY(walletflow::tap(screen->tileGrid()->tile(1)));
         QCOMPARE(screen->tileGrid()->highlighted(), 1);
         QVERIFY(walletflow::tap(screen->wxPayButton()));
-        if (amount.isEmpty()) {
-            // Nothing to pay for; the first tile's amount is not ordered in its place.
-            QTRY_COMPARE(LaunchHarness::alertTexts(), QStringList{QStringLiteral("提示|至少购买10娃娃币")});
-            QCOMPARE(m_harness.requestCount(QStringLiteral("/api/coin/order/create")), 0);
-            return;
-        }
         QTRY_COMPARE(m_wechat->payRequests().size(), 1);
         const QJsonObject order = lastBody(QStringLiteral("/api/coin/order/create"));
         QCOMPARE(order.value("amount").toString(), amount);
         QCOMPARE(order.value("coinNumber").toString(), QString::number(amount.toLongLong() / 10));
+        QCOMPARE(lastBody(QStringLiteral("/pay/pay/create/order")).value("totalFee").toString(), amount);
     }
 
     void customAmount_data()
@@ -273,9 +304,8 @@ private Q_SLOTS:
         QVERIFY(walletflow::tap(screen->customField()));
         QTest::keyClicks(screen->customField(), typed);
         m_harness.backend().requests(true);
-        // The keyboard covers the pay buttons: the player ends the typing first and it slides away.
-        clawplay::Keyboard::endEditing(screen);
-        QVERIFY(walletflow::tap(screen->wxPayButton()));
+        // Straight from the typing: the page keeps the pay buttons above the keyboard.
+        QVERIFY(walletflow::fingerTap(screen->wxPayButton()));
         if (ordered) {
             QTRY_COMPARE(m_wechat->payRequests().size(), 1);
             QCOMPARE(lastBody(QStringLiteral("/api/coin/order/create")).value("amount").toString(),
@@ -284,6 +314,104 @@ private Q_SLOTS:
         }
         QTRY_COMPARE(LaunchHarness::alertTexts(), QStringList{QStringLiteral("提示|至少购买10娃娃币")});
         QCOMPARE(m_harness.requestCount(QStringLiteral("/api/coin/order/create")), 0);
+    }
+
+    void keyboardLeavesTheFieldAndPayButtonsInView()
+    {
+        MyCoinCtrl *screen = openRecharge();
+        QVERIFY(walletflow::tap(screen->customField()));
+        QTRY_VERIFY(Keyboard::instance()->isVisible());
+        QTest::keyClicks(screen->customField(), QStringLiteral("25"));
+        const QRect keyboard = Keyboard::instance()->frame();
+        QCOMPARE(keyboard.top(), 667 - Keyboard::kPhoneHeight);
+        // The field, the minimum line and both pay buttons stand whole between the bar and the keyboard.
+        for (QWidget *widget :
+             {screen->customField()->parentWidget(), static_cast<QWidget *>(screen->aliPayButton()),
+              static_cast<QWidget *>(screen->wxPayButton())}) {
+            QTRY_VERIFY2(LaunchHarness::rectInWindow(widget).bottom() < keyboard.top(),
+                         widget->objectName().toLatin1());
+            QVERIFY2(LaunchHarness::rectInWindow(widget).top() >= 64, widget->objectName().toLatin1());
+            QVERIFY(walletflow::reaches(widget));
+        }
+        QVERIFY(!saveScreenshot(screen->window(), QStringLiteral("wallet_recharge_keyboard")).isEmpty());
+        // A tap on a pay button with the keyboard up orders the typed amount.
+        QVERIFY(walletflow::fingerTap(screen->aliPayButton()));
+        QTRY_VERIFY(m_alipay->hasOpenPayment());
+        QCOMPARE(lastBody(QStringLiteral("/api/coin/order/create")).value("amount").toString(),
+                 QStringLiteral("2500"));
+        // The keyboard goes, and the page returns.
+        Keyboard::endEditing(screen);
+        QTRY_COMPARE(screen->scrollView()->verticalScrollBar()->value(), 0);
+    }
+
+    void minimumLineFollowsTheConfiguration()
+    {
+        // The configuration of this launch had not arrived when the screen was built.
+        const QJsonValue configuration = RavaveTools::dicFromjsonStr(DataUtil::configMsg());
+        ConfigModel::shareInstance()->clear();
+        MyCoinCtrl *screen = openRecharge();
+        auto *line = screen->findChild<QLabel *>(QStringLiteral("payLimitLabel"));
+        QVERIFY(line && walletflow::reaches(line));
+        QCOMPARE(line->text(), QStringLiteral("10娃娃币=1元 最低充值0娃娃币"));
+        ConfigModel::shareInstance()->initWithData(configuration);
+        QCOMPARE(line->text(), QStringLiteral("10娃娃币=1元 最低充值10娃娃币"));
+    }
+
+    void oneOrderAtATime()
+    {
+        // A slow order: the overlay is up and the pay button pressed again (by a key, a second tap that
+        // got through): one order, one payment.
+        m_harness.backend().setFault(QStringLiteral("/api/coin/order/create"), {{"delayMs", 800}}, 1);
+        MyCoinCtrl *screen = openRecharge();
+        QVERIFY(walletflow::tap(screen->wxPayButton()));
+        QTRY_VERIFY(LoadViewAccess::shareInstance()->loadingView());
+        QWidget *focused = QApplication::focusWidget() ? QApplication::focusWidget() : screen->window();
+        QTest::keyClick(focused, Qt::Key_Space);
+        QTest::keyClick(focused, Qt::Key_Return);
+        screen->wxPayButton()->click();
+        screen->aliPayButton()->click();
+        QTRY_COMPARE(m_wechat->payRequests().size(), 1);
+        QTRY_VERIFY(!LoadViewAccess::shareInstance()->loadingView());
+        // Any second order would have left with the first one, long before the payment came back.
+        QCOMPARE(m_harness.requestCount(QStringLiteral("/api/coin/order/create")), 1);
+        QCOMPARE(m_harness.requestCount(QStringLiteral("/pay/pay/create/order")), 1);
+        QVERIFY(!m_alipay->hasOpenPayment());
+        // Once the payment is handed over, the next order goes.
+        QVERIFY(walletflow::tap(screen->wxPayButton()));
+        QTRY_COMPARE(m_wechat->payRequests().size(), 2);
+    }
+
+    void payServerReplyWithoutThePaymentStartsNone_data()
+    {
+        QTest::addColumn<bool>("alipay");
+        QTest::addColumn<QJsonObject>("reply"); // the pay server's reply
+        const QJsonObject wechat{{"partnerId", "1900000109"},   {"prepayId", "wx0123"},
+                                 {"packageInfo", "Sign=WXPay"}, {"nonceStr", "ab12"},
+                                 {"timestamp", "1700000000"},   {"paySign", "ABCDEF"}};
+        for (const char *key : {"prepayId", "partnerId", "paySign"}) {
+            QJsonObject without = wechat;
+            without.remove(QLatin1String(key));
+            QTest::addRow("WeChat Pay without %s", key) << false << without;
+            QJsonObject blank = wechat;
+            blank.insert(QLatin1String(key), QJsonValue::Null);
+            QTest::addRow("WeChat Pay with a null %s", key) << false << blank;
+        }
+        QTest::newRow("Alipay without an order string") << true << QJsonObject{};
+        QTest::newRow("Alipay with an empty order string") << true << QJsonObject{{"orderString", ""}};
+        QTest::newRow("Alipay with a number for the order string") << true << QJsonObject{{"orderString", 5}};
+    }
+    void payServerReplyWithoutThePaymentStartsNone()
+    {
+        QFETCH(bool, alipay);
+        QFETCH(QJsonObject, reply);
+        m_harness.backend().setFault(QStringLiteral("/pay/pay/create/order"), {{"body", reply}});
+        MyCoinCtrl *screen = openRecharge();
+        QVERIFY(walletflow::tap(alipay ? screen->aliPayButton() : screen->wxPayButton()));
+        // The alert comes where the payment would have been handed over.
+        QTRY_COMPARE(LaunchHarness::alertTexts(),
+                     QStringList{QStringLiteral("提示|支付订单创建失败，请稍后再试")});
+        QVERIFY(m_wechat->payRequests().isEmpty());
+        QVERIFY(!m_alipay->hasOpenPayment());
     }
 
     void refusedOrderShowsItsMessageAndStops()

@@ -1,7 +1,10 @@
 // The client's in-app purchase code in a process of its own, for the crash test: "buy" runs a purchase
 // through the purchase screen and stops itself (SIGSTOP, for the test to kill) when the purchase reaches
 // the named step; "recover" is the next start, which runs until the store's queue and the receipt table
-// are empty. Arguments: mode, step, API base, pay-server base, user id, session token, store queue file.
+// are empty; "idle" is a start with another account signed in, which runs until the store's queue is
+// empty and the receipt worker has passed over the table twice more, then prints the rows it left
+// ("IDLE <user id of each row>"). Arguments: mode, step, API base, pay-server base, user id, session
+// token, store queue file.
 #include "platform/sdk/AppStoreFake.h"
 #include "platform/sdk/PaySandbox.h"
 #include "platform/ui/ViewController.h"
@@ -19,6 +22,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <memory>
 
 using namespace clawplay;
 
@@ -86,6 +90,23 @@ int main(int argc, char *argv[])
                 }
             });
         QTimer::singleShot(0, pay, &PayCtrl::payBtnActionAppStore);
+    } else if (mode == QLatin1String("idle")) {
+        auto *poll = new QTimer(&app);
+        auto settledAt = std::make_shared<int>(-1);
+        QObject::connect(poll, &QTimer::timeout, &app, [fake, &worker, settledAt] {
+            if (!fake->transactions().isEmpty())
+                return;
+            if (*settledAt < 0)
+                *settledAt = worker.passCount();
+            if (worker.passCount() < *settledAt + 2)
+                return;
+            QStringList users;
+            for (const TransactionVO &row : DataServerSqlite::instance().selectList(true).receipts)
+                users.append(row.userId());
+            announce(QStringLiteral("IDLE ") + users.join(QLatin1Char(',')));
+            QCoreApplication::exit(0);
+        });
+        poll->start(100);
     } else {
         auto *poll = new QTimer(&app);
         QObject::connect(poll, &QTimer::timeout, &app, [fake] {

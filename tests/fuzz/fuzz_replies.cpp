@@ -14,6 +14,7 @@
 #include "personal/MessageModel.h"
 #include "personal/PersonalKit.h"
 #include "personal/PlatformMsgModel.h"
+#include "platform/ui/list/ListPaging.h"
 #include "room/RoomdetailModel.h"
 #include "services/ConfigModel.h"
 #include "services/FirstModel.h"
@@ -106,7 +107,7 @@ void envelope(const QJsonValue &reply)
         lobby::wholeNumber(value);
         lobby::numberOr0(value);
         DollsReply::wholeNumber(value);
-        DollsReply::pageCount(DollsReply::wholeNumber(value), DollsReply::wholeNumber(value));
+        ListPaging::pageCount(DollsReply::wholeNumber(value), DollsReply::wholeNumber(value));
         wallet::displayText(value);
         wallet::leadingInteger(value);
         MyDollModel::shown(value);

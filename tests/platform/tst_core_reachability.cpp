@@ -41,10 +41,15 @@ void TestReachability::everyInjectedReportIsSignalled()
         QCOMPARE(spy.at(i).at(0).toInt(), reports.at(i));
     QVERIFY(reachability.isReachable());
 
-    // Once a test drives the status, the platform backend no longer interferes.
+    // Once a test drives the status, the platform backend no longer interferes: its first report is
+    // queued by start(), so a call queued after start() runs after it.
     QCOMPARE(reachability.start(), Reachability::ReachableViaWiFi);
-    QTest::qWait(20);
+    bool afterFirstReport = false;
+    QMetaObject::invokeMethod(
+        &reachability, [&] { afterFirstReport = true; }, Qt::QueuedConnection);
+    QTRY_VERIFY(afterFirstReport);
     QCOMPARE(reachability.status(), Reachability::ReachableViaWiFi);
+    QCOMPARE(spy.count(), reports.size());
 }
 
 void TestReachability::injectionFromAWorkerArrivesOnTheMainThread()

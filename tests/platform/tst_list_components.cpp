@@ -90,12 +90,13 @@ private:
             addRow(i);
         m_empty->setVisible(m_rowCount == 0);
         removeFooter();
-        if (ListPaging::showsEndLabel(m_page, m_total, rowsOnOneScreen())) {
+        const qint64 pages = ListPaging::pageCount(m_total);
+        if (ListPaging::showsEndLabel(m_page, pages, m_total, rowsOnOneScreen())) {
             delete m_loadMore;
             m_endLabel = new ListEndLabel(375);
             m_rows->insertWidget(m_rows->count() - 1, m_endLabel);
         }
-        if (ListPaging::hasNextPage(m_page, m_total)) {
+        if (ListPaging::hasNextPage(m_page, pages)) {
             delete m_loadMore;
             m_loadMore = new LoadMoreControl(this, [this] {
                 ++m_page;
@@ -344,7 +345,8 @@ private slots:
         QTest::newRow("page 1 of 2") << 21ll << 1ll << 2ll << true << false;
         QTest::newRow("page 2 of 2") << 21ll << 2ll << 2ll << false << true;
         QTest::newRow("exactly two pages") << 40ll << 2ll << 2ll << false << true;
-        QTest::newRow("huge total") << 4'000'000'000'000ll << 1ll << 200'000'000'000ll << true << false;
+        // No list holds more rows than an int counts: a larger total pages as that many.
+        QTest::newRow("huge total") << 4'000'000'000'000ll << 1ll << 107'374'183ll << true << false;
     }
     void pagingRule()
     {
@@ -354,8 +356,30 @@ private slots:
         QFETCH(bool, next);
         QFETCH(bool, endLabel);
         QCOMPARE(ListPaging::pageCount(total), pages);
-        QCOMPARE(ListPaging::hasNextPage(page, total), next);
-        QCOMPARE(ListPaging::showsEndLabel(page, total, 13), endLabel);
+        QCOMPARE(ListPaging::hasNextPage(page, pages), next);
+        QCOMPARE(ListPaging::showsEndLabel(page, pages, total, 13), endLabel);
+    }
+
+    // However many rows a reply holds, a list takes at most what it asked for, and never more than the cap.
+    void pageCap_data()
+    {
+        QTest::addColumn<qsizetype>("received");
+        QTest::addColumn<qint64>("asked");
+        QTest::addColumn<qsizetype>("taken");
+        QTest::newRow("a page") << qsizetype(20) << 20ll << qsizetype(20);
+        QTest::newRow("a short page") << qsizetype(7) << 20ll << qsizetype(7);
+        QTest::newRow("more than asked") << qsizetype(5000) << 20ll << qsizetype(20);
+        QTest::newRow("every row asked for")
+            << qsizetype(5000) << 2147483647ll << qsizetype(ListPaging::kPageCap);
+        QTest::newRow("no page size") << qsizetype(5000) << -1ll << qsizetype(ListPaging::kPageCap);
+        QTest::newRow("nothing") << qsizetype(0) << 20ll << qsizetype(0);
+    }
+    void pageCap()
+    {
+        QFETCH(qsizetype, received);
+        QFETCH(qint64, asked);
+        QFETCH(qsizetype, taken);
+        QCOMPARE(ListPaging::rowsToTake(received, asked), taken);
     }
 
     void bannerCarousel()

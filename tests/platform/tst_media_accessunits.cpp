@@ -84,19 +84,27 @@ private Q_SLOTS:
         QTest::addColumn<bool>("delimiters");
         QTest::addColumn<int>("split");
         QTest::addColumn<int>("block");
+        QTest::addColumn<bool>("peekEveryPiece");
         for (const QString &name : {QStringLiteral("baseline"), QStringLiteral("high")}) {
             for (const bool delimiters : {true, false}) {
-                const QString tag =
-                    name + (delimiters ? QStringLiteral(" with AUD") : QStringLiteral(" no AUD"));
-                if (delimiters) {
-                    QTest::addRow("%s, unit per message", qPrintable(tag))
-                        << name << delimiters << int(Split::UnitPerMessage) << 0;
-                }
-                QTest::addRow("%s, NAL unit per message", qPrintable(tag))
-                    << name << delimiters << int(Split::NalPerMessage) << 0;
-                for (const int block : {1, 7, 188, 4096}) {
-                    QTest::addRow("%s, %d-byte blocks", qPrintable(tag), block)
-                        << name << delimiters << int(Split::Blocks) << block;
+                for (const bool peek : {false, true}) {
+                    const QString tag =
+                        name + (delimiters ? QStringLiteral(" with AUD") : QStringLiteral(" no AUD")) +
+                        (peek ? QStringLiteral(", peeked after every piece") : QString());
+                    if (delimiters) {
+                        QTest::addRow("%s, unit per message", qPrintable(tag))
+                            << name << delimiters << int(Split::UnitPerMessage) << 0 << peek;
+                    }
+                    QTest::addRow("%s, NAL unit per message", qPrintable(tag))
+                        << name << delimiters << int(Split::NalPerMessage) << 0 << peek;
+                    // Peeking copies the pending bytes, so a peek after every byte would take quadratic time;
+                    // 7-byte blocks still put a cut at every offset of a start code somewhere in the stream.
+                    for (const int block : {1, 7, 188, 4096}) {
+                        if (peek && block == 1)
+                            continue;
+                        QTest::addRow("%s, %d-byte blocks", qPrintable(tag), block)
+                            << name << delimiters << int(Split::Blocks) << block << peek;
+                    }
                 }
             }
         }
@@ -107,6 +115,7 @@ private Q_SLOTS:
         QFETCH(bool, delimiters);
         QFETCH(int, split);
         QFETCH(int, block);
+        QFETCH(bool, peekEveryPiece);
         const QList<QByteArray> reference = media_fixture::unitsAtDelimiters(stream(name));
         QByteArray bytes = stream(name);
         QList<QByteArray> expected = reference;
@@ -116,15 +125,29 @@ private Q_SLOTS:
                 unit = withoutDelimiters(unit);
         }
         AccessUnitAssembler assembler;
+        // A unit handed out again replaces the one peeked before it: whatever was peeked, the units that
+        // stand are the stream's.
         QList<QByteArray> units;
-        for (const QByteArray &piece : cut(bytes, Split(split), block))
-            assembler.append(piece, [&units](AccessUnit &&unit) { units.append(unit.toByteArray()); });
+        auto take = [&units](const AccessUnit &unit) {
+            if (unit.isEmpty())
+                return;
+            if (unit.replacesPeeked())
+                units.removeLast();
+            units.append(unit.toByteArray());
+        };
+        for (const QByteArray &piece : cut(bytes, Split(split), block)) {
+            assembler.append(piece, [&take](AccessUnit &&unit) { take(unit); });
+            if (peekEveryPiece)
+                take(assembler.peekPending());
+        }
         QVERIFY(assembler.pendingHasPicture());
-        units.append(assembler.takePending().toByteArray()); // the end of the stream ends the last unit
+        take(assembler.peekPending()); // the end of the stream ends the last unit
         QCOMPARE(units.size(), expected.size());
         for (int i = 0; i < units.size(); ++i)
             QVERIFY2(units.at(i) == expected.at(i), qPrintable(QStringLiteral("unit %1 differs").arg(i)));
-        QCOMPARE(assembler.takeDroppedContinuation(), 0);
+        // Blocks cut from the stream begin units inside them; the other framings begin every unit in a
+        // message of its own.
+        QCOMPARE(assembler.unitBeganInsidePiece(), Split(split) == Split::Blocks);
     }
 
     void whatBeginsAUnit_data()
@@ -154,25 +177,43 @@ private Q_SLOTS:
         QCOMPARE(begins ? int(*begins) : -1, expected);
     }
 
-    void aUnitEndedEarlyDropsWhatContinuesIt()
+    void aPeekedUnitIsHandedOutAgainOnlyWhenItWentOn()
     {
         const QList<QByteArray> units = media_fixture::unitsAtDelimiters(stream(QStringLiteral("baseline")));
         AccessUnitAssembler assembler;
-        QList<QByteArray> out;
-        auto sink = [&out](AccessUnit &&unit) { out.append(unit.toByteArray()); };
-        const QByteArray second = units.at(1);
+        QList<AccessUnit> out;
+        auto sink = [&out](AccessUnit &&unit) { out.append(unit); };
         assembler.append(units.at(0), sink);
-        assembler.append(second.left(second.size() / 2), sink);
-        QCOMPARE(out.size(), 1);
-        QCOMPARE(assembler.takePending().toByteArray(),
-                 second.left(second.size() / 2));              // a quiet gap ended it
-        assembler.append(second.mid(second.size() / 2), sink); // but it went on
-        QVERIFY(!assembler.isAccumulating());
-        QCOMPARE(assembler.takeDroppedContinuation(), second.size() - second.size() / 2 - 4);
-        assembler.append(units.at(2), sink); // the next unit is found again
+        AccessUnit peeked = assembler.peekPending();
+        QCOMPARE(peeked.toByteArray(), units.at(0));
+        QVERIFY(!peeked.replacesPeeked());
+        QVERIFY(assembler.peekPending().isEmpty()); // nothing new since
+        // The next unit begins: the peeked one was whole and is not handed out again.
+        assembler.append(units.at(1), sink);
+        QVERIFY(out.isEmpty());
+        QCOMPARE(assembler.lastUnitSlices(), 1);
+        QCOMPARE(assembler.peekPending().toByteArray(), units.at(1));
+        // A unit whose first part was peeked goes on: once complete, it is handed out whole, replacing it.
+        const QByteArray third = units.at(2);
+        qsizetype half = third.size() / 2;
+        while (third.at(half - 1) == 0)
+            ++half;
+        assembler.append(third.left(half), sink);
+        QVERIFY(out.isEmpty());
+        QCOMPARE(assembler.peekPending().toByteArray(), third.left(half));
+        assembler.append(third.mid(half), sink);
         assembler.append(units.at(3), sink);
-        QCOMPARE(out.size(), 2);
-        QCOMPARE(out.at(1), units.at(2));
+        QCOMPARE(out.size(), 1);
+        QCOMPARE(out.at(0).toByteArray(), third);
+        QVERIFY(out.at(0).replacesPeeked());
+        // Bytes that end on a zero go on (a NAL unit's last byte holds its stop bit, so the zeros begin the
+        // next start code): nothing to peek yet.
+        assembler.append(units.at(4) + QByteArray(2, 0), sink);
+        QVERIFY(assembler.pendingHasPicture());
+        QVERIFY(assembler.peekPending().isEmpty());
+        assembler.append(units.at(5).mid(2), sink); // the rest of that start code, and the next unit
+        QCOMPARE(out.constLast().toByteArray(), units.at(4));
+        QVERIFY(!out.constLast().replacesPeeked());
     }
 
     void sequenceParameterSetsGiveThePictureSize_data()

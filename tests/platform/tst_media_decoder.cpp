@@ -145,6 +145,25 @@ private Q_SLOTS:
             QCOMPARE(held.at(i), copies.at(i));
     }
 
+    void aSteadyStreamWritesTwoPicturesInTurn()
+    {
+        // The surface holds the picture shown until the next one replaces it: the picture written next is the
+        // one freed last, still in the cache, not another of the pool.
+        auto decoder = H264Decoder::create(m_sps, m_pps);
+        QVERIFY(decoder);
+        QImage shown;
+        QSet<const uchar *> buffers;
+        for (const QByteArray &unit : m_units) {
+            const QByteArray input = media_fixture::lengthPrefixed(unit);
+            QImage picture;
+            decoder->decode(reinterpret_cast<const uint8_t *>(input.constData()), input.size(), &picture);
+            shown = picture;
+            picture = QImage();
+            buffers.insert(shown.constBits());
+        }
+        QCOMPARE(buffers.size(), 2);
+    }
+
     void surfaceGeometry_data()
     {
         QTest::addColumn<QSizeF>("picture");

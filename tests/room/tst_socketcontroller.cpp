@@ -2,6 +2,8 @@
 
 #include "platform/core/NotificationCenter.h"
 #include "platform/media/H264Decoder.h"
+#include "platform/sdk/FakeAnalyticsSdk.h"
+#include "services/TalkingDataManager.h"
 
 #include "MediaFixture.h"
 
@@ -54,6 +56,62 @@ private:
         }
     }
     static QByteArray hex(const char *text) { return QByteArray::fromHex(text); }
+    // Runs what the decoding thread has posted so far: a decoder failure reaches "switchCDN"'s observers
+    // through two queued calls (to the controller, then to each observer).
+    static void settle(SocketController &controller)
+    {
+        controller.waitForDecoder();
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+    }
+    // Every analytics report sent so far has reached the library (reports leave half a second after their
+    // call, in order) once a marker sent now has; the marker is taken off again.
+    static QList<FakeAnalyticsSdk::Event> reportsAfterMarker(FakeAnalyticsSdk &sdk)
+    {
+        TalkingDataManager::shareInstance().sendDecoderMessage(QStringLiteral("marker"));
+        QList<FakeAnalyticsSdk::Event> reports;
+        if (!QTest::qWaitFor(
+                [&] {
+                    reports = sdk.events();
+                    return !reports.isEmpty() && reports.constLast().name == QLatin1String("marker");
+                },
+                10000))
+            return {};
+        reports.removeLast();
+        return reports;
+    }
+
+    // How a server or relay may cut the stream into messages.
+    enum class Framing { WholeUnits, NalUnits, NalUnitsNoDelimiter, Blocks1000, Blocks4096 };
+    static QList<QList<QByteArray>> messagesOfUnits(const QByteArray &stream, Framing framing)
+    {
+        static const QByteArray delimiter = QByteArray::fromHex("0000000109");
+        QList<QList<QByteArray>> out;
+        for (QByteArray unit : media_fixture::unitsAtDelimiters(stream)) {
+            QList<QByteArray> messages;
+            switch (framing) {
+            case Framing::WholeUnits:
+                messages.append(unit);
+                break;
+            case Framing::NalUnitsNoDelimiter:
+                unit.remove(0, delimiter.size() + 1);
+                Q_FALLTHROUGH();
+            case Framing::NalUnits:
+                messages = messagesPerNalUnit(unit);
+                break;
+            case Framing::Blocks1000:
+            case Framing::Blocks4096: {
+                // Each unit in blocks from its start, as a relay forwards what the encoder sends at once.
+                const qsizetype block = framing == Framing::Blocks1000 ? 1000 : 4096;
+                for (qsizetype at = 0; at < unit.size(); at += block)
+                    messages.append(unit.mid(at, block));
+                break;
+            }
+            }
+            out.append(messages);
+        }
+        return out;
+    }
 
 private Q_SLOTS:
     void initTestCase()
@@ -79,6 +137,12 @@ private Q_SLOTS:
         m_streams.insert(QStringLiteral("high, B-frames, 60 fps, 4 slices"), media_fixture::encode(high));
         m_streams.insert(QStringLiteral("high, no AUD"), media_fixture::encode(noAud));
         m_streams.insert(QStringLiteral("size and profile change"), first + second);
+        // Plain pictures code small: the key picture after them is larger than any unit before it.
+        media_fixture::StreamSpec plain = baseline;
+        plain.source = QStringLiteral("color=c=gray");
+        plain.frames = 5;
+        m_streams.insert(QStringLiteral("key picture larger than every unit before"),
+                         media_fixture::encode(plain) + first);
         for (auto it = m_streams.cbegin(); it != m_streams.cend(); ++it) {
             const QSize size = it.key().startsWith(QLatin1String("size")) ? baseline.size : high.size;
             const QByteArray part = it.key().startsWith(QLatin1String("size")) ? first : it.value();
@@ -193,6 +257,15 @@ private Q_SLOTS:
         QVERIFY(!controller.isAccumulating()); // the endless unit was dropped with what followed it
         controller.receiveFrame(hex("0000000141aa"));
         QCOMPARE(controller.accumulatedBytes(), 6);
+        // A unit of the largest size is kept, and the frame that begins it first completes the unit before.
+        SocketController fresh;
+        fresh.receiveFrame(m_units.at(0));
+        QByteArray largest = m_units.at(1);
+        largest.append(QByteArray(SocketController::kMaxUnitBytes - largest.size(), char(0x5A)));
+        fresh.receiveFrame(largest);
+        QCOMPARE(fresh.accumulatedBytes(), SocketController::kMaxUnitBytes);
+        fresh.waitForDecoder();
+        QCOMPARE(fresh.decodedPictures(), quint64(1));
     }
 
     void keyUnitCreatesTheSessionLaterUnitsUseIt()
@@ -213,7 +286,7 @@ private Q_SLOTS:
         // The tenth unit waits for the next unit to start.
         QCOMPARE(fresh.decodedPictures(), quint64(9));
         fresh.receiveFrame(hex("0000000109f0"));
-        fresh.waitForDecoder();
+        settle(fresh);
         QCOMPARE(fresh.decodedPictures(), quint64(10));
         QCOMPARE(m_switchCdn, 0);
     }
@@ -230,12 +303,48 @@ private Q_SLOTS:
         SocketController controller;
         feed(controller, damaged);
         controller.receiveFrame(hex("0000000109f0")); // ends it
-        controller.waitForDecoder();
-        QTRY_COMPARE(m_switchCdn, 1);
-        QTest::qWait(20);
+        settle(controller);
         QCOMPARE(m_switchCdn, 1);
         QCOMPARE(controller.decodedPictures(), quint64(0));
         QVERIFY(controller.hasDecoderSession()); // bad data keeps the session; the room decides
+    }
+
+    void picturesTooLargeToDecodeFailTheSocket_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("4096x2304, the largest picture decoded") << QSize(4096, 2304) << false;
+        QTest::newRow("4112x2304, a macroblock column more") << QSize(4112, 2304) << true;
+    }
+    void picturesTooLargeToDecodeFailTheSocket()
+    {
+        QFETCH(QSize, size);
+        QFETCH(bool, refused);
+        // Every unit a key picture with its parameter sets: each one is refused anew.
+        const QList<QByteArray> units = media_fixture::annexBUnits(size, 3, 1);
+        QCOMPARE(units.size(), 3);
+        auto sdk = std::make_shared<FakeAnalyticsSdk>();
+        TalkingDataManager::shareInstance().setSdk(sdk);
+        reportsAfterMarker(*sdk); // reports of earlier tests
+        sdk->clear();
+        SocketController controller;
+        for (const QByteArray &unit : units)
+            controller.receiveFrame(unit);
+        controller.finishStream();
+        settle(controller);
+        QCOMPARE(controller.decodedPictures(), quint64(refused ? 0 : 3));
+        QCOMPARE(controller.hasDecoderSession(), !refused);
+        // A refused stream fails as damaged data does: the room shows the streams instead.
+        QCOMPARE(m_switchCdn, refused ? 1 : 0);
+        // Reported once, not once per picture.
+        const QList<FakeAnalyticsSdk::Event> reports = reportsAfterMarker(*sdk);
+        QCOMPARE(reports.size(), refused ? 1 : 0);
+        if (refused) {
+            QCOMPARE(reports.at(0).name, QStringLiteral("VTDecompressionSessionStatus"));
+            QCOMPARE(reports.at(0).parameters->value(QStringLiteral("status")).toString(),
+                     QString::number(H264Decoder::kStatusBadData));
+        }
+        TalkingDataManager::shareInstance().setSdk(nullptr);
     }
 
     void slowDecoderBacklogIsBounded()
@@ -270,7 +379,7 @@ private Q_SLOTS:
         controller.waitForDecoder();
         // The backlog is passed over up to the next key picture, which decodes with all after it.
         QCOMPARE(controller.decodedPictures(), quint64(1 + 10));
-        QCoreApplication::processEvents();
+        settle(controller);
         QCOMPARE(m_switchCdn, 0);
     }
 
@@ -280,9 +389,7 @@ private Q_SLOTS:
         for (int i = 0; i < 30; ++i)
             feed(controller, m_units.at(i));
         controller.receiveFrame(hex("0000000109f0")); // ends the 30th unit
-        controller.waitForDecoder();
-        QCoreApplication::processEvents();
-        QTest::qWait(50);
+        settle(controller);
         QCOMPARE(m_switchCdn, 0);
         QCOMPARE(controller.decodeFailAllowance(), 0);
         QVERIFY(controller.hasDecoderSession());
@@ -368,28 +475,132 @@ private Q_SLOTS:
         QCOMPARE(media_fixture::pictureDifference(controller.lastPicture(), reference.last()) <=
                      kMaxDifference,
                  true);
-        QTest::qWait(20);
+        settle(controller);
         QCOMPARE(m_switchCdn, 0);
     }
 
-    void aQuietGapEndsAPictureAtOnce()
+    void everyUnitIsDecodedOnceItsLastByteArrives_data()
+    {
+        QTest::addColumn<QString>("stream");
+        QTest::addColumn<int>("framing");
+        const QList<std::pair<const char *, Framing>> framings{
+            {"whole units", Framing::WholeUnits},
+            {"a NAL unit per message, delimiter first", Framing::NalUnits},
+            {"a NAL unit per message, no delimiter", Framing::NalUnitsNoDelimiter},
+            {"1000-byte blocks", Framing::Blocks1000},
+            {"4096-byte blocks", Framing::Blocks4096}};
+        for (const QString &stream : {QStringLiteral("key picture larger than every unit before"),
+                                      QStringLiteral("high, B-frames, 60 fps, 4 slices")}) {
+            for (const auto &[name, framing] : framings)
+                QTest::addRow("%s, %s", qPrintable(stream), name) << stream << int(framing);
+        }
+    }
+    void everyUnitIsDecodedOnceItsLastByteArrives()
+    {
+        QFETCH(QString, stream);
+        QFETCH(int, framing);
+        const QList<QList<QByteArray>> units = messagesOfUnits(m_streams.value(stream), Framing(framing));
+        const QList<QImage> &reference = m_references[stream];
+        QVERIFY(!units.isEmpty() && !reference.isEmpty());
+        SocketController controller;
+        // The first unit of a connection too, so twice.
+        for (int connection = 0; connection < 2; ++connection) {
+            controller.resetStream();
+            const quint64 before = controller.unitsDecoded();
+            for (int i = 0; i < units.size(); ++i) {
+                for (const QByteArray &message : units.at(i))
+                    controller.receiveFrame(message);
+                // Decoded without the next unit beginning: the bytes received end on a whole unit.
+                QTRY_COMPARE_WITH_TIMEOUT(controller.unitsDecoded(), before + quint64(i + 1), 5000);
+            }
+            controller.finishStream(); // the pictures held for reordering
+            settle(controller);
+        }
+        QCOMPARE(controller.decodedPictures(), quint64(2 * reference.size()));
+        QCOMPARE(controller.unitsSkipped(), quint64(0));
+        QVERIFY(media_fixture::pictureDifference(controller.lastPicture(), reference.last()) <=
+                kMaxDifference);
+        QCOMPARE(m_switchCdn, 0);
+    }
+
+    void aFrameAsLongAsACutOneWaitsForTheRestOfItsUnit()
     {
         SocketController controller;
-        // A key unit as one frame, then a smaller one: the second needs no next unit to be decoded.
-        controller.receiveFrame(m_units.at(0));
-        controller.receiveFrame(m_units.at(1));
+        // The key unit in 1000-byte blocks: its second block begins inside a NAL unit, so the first was cut.
+        feed(controller, m_units.at(0), 1000);
+        QTRY_COMPARE(controller.unitsDecoded(), quint64(1));
+        QByteArray unit = m_units.at(1);
+        unit.append(QByteArray::fromHex("000001") + m_units.at(2).mid(4)); // a unit of more than 1000 bytes
+        controller.receiveFrame(unit.left(1000));
+        // Any quiet-gap end would have run before a longer timer started after it.
+        QTimer later;
+        later.setTimerType(Qt::PreciseTimer);
+        later.setSingleShot(true);
+        QSignalSpy fired(&later, &QTimer::timeout);
+        later.start(SocketController::kQuietGapMs + 20);
+        QVERIFY(fired.wait(5000));
         controller.waitForDecoder();
-        QCOMPARE(controller.decodedPictures(), quint64(1));
+        QCOMPARE(controller.unitsDecoded(), quint64(1));
+        QCOMPARE(controller.accumulatedBytes(), 1000);
+    }
+
+    void aUnitThatGoesOnAfterAQuietGapIsDecodedWhole_data()
+    {
+        QTest::addColumn<int>("cutUnit");
+        QTest::addColumn<int>("decodedPictures");
+        QTest::addColumn<int>("skipped");
+        // A key picture decodes again, whole; a picture that refers to others cannot, so the pictures up to
+        // the next key picture are passed over (key pictures at 0 and 10 here).
+        QTest::newRow("key picture") << 0 << 12 << 0;
+        QTest::newRow("picture referring to others") << 4 << 4 + 2 << 1 + 5;
+    }
+    void aUnitThatGoesOnAfterAQuietGapIsDecodedWhole()
+    {
+        QFETCH(int, cutUnit);
+        QFETCH(int, decodedPictures);
+        QFETCH(int, skipped);
+        const QList<QByteArray> units =
+            media_fixture::unitsAtDelimiters(m_streams.value(QStringLiteral("baseline 30 fps"))).mid(0, 12);
+        const QList<QImage> &reference = m_references[QStringLiteral("baseline 30 fps")];
+        SocketController controller;
+        for (int i = 0; i < units.size(); ++i) {
+            const QByteArray unit = units.at(i);
+            if (i != cutUnit) {
+                controller.receiveFrame(unit);
+                continue;
+            }
+            // The server pauses inside the unit, longer than the quiet gap.
+            qsizetype cut = unit.size() / 2;
+            while (unit.at(cut - 1) == 0)
+                ++cut;
+            controller.receiveFrame(unit.left(cut));
+            // Every unit before it has been handed over, and its first part with them.
+            QTRY_COMPARE(controller.unitsDecoded() + controller.unitsSkipped(), quint64(i + 1));
+            controller.receiveFrame(unit.mid(cut));
+        }
+        controller.finishStream();
+        settle(controller);
+        QCOMPARE(controller.decodedPictures(), quint64(decodedPictures));
+        QCOMPARE(controller.unitsSkipped(), quint64(skipped));
+        QVERIFY(media_fixture::pictureDifference(controller.lastPicture(), reference.at(11)) <=
+                kMaxDifference);
+        // The part decoded failed, as a picture cut short does; that failure counts for nothing.
+        QCOMPARE(m_switchCdn, 0);
+    }
+
+    void damagedDataInAUnitDecodedAfterAQuietGapStillFallsBack()
+    {
+        QByteArray damaged = m_units.at(1);
+        for (qsizetype i = damaged.indexOf(hex("000001"), 5) + 8; i < damaged.size(); i += 3)
+            damaged[i] = char(0xA5);
+        SocketController controller;
+        controller.receiveFrame(m_units.at(0));
+        controller.receiveFrame(damaged);
         QTRY_COMPARE(controller.unitsDecoded(), quint64(2));
-        QCOMPARE(controller.decodedPictures(), quint64(2));
-        // Blocks as large as the largest frame may be cut from a longer unit: they wait for the next start.
-        const QByteArray third = m_units.at(2);
-        SocketController blocks;
-        blocks.receiveFrame(m_units.at(0));
-        blocks.receiveFrame(third + QByteArray(m_units.at(0).size() - third.size(), char(0)));
-        QTest::qWait(50);
-        blocks.waitForDecoder();
-        QCOMPARE(blocks.unitsDecoded(), quint64(1));
+        // Whether it was whole shows when the next unit begins: it was, so its failure stands.
+        controller.receiveFrame(m_units.at(2));
+        controller.waitForDecoder();
+        QTRY_COMPARE(m_switchCdn, 1);
     }
 
     void newParameterSetsRebuildTheSessionAtTheNextKeyPicture()
@@ -418,7 +629,7 @@ private Q_SLOTS:
         QCOMPARE(controller.decodedPictures(), quint64(5 + 2));
         QCOMPARE(controller.unitsSkipped(), quint64(2)); // the sets join the first picture after them
         QCOMPARE(controller.lastPicture().size(), QSize(176, 144));
-        QTest::qWait(20);
+        settle(controller);
         QCOMPARE(m_switchCdn, 0);
     }
 

@@ -24,6 +24,8 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include <sys/mman.h>
+
 using namespace clawplay;
 
 using Label = TalkingDataManager::Label;
@@ -412,8 +414,12 @@ int main(int argc, char *argv[])
             return 2;
         const QString death = app.arguments().value(3);
         if (death == QLatin1String("segv")) {
-            int *volatile nowhere = nullptr;
-            *nowhere = 1;
+            // A page that may not be touched: a real bad access, not one the undefined-behaviour
+            // checks of a sanitizer build stop first (as they do a store through a null pointer).
+            void *page = ::mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            if (page == MAP_FAILED)
+                return 3;
+            *static_cast<volatile int *>(page) = 1;
         } else if (death == QLatin1String("abort")) {
             std::abort();
         }

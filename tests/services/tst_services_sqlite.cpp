@@ -155,7 +155,9 @@ private Q_SLOTS:
             QCOMPARE(
                 statements,
                 QStringList(
-                    {QStringLiteral("CREATE TABLE streamlog_info(id INTEGER PRIMARY KEY AUTOINCREMENT, "
+                    {QStringLiteral(
+                         "CREATE TABLE purchase_buyer(orderId TEXT PRIMARY KEY, userId TEXT NOT NULL)"),
+                     QStringLiteral("CREATE TABLE streamlog_info(id INTEGER PRIMARY KEY AUTOINCREMENT, "
                                     "streamInfoMsg TEXT NOT NULL)"),
                      QStringLiteral("CREATE TABLE transaction_info(id INTEGER PRIMARY KEY AUTOINCREMENT, "
                                     "orderId TEXT NOT NULL, receipt TEXT NOT NULL, userId TEXT NOT NULL, "

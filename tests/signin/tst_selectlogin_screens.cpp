@@ -115,7 +115,7 @@ void SelectLoginScreensTest::withoutWeChatOnlyThePhoneForm()
              QStringLiteral("6-15位字符(至少一位为字母)"));
     saveScreenshot(m_window.get(), QStringLiteral("RegisterCtrl"));
 
-    // The stack's one back block pops registration, then closes the whole form.
+    // The back block of the screen on top pops registration; then the sign-in form's closes the form.
     loginNav->leftBtnEventBlock()();
     QTRY_COMPARE(Window::topViewController(), static_cast<ViewController *>(login));
     loginNav->leftBtnEventBlock()();

@@ -26,7 +26,8 @@ struct StreamSpec
     int bFrames = 0;
     int slices = 1;
     int keyInterval = 30;
-    bool delimiters = true; // an access unit delimiter opens every unit
+    bool delimiters = true;                      // an access unit delimiter opens every unit
+    QString source = QStringLiteral("testsrc2"); // the lavfi source: "color=c=gray" pictures code small
 };
 
 // The ffmpeg program's output for `arguments` (after the common ones); empty on failure.
@@ -52,7 +53,8 @@ inline QByteArray encode(const StreamSpec &spec, const QString &format = QString
     const bool bFrames = spec.bFrames > 0;
     return runFfmpeg(
         {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-         QStringLiteral("testsrc2=size=%1x%2:rate=%3")
+         QStringLiteral("%1=size=%2x%3:rate=%4")
+             .arg(spec.source)
              .arg(spec.size.width())
              .arg(spec.size.height())
              .arg(spec.fps),

@@ -10,6 +10,8 @@
 
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QThread>
 #include <QTimer>
 #include <QtTest>
@@ -95,6 +97,47 @@ private slots:
         clickAt(m_window.get(), QPoint(20, 300));
         QCOMPARE(m_screen->presses, 0);
         QVERIFY(!saveScreenshot(m_window.get(), QStringLiteral("LoadingOverlay")).isEmpty());
+    }
+
+    void overlayTakesTheKeysMeantForTheScreen_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::newRow("space") << int(Qt::Key_Space);
+        QTest::newRow("return") << int(Qt::Key_Return);
+        QTest::newRow("enter") << int(Qt::Key_Enter);
+    }
+    void overlayTakesTheKeysMeantForTheScreen()
+    {
+        // A tap on a button leaves the keyboard focus on it; a key while the overlay is up must not press
+        // it again, and something put on the window above the overlay still gets its keys.
+        QFETCH(int, key);
+        auto *button = new QPushButton(QStringLiteral("支付"), m_screen);
+        button->setGeometry(20, 300, 120, 40);
+        button->setDefault(true);
+        button->show();
+        int clicks = 0;
+        connect(button, &QPushButton::clicked, this, [&clicks] { ++clicks; });
+        clickAt(m_window.get(), QPoint(40, 320));
+        QCOMPARE(clicks, 1);
+        QTRY_VERIFY(button->hasFocus());
+
+        auto *access = LoadViewAccess::shareInstance();
+        access->showLoadingUI(m_window.get(), QStringLiteral("正在加载"));
+        QVERIFY(button->hasFocus());
+        QTest::keyClick(button, Qt::Key(key));
+        QCOMPARE(clicks, 1);
+        auto *above = new QLineEdit(m_window.get());
+        above->setGeometry(20, 100, 200, 30);
+        above->show();
+        above->setFocus();
+        QTest::keyClicks(above, QStringLiteral("ab"));
+        QCOMPARE(above->text(), QStringLiteral("ab"));
+        delete above;
+
+        access->removeLoadingUI();
+        button->setFocus();
+        QTest::keyClick(button, Qt::Key(key));
+        QCOMPARE(clicks, 2);
     }
 
     void secondShowReusesTheOverlay()

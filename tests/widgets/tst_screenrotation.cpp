@@ -7,9 +7,12 @@
 #include "widgets/ScreenRotationViewController.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QFileInfo>
 #include <QFontMetricsF>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QTest>
 #include <QtMath>
@@ -211,21 +214,38 @@ private slots:
         QCOMPARE(m_nav->viewControllers().size(), 1);
     }
 
-    void blocksBelongToTheStack()
+    void blocksFollowTheTopScreen_data()
     {
-        // R, then A with its bar and blocks, then B with its own; after B is popped, A's arrow runs B's
-        // block, which acts on the top screen: A.
-        auto popTop = [this](const QString &tag) {
-            return [this, tag]() {
-                m_taps << tag;
-                Window::topViewController()->navigationController()->popViewControllerAnimated(true);
+        QTest::addColumn<bool>("byKey"); // the back key (Esc) instead of a tap on the arrow
+        QTest::newRow("back arrow") << false;
+        QTest::newRow("back key") << true;
+    }
+    void blocksFollowTheTopScreen()
+    {
+        // R, then A with its bar and blocks, then B with its own. Each block pops its own screen and
+        // reaches it only through a guard, as most screens' blocks do: after B is popped, A's arrow must
+        // run A's block, not B's (whose screen is gone, so it would do nothing).
+        QFETCH(bool, byKey);
+        auto builder = [this](const QString &tag) {
+            return [this, tag](BarScreen *screen, ScreenRotationViewController *nav) {
+                nav->initVCNavigationBar(tag, nullptr, "右");
+                QPointer<BarScreen> guard(screen);
+                nav->setLeftBtnEventBlock([this, guard, tag]() {
+                    m_taps << tag;
+                    if (guard)
+                        guard->navigationController()->popViewControllerAnimated(true);
+                });
+                nav->setRightBtnEventBlock([this, guard, tag]() {
+                    if (guard)
+                        m_taps << tag + ".right";
+                });
             };
         };
-        auto builder = [popTop](const QString &tag) {
-            return [popTop, tag](BarScreen *, ScreenRotationViewController *nav) {
-                nav->initVCNavigationBar(tag, nullptr, nullptr);
-                nav->setLeftBtnEventBlock(popTop(tag));
-            };
+        auto back = [this, byKey]() {
+            if (byKey)
+                QTest::keyClick(m_window.get(), Qt::Key_Escape);
+            else
+                tapAt(QPoint(23, 41));
         };
         auto *root = new BarScreen;
         show(root);
@@ -239,14 +259,65 @@ private slots:
         // Each screen keeps its own bar.
         QCOMPARE(aBar->parentWidget(), a);
 
-        tapAt(QPoint(23, 41));
+        back();
         QCOMPARE(m_taps, QStringList{"B"});
         QCOMPARE(m_nav->topViewController(), a);
         QVERIFY(aBar->isVisible());
+        tapAt(QPoint(360, 30));
+        QCOMPARE(m_taps, QStringList({"B", "A.right"}));
 
-        tapAt(QPoint(23, 41));
-        QCOMPARE(m_taps, QStringList({"B", "B"}));
+        back();
+        QCOMPARE(m_taps, QStringList({"B", "A.right", "A"}));
         QCOMPARE(m_nav->topViewController(), root);
+        // The root set no blocks: its back key does nothing, and A's blocks went with A.
+        QVERIFY(!m_nav->leftBtnEventBlock());
+        QVERIFY(!m_nav->rightBtnEventBlock());
+        back();
+        QCOMPARE(m_taps, QStringList({"B", "A.right", "A"}));
+        QCOMPARE(m_nav->viewControllers().size(), 1);
+    }
+
+    void backKeyOnlyWhereTheArrowCanBeReached()
+    {
+        // The back key goes back whatever has the focus, but not while something covers the window, and a
+        // key held down goes back once.
+        auto builder = [this](const QString &tag) {
+            return [this, tag](BarScreen *screen, ScreenRotationViewController *nav) {
+                nav->initVCNavigationBar(tag, nullptr, nullptr);
+                auto *field = new QLineEdit(screen);
+                field->setObjectName(QStringLiteral("field"));
+                field->setGeometry(20, 100, 200, 30);
+                nav->setLeftBtnEventBlock([this, tag]() {
+                    m_taps << tag;
+                    Window::topViewController()->navigationController()->popViewControllerAnimated(false);
+                });
+            };
+        };
+        show(new BarScreen);
+        auto *a = new BarScreen(builder(QStringLiteral("A")));
+        m_nav->pushViewController(a, false);
+        auto *b = new BarScreen(builder(QStringLiteral("B")));
+        m_nav->pushViewController(b, false);
+        auto *field = b->findChild<QLineEdit *>(QStringLiteral("field"));
+        field->setFocus();
+        QTRY_VERIFY(field->hasFocus());
+
+        auto *cover = new QWidget(m_window.get());
+        cover->setGeometry(m_window->rect());
+        cover->show();
+        QTest::keyClick(field, Qt::Key_Escape);
+        QCOMPARE(m_taps, QStringList());
+        // A toast-like label that lets taps through covers nothing.
+        cover->setAttribute(Qt::WA_TransparentForMouseEvents);
+        QTest::keyClick(field, Qt::Key_Escape);
+        QCOMPARE(m_taps, QStringList{"B"});
+        delete cover;
+
+        QTest::keyPress(m_window.get(), Qt::Key_Escape);
+        QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier, QString(), true);
+        QApplication::sendEvent(m_window.get(), &repeat);
+        QTest::keyRelease(m_window.get(), Qt::Key_Escape);
+        QCOMPARE(m_taps, QStringList({"B", "A"}));
     }
 
     void blockMayReplaceBlocks()

@@ -113,7 +113,8 @@ void registerVideo(BackendServer &server)
 
     // Test controls. Body: {"target": "socket"|"stream", "action": ..., "machineId"?, "camera"?, ...}
     //   socket: "close", "stall" {ms}, "resume", "garbage" {frames}, "oversized" {bytes}, "noStartCodes",
-    //           "normal"
+    //           "declaredSize" {width, height} (units that declare pictures of that size, with no picture
+    //           data), "normal"
     //   stream: "close", "stall" {ms, burst}, "resume", "slow" {bytesPerSecond}
     //   "greeting": the greeting text of the newest video socket that sent one
     //   "claw" {machineId, x, y, drop, closed}: moves the claw the cameras show
@@ -184,6 +185,9 @@ void registerVideo(BackendServer &server)
                     s->sendGarbage(qMax(2, body.value(QStringLiteral("frames")).toInt()));
                 else if (action == QLatin1String("oversized"))
                     s->sendOversized(body.value(QStringLiteral("bytes")).toInteger());
+                else if (action == QLatin1String("declaredSize"))
+                    s->setDeclaredSize(QSize(body.value(QStringLiteral("width")).toInt(),
+                                             body.value(QStringLiteral("height")).toInt()));
                 else if (action == QLatin1String("noStartCodes"))
                     s->setMode(VideoSocketSession::Mode::NoStartCodes);
                 else if (action == QLatin1String("normal"))

@@ -68,6 +68,10 @@ void VideoSocketSession::sendUnit(const QByteArray &unit, quint64 frame)
         sendJunk();
         return;
     }
+    if (m_mode == Mode::DeclaredSize) {
+        m_socket->sendBinaryMessage(annexb::declaredPictureUnit(m_declaredSize));
+        return;
+    }
     if (!m_endMarker && m_nalUnitPerFrame) {
         // Each unit opens with a delimiter, as encoders write it for such relays.
         const QList<QByteArray> nals = annexb::splitNalUnits(unit);
@@ -167,6 +171,12 @@ void VideoSocketSession::setMode(Mode mode)
 {
     m_mode = mode;
     m_delimiterSent = false;
+}
+
+void VideoSocketSession::setDeclaredSize(QSize size)
+{
+    m_declaredSize = size;
+    setMode(Mode::DeclaredSize);
 }
 
 } // namespace backend

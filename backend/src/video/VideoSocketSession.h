@@ -24,7 +24,9 @@ class VideoSocketSession final : public QObject
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(VideoSocketSession)
 public:
-    enum class Mode { Normal, NoStartCodes };
+    // NoStartCodes: frames that never begin a unit. DeclaredSize: units that declare pictures of a given size
+    // and carry none (see setDeclaredSize).
+    enum class Mode { Normal, NoStartCodes, DeclaredSize };
 
     // Without `endMarker` a unit's frames are sent as the encoder made them (4-byte start code first) and
     // nothing follows a unit: the client then sees a unit end only when the next one begins.
@@ -44,6 +46,8 @@ public:
     void sendGarbage(int frames);
     void sendOversized(qint64 bytes); // one binary frame of that many bytes
     void setMode(Mode mode);
+    // From the next picture on, every unit declares pictures of `size` instead of the camera's.
+    void setDeclaredSize(QSize size);
     // Without an end marker: every NAL unit in a frame of its own (start code first), as some relays send.
     void setNalUnitPerFrame(bool perNalUnit) { m_nalUnitPerFrame = perNalUnit; }
 
@@ -64,6 +68,7 @@ private:
     QByteArray m_greeting;
     CameraFeed *m_feed = nullptr;
     Mode m_mode = Mode::Normal;
+    QSize m_declaredSize;
     bool m_delimiterSent = false;
     bool m_endMarker = true;
     bool m_nalUnitPerFrame = false;

@@ -9,9 +9,12 @@ namespace clawplay {
 
 Reachability &Reachability::instance()
 {
-    Q_ASSERT_X(isMainThread(), "Reachability::instance", "first use must be on the main thread");
-    // Lives for the whole process (never destroyed, so no reference to it can dangle).
-    static Reachability *reachability = new Reachability;
+    // Lives for the whole process (never destroyed, so no reference to it can dangle). It is created on
+    // the main thread, where it lives and reports; later uses may come from any thread.
+    static Reachability *reachability = [] {
+        Q_ASSERT_X(isMainThread(), "Reachability::instance", "first use must be on the main thread");
+        return new Reachability;
+    }();
     return *reachability;
 }
 

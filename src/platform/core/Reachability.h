@@ -10,7 +10,8 @@ namespace clawplay {
 // -1 not yet determined, 0 not reachable, 1 reachable over mobile data, 2 reachable over Wi-Fi (or wire).
 // Over QNetworkInformation's default backend when one loads; without one the status stays -1.
 //
-// Threads: main thread only; statusChanged is emitted there, once per report.
+// Threads: created by a first use on the main thread, and lives there; statusChanged is emitted there,
+// once per report. Its methods are for the main thread (tests may report from any thread).
 class Reachability final : public QObject
 {
     Q_OBJECT

@@ -74,6 +74,16 @@ void AccessUnitAssembler::append(const QByteArray &bytes, const UnitHandler &com
 {
     if (bytes.isEmpty())
         return;
+    // Where the piece begins in m_pending, as bytes are taken off the front.
+    qsizetype pieceAt = m_pending.size();
+    auto take = [this, &pieceAt](qsizetype count, AccessUnit *unit = nullptr) {
+        consume(count, unit);
+        pieceAt -= count;
+    };
+    auto unitBegins = [this, &pieceAt](qsizetype at) {
+        if (at != pieceAt)
+            m_unitBeganInsidePiece = true;
+    };
     m_pending.append(bytes);
     m_pieces.push_back(bytes);
     for (;;) {
@@ -92,6 +102,7 @@ void AccessUnitAssembler::append(const QByteArray &bytes, const UnitHandler &com
             ++header;
         ++header; // past the 01
         const std::optional<bool> begins = beginsUnit(base + header, m_pending.size() - header);
+        m_headerPending = !begins;
         if (!begins) {
             m_scan = start; // its header has not fully arrived
             break;
@@ -99,50 +110,53 @@ void AccessUnitAssembler::append(const QByteArray &bytes, const UnitHandler &com
         const int type = base[header] & 0x1F;
         if (m_skipping) {
             if (!*begins) {
-                if (m_endedEarly)
-                    m_droppedContinuation += header;
-                consume(header);
+                take(header);
                 m_scan = 0;
                 continue;
             }
-            if (m_endedEarly)
-                m_droppedContinuation += start;
-            consume(start);
+            unitBegins(start);
+            take(start);
             header -= start;
             m_skipping = false;
-            m_endedEarly = false;
             m_slices = 0;
         } else if (m_slices > 0 && *begins) {
             // The bytes before this start code are the whole pending unit.
             AccessUnit unit;
-            consume(start, &unit);
+            unitBegins(start);
+            take(start, &unit);
             header -= start;
             m_lastUnitSlices = std::exchange(m_slices, 0);
-            complete(std::move(unit));
+            const qsizetype peeked = std::exchange(m_peekedBytes, 0);
+            unit.m_replacesPeeked = peeked > 0;
+            if (unit.size() > peeked) // else it was handed out whole already
+                complete(std::move(unit));
         }
         if (isSlice(type))
             ++m_slices;
         m_scan = header;
     }
     if (m_skipping && m_pending.size() > kKeptWhileDropping) {
-        const qsizetype dropped = m_pending.size() - kKeptWhileDropping;
-        if (m_endedEarly)
-            m_droppedContinuation += dropped;
-        consume(dropped);
+        take(m_pending.size() - kKeptWhileDropping);
         m_scan = 0;
     }
 }
 
-AccessUnit AccessUnitAssembler::takePending()
+AccessUnit AccessUnitAssembler::peekPending()
 {
-    if (m_skipping)
+    // A NAL unit never ends on a zero byte (its last byte holds the stop bit): one that does goes on, or the
+    // zeros begin the next start code. Nor may the bytes end on a start code, or on a NAL unit whose header
+    // has not told yet whether it begins the next unit.
+    if (m_skipping || m_pending.size() == m_peekedBytes || m_pending.endsWith('\0') ||
+        m_pending.endsWith(QByteArrayView("\0\0\1", 3)) || m_headerPending)
         return {};
     AccessUnit unit;
-    consume(m_pending.size(), &unit);
-    m_scan = 0;
-    m_lastUnitSlices = std::exchange(m_slices, 0);
-    m_skipping = true;
-    m_endedEarly = true;
+    unit.m_replacesPeeked = m_peekedBytes > 0;
+    unit.m_offset = m_pieceOffset;
+    unit.m_size = m_pending.size();
+    unit.m_pieces.reserve(qsizetype(m_pieces.size()));
+    for (const QByteArray &piece : m_pieces)
+        unit.m_pieces.append(piece);
+    m_peekedBytes = m_pending.size();
     return unit;
 }
 
@@ -154,13 +168,15 @@ void AccessUnitAssembler::dropUntilNextUnit()
     m_scan = 0;
     m_slices = 0;
     m_skipping = true;
-    m_endedEarly = false;
+    m_peekedBytes = 0;
+    m_headerPending = false;
 }
 
 void AccessUnitAssembler::reset()
 {
     dropUntilNextUnit();
-    m_droppedContinuation = 0;
+    m_lastUnitSlices = 0;
+    m_unitBeganInsidePiece = false;
 }
 
 void AccessUnitAssembler::consume(qsizetype count, AccessUnit *unit)

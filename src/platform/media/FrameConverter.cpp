@@ -1,5 +1,7 @@
 #include "platform/media/FrameConverter.h"
 
+#include <algorithm>
+
 extern "C" {
 #include <libavutil/frame.h>
 #include <libavutil/pixfmt.h>
@@ -16,23 +18,21 @@ FrameConverter::~FrameConverter()
 QImage &FrameConverter::freeImage(int width, int height)
 {
     // An image of the pool that only the pool holds may be overwritten; others are still on screen.
+    std::size_t best = m_pool.size();
     for (std::size_t i = 0; i < m_pool.size(); ++i) {
-        QImage &image = m_pool[(m_next + i) % m_pool.size()];
-        if (image.isNull() || image.width() != width || image.height() != height) {
-            image = QImage(width, height, QImage::Format_RGB32);
-            m_next = (m_next + i + 1) % m_pool.size();
-            return image;
-        }
-        if (image.isDetached()) {
-            m_next = (m_next + i + 1) % m_pool.size();
-            return image;
-        }
+        const QImage &image = m_pool[i];
+        if (image.isNull() || image.width() != width || image.height() != height || !image.isDetached())
+            continue;
+        if (best == m_pool.size() || m_lastUse[i] > m_lastUse[best])
+            best = i;
     }
-    // Every pooled picture is still held elsewhere: replace the oldest slot with a fresh one.
-    QImage &image = m_pool[m_next];
-    image = QImage(width, height, QImage::Format_RGB32);
-    m_next = (m_next + 1) % m_pool.size();
-    return image;
+    if (best == m_pool.size()) {
+        // None free: a new picture in the slot used longest ago (whoever still holds the old one keeps it).
+        best = std::size_t(std::min_element(m_lastUse.begin(), m_lastUse.end()) - m_lastUse.begin());
+        m_pool[best] = QImage(width, height, QImage::Format_RGB32);
+    }
+    m_lastUse[best] = ++m_conversions;
+    return m_pool[best];
 }
 
 QImage FrameConverter::convert(const AVFrame *frame)

@@ -11,7 +11,9 @@ namespace clawplay {
 
 // Converts decoded frames into RGB32 QImages with swscale, once per frame, on the decoding thread.
 // Images are taken from a small pool and reused once nobody else holds them, so a steady stream allocates
-// no new picture buffers; a picture still shown by a surface is never written to.
+// no new picture buffers; a picture still shown by a surface is never written to. Of the free ones, the one
+// written last is taken: its memory is the likeliest to be in the cache still, so a steady stream alternates
+// between two pictures (the one shown and the one written) rather than going round the whole pool.
 class FrameConverter final
 {
 public:
@@ -32,7 +34,8 @@ private:
     int m_srcFormat = -1;
     int m_srcRange = -1;
     std::array<QImage, 4> m_pool;
-    std::size_t m_next = 0;
+    std::array<quint64, 4> m_lastUse{}; // when each was last handed out, counted in conversions
+    quint64 m_conversions = 0;
 };
 
 } // namespace clawplay

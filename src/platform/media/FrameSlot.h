@@ -21,6 +21,13 @@ public:
         m_full = true;
         return wasEmpty;
     }
+    // Drops the pending picture: the producer replaces it anyway, and may write the next picture into its
+    // memory instead of another buffer. The consumer's wake-up, if one was asked for, still comes.
+    void discardPending()
+    {
+        QMutexLocker locker(&m_mutex);
+        m_picture = QImage();
+    }
     // Takes the pending picture (null when none) and its generation.
     QImage take(quint64 *generation = nullptr)
     {

@@ -34,6 +34,63 @@ NavigationController::~NavigationController() = default;
 void NavigationController::purgeStack()
 {
     m_stack.removeAll(QPointer<ViewController>());
+    m_barActions.removeIf(
+        [this](const BarActions &entry) { return !entry.screen || !m_stack.contains(entry.screen); });
+}
+
+NavigationController::BarActions &NavigationController::barActionsOf(ViewController *screen)
+{
+    purgeStack();
+    for (BarActions &entry : m_barActions) {
+        if (entry.screen == screen)
+            return entry;
+    }
+    m_barActions.append({screen, {}, {}});
+    return m_barActions.last();
+}
+
+const NavigationController::BarActions *NavigationController::barActionsOfTop() const
+{
+    ViewController *top = topViewController();
+    for (const BarActions &entry : m_barActions) {
+        if (top && entry.screen == top)
+            return &entry;
+    }
+    return nullptr;
+}
+
+void NavigationController::setBackAction(ViewController *screen, std::function<void()> action)
+{
+    if (screen && m_stack.contains(screen))
+        barActionsOf(screen).back = std::move(action);
+}
+
+void NavigationController::setRightBarAction(ViewController *screen, std::function<void()> action)
+{
+    if (screen && m_stack.contains(screen))
+        barActionsOf(screen).right = std::move(action);
+}
+
+std::function<void()> NavigationController::backAction() const
+{
+    const BarActions *actions = barActionsOfTop();
+    return actions ? actions->back : std::function<void()>();
+}
+
+std::function<void()> NavigationController::rightBarAction() const
+{
+    const BarActions *actions = barActionsOfTop();
+    return actions ? actions->right : std::function<void()>();
+}
+
+bool NavigationController::goBack()
+{
+    // A copy: the action pops its screen, which drops the entry that holds it.
+    const std::function<void()> action = backAction();
+    if (!action)
+        return false;
+    action();
+    return true;
 }
 
 QList<ViewController *> NavigationController::viewControllers() const
@@ -128,6 +185,7 @@ QList<ViewController *> NavigationController::popToViewController(ViewController
     QList<ViewController *> removed;
     while (m_stack.size() > index + 1)
         removed.prepend(m_stack.takeLast());
+    purgeStack();
     transition(from, viewController, animated, Direction::Backward, removed);
     return removed;
 }
@@ -158,6 +216,7 @@ void NavigationController::setViewControllers(const QList<ViewController *> &vie
         vc->setGeometry(rect());
         m_stack.append(vc);
     }
+    purgeStack();
     ViewController *to = topViewController();
     if (from == to) {
         // The top stays; the screens beneath it are hidden, the removed ones go.

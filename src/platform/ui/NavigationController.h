@@ -2,11 +2,16 @@
 
 #include "platform/ui/ViewController.h"
 
+#include <functional>
+
 namespace clawplay {
 
 // A stack of screens; the top one fills the controller and is the only one shown. It draws no bar of its
 // own (screens draw their bars themselves), so the navigation-bar flag is only kept.
 // The stack owns its screens: a screen taken off the stack is deleted once it has left the screen.
+// Each screen's bar actions (its back action and the right side's) are kept with the screen: the bar
+// always acts for the screen on top, so when a screen is popped the one beneath it gets its own actions
+// back, and no action of a screen that is gone is ever run. The back key (Esc) runs the back action.
 class NavigationController : public ViewController
 {
     Q_OBJECT
@@ -29,6 +34,15 @@ public:
     // The presented controller when there is one, else the top screen.
     ViewController *visibleViewController() const;
 
+    // The bar actions of `screen`, a screen of this stack; they go with it when it leaves the stack.
+    void setBackAction(ViewController *screen, std::function<void()> action);
+    void setRightBarAction(ViewController *screen, std::function<void()> action);
+    // The actions of the screen on top (empty when it set none).
+    std::function<void()> backAction() const;
+    std::function<void()> rightBarAction() const;
+    // Runs the top screen's back action; false when it has none.
+    bool goBack();
+
     bool isNavigationBarHidden() const { return m_navigationBarHidden; }
     void setNavigationBarHidden(bool hidden, bool animated = false);
 
@@ -41,8 +55,18 @@ private:
     void transition(ViewController *from, ViewController *to, bool animated, Direction direction,
                     const QList<ViewController *> &removed);
     void purgeStack();
+    struct BarActions
+    {
+        QPointer<ViewController> screen;
+        std::function<void()> back;
+        std::function<void()> right;
+    };
+    BarActions &barActionsOf(ViewController *screen);
+    const BarActions *barActionsOfTop() const;
 
     QList<QPointer<ViewController>> m_stack;
+    // One entry per screen that set an action; entries of screens that left the stack are dropped.
+    QList<BarActions> m_barActions;
     bool m_navigationBarHidden = false;
 };
 

@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QChildEvent>
+#include <QKeyEvent>
 #include <QResizeEvent>
 
 namespace clawplay {
@@ -52,10 +53,13 @@ Window::Window(QWidget *parent) : QWidget(parent)
     currentWindow() = this;
     // Text inputs of every screen raise the keyboard from now on.
     Keyboard::instance();
+    // The back key, whichever widget of the window has the focus (see backKeyPressed).
+    qApp->installEventFilter(this);
 }
 
 Window::~Window()
 {
+    qApp->removeEventFilter(this);
     // The root goes first, while the window is whole; it takes its presented screens with it.
     delete m_rootViewController.data();
 }
@@ -167,8 +171,42 @@ void Window::childEvent(QChildEvent *event)
     }
 }
 
+bool Window::isCoveredByOverlay() const
+{
+    for (QObject *child : children()) {
+        auto *widget = qobject_cast<QWidget *>(child);
+        if (!widget || widget == m_screenLayer || !widget->isVisible() ||
+            widget->testAttribute(Qt::WA_TransparentForMouseEvents))
+            continue;
+        if (widget->geometry().contains(rect()))
+            return true;
+    }
+    return false;
+}
+
+bool Window::backKeyPressed(QObject *watched, QKeyEvent *event)
+{
+    auto *widget = qobject_cast<QWidget *>(watched);
+    if (event->key() != Qt::Key_Escape || event->modifiers() != Qt::NoModifier || !widget ||
+        widget->window() != this)
+        return false;
+    // Under an alert, a sheet, a mask or the loading overlay the screen's bar cannot be reached either.
+    if (isCoveredByOverlay())
+        return false;
+    // A held key goes back once, not screen after screen.
+    if (event->isAutoRepeat())
+        return true;
+    ViewController *top = topViewController();
+    NavigationController *navigation = top ? top->navigationController() : nullptr;
+    return navigation && navigation->goBack();
+}
+
 bool Window::eventFilter(QObject *watched, QEvent *event)
 {
+    // The back key does what the back arrow of the screen on top does. It is taken before the focused
+    // widget sees it, so a text input or a button with the focus does not keep it from going back.
+    if (event->type() == QEvent::KeyPress && backKeyPressed(watched, static_cast<QKeyEvent *>(event)))
+        return true;
     // A sheet, alert or picker on the window that goes away with the focus would have Qt hand the focus to
     // the next widget in the chain, often a field of the screen beneath, raising the keyboard on its own,
     // which no phone does. The window takes the focus back instead.

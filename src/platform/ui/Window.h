@@ -3,6 +3,8 @@
 #include <QPointer>
 #include <QWidget>
 
+class QKeyEvent;
+
 namespace clawplay {
 
 class ViewController;
@@ -47,6 +49,11 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // Whether something on the window above the screens (an alert, a mask, the loading overlay) covers
+    // all of it.
+    bool isCoveredByOverlay() const;
+    bool backKeyPressed(QObject *watched, QKeyEvent *event);
+
     QWidget *m_screenLayer = nullptr;
     QPointer<ViewController> m_rootViewController;
 };
