@@ -6,9 +6,11 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -290,6 +292,35 @@ private Q_SLOTS:
         buyCoins(600);
         QVERIFY(killAndRestart());
         QCOMPARE(coins(), 160);
+    }
+
+    void testBackEndsKeepTheirStatesApart()
+    {
+        // Suites run many at once, and a back-end may be asked to keep its state in the data folder: each
+        // test's back-end has a folder of its own, so none is refused the database or sees another's
+        // state, and the user's data folder (here one of the suite's) stays untouched.
+        const QString userData = m_dir.filePath(QStringLiteral("user-data"));
+        const QByteArray before = qgetenv("XDG_DATA_HOME");
+        qputenv("XDG_DATA_HOME", userData.toUtf8());
+        const auto restore = qScopeGuard([&before] {
+            if (before.isNull())
+                qunsetenv("XDG_DATA_HOME");
+            else
+                qputenv("XDG_DATA_HOME", before);
+        });
+        BackendProcess first;
+        BackendProcess second;
+        first.setExtraArguments({QStringLiteral("--keep-state")});
+        second.setExtraArguments({QStringLiteral("--keep-state")});
+        QVERIFY(first.start());
+        QVERIFY(second.start());
+        first.setState({{"probe", "first"}});
+        QVERIFY(!second.state().contains("probe"));
+        // Kept all the same: the same back-end started again finds it.
+        first.kill();
+        QVERIFY(first.start());
+        QCOMPARE(first.state().value("probe").toString(), QStringLiteral("first"));
+        QVERIFY(!QFileInfo::exists(userData));
     }
 
     void aDatabaseInUseOrNotOursIsLeftAlone()

@@ -40,6 +40,9 @@ bool BackendProcess::launch(const QStringList &arguments)
     // instead of staying behind on its ports.
     m_process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
 #endif
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), m_dataHome.path());
+    m_process.setProcessEnvironment(environment);
     m_process.start(QStringLiteral(CLAWPLAY_BACKEND_EXE), arguments);
     if (!m_process.waitForStarted(10000))
         return false;
