@@ -188,6 +188,11 @@ Fault Fault::fromJson(const QJsonObject &o)
         f.body = body.isString() ? body.toString().toUtf8()
                                  : QJsonDocument(body.toObject()).toJson(QJsonDocument::Compact);
     }
+    // At most 64 MiB: enough to go past any limit of the client, and never a danger to the test machine.
+    const qint64 bodyBytes = qint64(o.value(QStringLiteral("bodyBytes")).toDouble());
+    f.bodyBytes = qBound<qint64>(0, bodyBytes, qint64(64) << 20);
+    if (o.contains(QStringLiteral("declaredLength")))
+        f.declaredLength = qint64(o.value(QStringLiteral("declaredLength")).toDouble());
     f.times = o.value(QStringLiteral("times")).toInt(-1);
     return f;
 }
@@ -378,14 +383,22 @@ void BackendServer::endSession(const QString &userId)
     m_state.insert(QStringLiteral("sessions"), sessions);
 }
 
-void BackendServer::writeReply(QTcpSocket *socket, const Reply &reply)
+void BackendServer::writeReply(QTcpSocket *socket, const Reply &reply,
+                               std::optional<qint64> declaredLength)
 {
     if (!socket || socket->state() != QAbstractSocket::ConnectedState)
         return;
     QByteArray head = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reasonPhrase(reply.status) + "\r\n";
     if (!reply.contentType.isEmpty())
         head += "Content-Type: " + reply.contentType + "\r\n";
-    head += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
+    const qint64 length = declaredLength.value_or(reply.body.size());
+    if (length < 0) {
+        head += "Connection: close\r\n\r\n";
+        socket->write(head + reply.body);
+        socket->disconnectFromHost();
+        return;
+    }
+    head += "Content-Length: " + QByteArray::number(length) + "\r\n";
     head += "Connection: keep-alive\r\n\r\n";
     socket->write(head + reply.body);
 }
@@ -439,7 +452,7 @@ void BackendServer::dispatch(const Request &request, QTcpSocket *socket)
     // A reply put in place of the path's own is all the peer learns of its request: the path's handler
     // does not run, so the state changes nothing the peer was not told of (a sign-in reply that names a
     // session must not be undone by the session the real sign-in would have opened).
-    const bool replaced = fault && (fault->badJson || !fault->body.isEmpty());
+    const bool replaced = fault && (fault->badJson || !fault->body.isEmpty() || fault->bodyBytes > 0);
     Reply reply = replaced ? Reply::ok() : answer(request);
     // Stored before the peer hears of it: a killed back-end never forgets what it answered.
     saveState();
@@ -456,18 +469,21 @@ void BackendServer::dispatch(const Request &request, QTcpSocket *socket)
             reply.body = "<html><body>this is not json";
         if (!fault->body.isEmpty())
             reply.body = fault->body;
+        if (fault->bodyBytes > 0) // "[0", blanks, "]": JSON however long
+            reply.body = "[0" + QByteArray(qMax<qint64>(0, fault->bodyBytes - 3), ' ') + ']';
         if (!fault->contentType.isEmpty())
             reply.contentType = fault->contentType;
     }
+    const std::optional<qint64> declaredLength = fault ? fault->declaredLength : std::nullopt;
     if (fault && fault->delayMs > 0) {
         QPointer<QTcpSocket> guard(socket);
-        QTimer::singleShot(fault->delayMs, this, [this, guard, reply, path] {
-            writeReply(guard, reply);
+        QTimer::singleShot(fault->delayMs, this, [this, guard, reply, path, declaredLength] {
+            writeReply(guard, reply, declaredLength);
             Q_EMIT requestHandled(path);
         });
         return;
     }
-    writeReply(socket, reply);
+    writeReply(socket, reply, declaredLength);
     Q_EMIT requestHandled(path);
 }
 

@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 
 class QTcpServer;
 class QTcpSocket;
@@ -61,16 +62,20 @@ struct Reply
 };
 
 // A fault injected by a test on one path: applied to the next `times` requests (-1: until cleared). A fault
-// with `badJson` or `body` answers in place of the path's handler, which then does not run.
+// with `badJson`, `body` or `bodyBytes` answers in place of the path's handler, which then does not run.
 struct Fault
 {
-    int delayMs = 0;        // answer only after this long
-    int status = 0;         // answer with this HTTP status instead
-    bool badJson = false;   // answer with a body that is not JSON
-    bool drop = false;      // close the connection without an answer
-    bool dropAfter = false; // handle the request, then close the connection without an answer
-    QByteArray contentType; // answer with this content type instead
-    QByteArray body;        // answer with this body instead
+    int delayMs = 0;          // answer only after this long
+    int status = 0;           // answer with this HTTP status instead
+    bool badJson = false;     // answer with a body that is not JSON
+    bool drop = false;        // close the connection without an answer
+    bool dropAfter = false;   // handle the request, then close the connection without an answer
+    QByteArray contentType;   // answer with this content type instead
+    QByteArray body;          // answer with this body instead
+    qint64 bodyBytes = 0;     // answer with a JSON body of this many bytes instead (mostly blanks)
+    // The length the head declares instead (-1: none, the body then ends with the connection); one
+    // above the body's leaves the peer waiting for the rest.
+    std::optional<qint64> declaredLength;
     int times = -1;
 
     static Fault fromJson(const QJsonObject &object);
@@ -156,7 +161,9 @@ public:
     static QString imagePrefix() { return QStringLiteral("/images/"); }
     static QString socketPrefix() { return QStringLiteral("/ws/"); }
     static QString payPrefix() { return QStringLiteral("/pay/"); }
-    static void writeReply(QTcpSocket *socket, const Reply &reply);
+    // `declaredLength`: see Fault.
+    static void writeReply(QTcpSocket *socket, const Reply &reply,
+                           std::optional<qint64> declaredLength = std::nullopt);
 
 Q_SIGNALS:
     void requestHandled(const QString &path);

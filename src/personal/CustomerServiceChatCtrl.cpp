@@ -24,7 +24,6 @@
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -130,6 +129,14 @@ void CustomerServiceChatCtrl::viewDidLoad()
     m_listLayout->setSpacing(10);
     m_listLayout->addStretch(1);
     m_listView->setWidget(m_listContent);
+    // A new row is laid out only after it was added (its height comes from the wrapped text, a pass or two
+    // later), so the list follows its end whenever its length changes until the player scrolls it.
+    QScrollBar *scroll = m_listView->verticalScrollBar();
+    connect(scroll, &QScrollBar::rangeChanged, this, [this](int, int maximum) {
+        if (m_followEnd)
+            m_listView->verticalScrollBar()->setValue(maximum);
+    });
+    connect(scroll, &QScrollBar::actionTriggered, this, [this] { m_followEnd = false; });
 
     auto *bar = new QWidget(this);
     bar->setObjectName(QStringLiteral("inputBar"));
@@ -296,12 +303,8 @@ void CustomerServiceChatCtrl::addRow(const RowInfo &info, QWidget *view)
 
 void CustomerServiceChatCtrl::scrollToEnd()
 {
-    // After the layout has placed the new row.
-    QPointer<QScrollArea> list(m_listView);
-    QTimer::singleShot(0, m_listView, [list] {
-        if (list)
-            list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
-    });
+    m_followEnd = true;
+    m_listView->verticalScrollBar()->setValue(m_listView->verticalScrollBar()->maximum());
 }
 
 void CustomerServiceChatCtrl::clearRows()

@@ -81,4 +81,5 @@ private:
     QList<QWidget *> m_rowViews;
     qint64 m_lastTimeRow = -1;
     bool m_hasTimeRow = false;
+    bool m_followEnd = false; // the list keeps its end in view as it grows
 };

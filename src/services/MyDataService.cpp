@@ -34,6 +34,8 @@ namespace {
 const QString kDefaultChannel = QStringLiteral("appstore");
 // Set on a reply that we abort ourselves, so that an abort by the transfer time-out can be told apart.
 constexpr const char *kAbortedByClient = "clawplayAbortedByClient";
+// Set on a reply given up because its body is larger than the client takes.
+constexpr const char *kTooLarge = "clawplayReplyTooLarge";
 
 enum class Flavour { Main, PayChannel, PlainGet };
 
@@ -151,6 +153,12 @@ Outcome evaluate(QNetworkReply *reply)
     HttpError &error = outcome.error;
     error.networkError = reply->error();
     error.httpStatus = status;
+    if (reply->property(kTooLarge).toBool()) {
+        error.kind = HttpError::Kind::TooLarge;
+        error.description =
+            QStringLiteral("The reply is larger than %1 bytes.").arg(MyDataService::kMaxReplyBytes);
+        return outcome;
+    }
 
     const bool httpLevel = status != 0 && (status < 200 || status > 299);
     if (reply->error() != QNetworkReply::NoError && !httpLevel) {
@@ -278,6 +286,27 @@ QNetworkReply *postOnce(QNetworkAccessManager *manager, QNetworkRequest request,
     return reply;
 }
 
+// Gives the reply up as soon as its body is known to be too large: from the declared length, else from
+// what has come. The read buffer holds the network layer back once it is full, so a body without a
+// declared length cannot pile up beyond the limit either.
+void limitBody(QNetworkReply *reply)
+{
+    reply->setReadBufferSize(MyDataService::kMaxReplyBytes + 1);
+    const auto check = [reply] {
+        if (reply->property(kTooLarge).toBool())
+            return;
+        const QVariant declared = reply->header(QNetworkRequest::ContentLengthHeader);
+        if ((declared.isValid() && declared.toLongLong() > MyDataService::kMaxReplyBytes) ||
+            reply->bytesAvailable() > MyDataService::kMaxReplyBytes) {
+            reply->setProperty(kTooLarge, true);
+            reply->setProperty(kAbortedByClient, true);
+            reply->abort();
+        }
+    };
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, check);
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, check);
+}
+
 void startSend(const std::shared_ptr<Call> &call);
 
 // The failure being handed to a caller on this thread, for failureText().
@@ -371,6 +400,7 @@ void startSend(const std::shared_ptr<Call> &call)
             addSend(call->url);
         reply = postOnce(manager, request, QJsonDocument(call->params).toJson(QJsonDocument::Compact));
     }
+    limitBody(reply);
     QObject::connect(reply, &QNetworkReply::finished, reply, [reply, call, jsonPost] {
         reply->deleteLater();
         const Outcome outcome = evaluate(reply);

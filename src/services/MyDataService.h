@@ -25,6 +25,7 @@ struct HttpError
         ContentType, // a content type the client does not accept
         BadJson,     // a body that is not JSON
         Unsupported, // a method the client does not send
+        TooLarge,    // a body above MyDataService::kMaxReplyBytes (given up before it was read)
     };
     Kind kind = Kind::Network;
     QNetworkReply::NetworkError networkError = QNetworkReply::NoError;
@@ -33,8 +34,11 @@ struct HttpError
 
     bool isTimeout() const { return kind == Kind::TimedOut; }
     // The server answered, but with nothing the client can read (another content type, a body that is
-    // not JSON or nested too deep): not the network's fault.
-    bool isUnreadableReply() const { return kind == Kind::ContentType || kind == Kind::BadJson; }
+    // not JSON, nested too deep or too large): not the network's fault.
+    bool isUnreadableReply() const
+    {
+        return kind == Kind::ContentType || kind == Kind::BadJson || kind == Kind::TooLarge;
+    }
 };
 
 // The client's one HTTP client: every call to the back-end, the pay server and WeChat's token endpoint.
@@ -83,6 +87,9 @@ public:
     static int timeoutMs();
     static constexpr double kDefaultTimeoutSeconds = 3.0;
     static constexpr int kMaxSends = 3;
+    // A reply body is kilobytes (lists come in pages): a larger one, declared or received, ends its
+    // request at once as unreadable, and no more of it is kept than this and one network read.
+    static constexpr qint64 kMaxReplyBytes = 4 * 1024 * 1024;
 
     // The number of JSON POST sends of a URL since its entry was last cleared (0 when none).
     static int sendCount(const QString &url);

@@ -13,7 +13,6 @@
 #include "personal/StaticTableView.h"
 #include "platform/ui/Animations.h"
 #include "platform/ui/NavigationController.h"
-#include "platform/ui/ScreenRegistry.h"
 #include "platform/ui/Window.h"
 #include "wallet/ChangeCoinsCtrl.h"
 #include "wallet/MyScoreCtrl.h"
@@ -170,10 +169,6 @@ private Q_SLOTS:
         QFETCH(QString, target);
         QFETCH(QStringList, deeper);
         QFETCH(bool, byKey);
-        if (way == QLatin1String("name") && target == QLatin1String("ChangeCoinsCtrl") &&
-            !ScreenRegistry::instance().contains(target))
-            QEXPECT_FAIL("", "the screen registry does not know ChangeCoinsCtrl yet (the lobby's mend)",
-                         Abort);
 
         // The screens passed, the lobby first; each step adds the screen it showed.
         QList<QPointer<ViewController>> trail{QPointer<ViewController>(m_lobby.data())};

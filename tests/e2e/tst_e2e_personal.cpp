@@ -97,6 +97,19 @@ bool onScreen(const QWidget *widget)
                    top->parentWidget() == widget->parentWidget());
 }
 
+// All of `widget` lies inside the window and the part of the screen its scroll area shows.
+bool wholeOnScreen(const QWidget *widget)
+{
+    if (!onScreen(widget))
+        return false;
+    const QRect shown = LaunchHarness::rectInWindow(widget);
+    for (const QWidget *parent = widget->parentWidget(); parent; parent = parent->parentWidget()) {
+        if (!LaunchHarness::rectInWindow(parent).contains(shown))
+            return false;
+    }
+    return true;
+}
+
 void tap(const QWidget *widget)
 {
     if (!onScreen(widget) && widget)
@@ -426,8 +439,8 @@ void E2EPersonalTest::chatWithTheRobot()
     QVERIFY(answer.text.contains(QStringLiteral("充值")));
     QVERIFY(answer.avatarUrl.startsWith(QLatin1String("http://127.0.0.1")));
     QVERIFY(chat->inputField()->text().isEmpty());
-    // The list scrolls to its end once the new rows are laid out: the player sees the answer.
-    QTRY_VERIFY(onScreen(chat->rowViews().last()));
+    // The list scrolls to its end once the new rows are laid out: the player sees the whole answer.
+    QTRY_VERIFY(wholeOnScreen(chat->rowViews().last()));
     saveScreenshot(window(), QStringLiteral("CustomerServiceChatCtrl"));
 
     // A line without spaces wraps inside its bubble: all of it shows, and nothing runs off the screen.
@@ -447,9 +460,11 @@ void E2EPersonalTest::chatWithTheRobot()
                                 .arg(lines)
                                 .arg(drawnTextLines(bubble, bubble->rect().adjusted(12, 0, -12, 0), true))));
     saveScreenshot(window(), QStringLiteral("CustomerServiceChatCtrl_longLine"));
-    // The robot answers that line too.
+    // The robot answers that line too, and the list, longer than the screen now, follows to the answer.
     QTRY_VERIFY_WITH_TIMEOUT(!chat->rows().last().sent && chat->rows().at(chat->rows().size() - 2).sent,
                              10000);
+    QVERIFY(chat->listView()->widget()->height() > chat->listView()->viewport()->height());
+    QTRY_VERIFY(wholeOnScreen(chat->rowViews().last()));
 
     // The answer raised the marker of the personal page beneath.
     QTRY_VERIFY(page->redDot()->isVisibleTo(page));

@@ -7,7 +7,6 @@
 
 #include "Screenshots.h"
 
-#include "platform/core/AppState.h"
 #include "platform/sdk/AlipayApi.h"
 #include "platform/sdk/AlipayDesktop.h"
 #include "platform/sdk/AlipayFake.h"
@@ -144,11 +143,7 @@ private Q_SLOTS:
         QTRY_COMPARE(LaunchHarness::alertTexts(), QStringList{alert});
         QTRY_COMPARE(walletflow::backendCoins(m_harness), coins);
         QCOMPARE(orderStatusOf(payServer.value("billNo").toString()), orderStatus);
-        if (!alipay) {
-            // Back from WeChat: the screen on top reads the balance again.
-            AppState::instance().simulate(AppState::State::Background);
-            AppState::instance().simulate(AppState::State::Active);
-        }
+        // Back from the payment app, the screen shows the balance the back-end holds now.
         QTRY_COMPARE(screen->balanceLabel()->text(), QStringLiteral("%1 币").arg(coins));
     }
 

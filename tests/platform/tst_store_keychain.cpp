@@ -170,6 +170,32 @@ private slots:
         QCoreApplication::processEvents();
         QVERIFY(!ranInside);
     }
+
+    void aFailedReadIsRememberedForTheRun()
+    {
+        {
+            SecureStore writer(SecureStore::Backend::Keychain, m_fileFolder);
+            QVERIFY(writer.setValue(QStringLiteral("uuid"), QStringLiteral("token-1")));
+            QVERIFY(writer.setValue(QStringLiteral("userID"), QStringLiteral("10086")));
+        }
+        SecureStore store(SecureStore::Backend::Keychain, m_fileFolder);
+        // A service that does not answer: the first read gives up after its bounded wait.
+        QCOMPARE(::kill(pid_t(m_keyring.processId()), SIGSTOP), 0);
+        QCOMPARE(store.value(QStringLiteral("uuid")), QString());
+        QCOMPARE(::kill(pid_t(m_keyring.processId()), SIGCONT), 0);
+        QVERIFY(store.loadError().contains(QStringLiteral("uuid")));
+        // The service answers again, but this run does not ask it any more: every read gives nothing at
+        // once, and a write is refused with the reason.
+        QCOMPARE(store.value(QStringLiteral("userID")), QString());
+        QCOMPARE(store.value(QStringLiteral("uuid")), QString());
+        QVERIFY(!store.setValue(QStringLiteral("uuid"), QStringLiteral("token-2")));
+        QCOMPARE(SecureStore::lastError(), store.loadError());
+        // The next run reads the keychain again, and finds what was there.
+        SecureStore nextRun(SecureStore::Backend::Keychain, m_fileFolder);
+        QCOMPARE(nextRun.value(QStringLiteral("userID")), QStringLiteral("10086"));
+        QCOMPARE(nextRun.value(QStringLiteral("uuid")), QStringLiteral("token-1"));
+        QVERIFY(nextRun.loadError().isEmpty());
+    }
 };
 
 QTEST_GUILESS_MAIN(TestStoreKeychain)

@@ -214,8 +214,7 @@ private Q_SLOTS:
             QVERIFY(!event.parameters->contains("passWord"));
         }
         QCOMPARE(MyDataService::sendCount(url("test/echo")), 0);
-        QTest::qWait(300);
-        QCOMPARE(out.calls(), 1); // and never again
+        expectNoLateCallback(out);
     }
 
     void timeoutOnceThenReplyCompletesWithTheResentBody()
@@ -276,6 +275,16 @@ private Q_SLOTS:
             << QJsonObject{{"body", QString(100000, u'[') + QString(100000, u']')}}
             << int(HttpError::Kind::BadJson) << server;
         QTest::newRow("dropped") << QJsonObject{{"drop", true}} << int(HttpError::Kind::Network) << network;
+        // A body above the limit, given up before it is read: by its declared length (here the server
+        // would never send the rest), or once that much has come without one.
+        const double tooLarge = double(MyDataService::kMaxReplyBytes + 1);
+        QTest::newRow("body over the limit")
+            << QJsonObject{{"bodyBytes", tooLarge}} << int(HttpError::Kind::TooLarge) << server;
+        QTest::newRow("declared 8 GB, never sent") << QJsonObject{{"bodyBytes", 16}, {"declaredLength", 8e9}}
+                                                   << int(HttpError::Kind::TooLarge) << server;
+        QTest::newRow("over the limit, no length")
+            << QJsonObject{{"bodyBytes", tooLarge}, {"declaredLength", -1}} << int(HttpError::Kind::TooLarge)
+            << server;
     }
     void otherFailuresAreNotResent()
     {
@@ -293,9 +302,31 @@ private Q_SLOTS:
         QCOMPARE(m_analytics->events().size(), 1);
         QCOMPARE(m_analytics->events().first().label, std::optional<QString>(QStringLiteral("10086")));
         QCOMPARE(MyDataService::sendCount(url("test/echo")), 0);
-        QTest::qWait(200);
-        QCOMPARE(out.calls(), 1);
+        // The failure comes after the last send: had the request been sent again, the server had it.
+        QCOMPARE(m_backend.requestsTo(QStringLiteral("/api/test/echo")).size(), 1);
         m_backend.clearFaults();
+        expectNoLateCallback(out);
+    }
+
+    // Bodies up to the limit are read whole, however they end.
+    void repliesUpToTheLimitAreRead_data()
+    {
+        QTest::addColumn<QJsonObject>("fault");
+        const double limit = double(MyDataService::kMaxReplyBytes);
+        QTest::newRow("declared length") << QJsonObject{{"bodyBytes", limit}};
+        QTest::newRow("until the connection ends")
+            << QJsonObject{{"bodyBytes", limit}, {"declaredLength", -1}};
+    }
+    void repliesUpToTheLimitAreRead()
+    {
+        QFETCH(QJsonObject, fault);
+        m_backend.setFault(QStringLiteral("/api/test/echo"), fault, 1);
+        Outcome out;
+        MyDataService::requestAFURL(url("test/echo"), "POST", {}, std::nullopt, out.completion(),
+                                    out.failure());
+        QTRY_COMPARE_WITH_TIMEOUT(out.calls(), 1, kOneSendMs);
+        QCOMPARE(out.completions, 1);
+        QCOMPARE(out.reply.toArray(), QJsonArray{0});
     }
 
     void acceptedContentTypes_data()
@@ -567,6 +598,17 @@ private Q_SLOTS:
     }
 
 private:
+    // A request's callback comes once: a later request, started and answered after it, finds no second
+    // one (whatever could bring it would be queued before that answer).
+    void expectNoLateCallback(const Outcome &out)
+    {
+        Outcome later;
+        MyDataService::requestAFURL(url("test/array"), "POST", {}, std::nullopt, later.completion(),
+                                    later.failure());
+        QTRY_COMPARE(later.calls(), 1);
+        QCOMPARE(out.calls(), 1);
+    }
+
     QString url(const QString &path) const { return RavaveTools::getPrexifURl() + path; }
 
     BackendProcess m_backend;

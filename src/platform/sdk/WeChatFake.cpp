@@ -1,5 +1,6 @@
 #include "platform/sdk/WeChatFake.h"
 
+#include "platform/core/AppState.h"
 #include "platform/sdk/PaySandbox.h"
 
 #include <QPointer>
@@ -88,6 +89,15 @@ void WeChatFake::answerPay(int errCode)
             WeChatAnswer answer;
             answer.kind = WeChatAnswer::Kind::Pay;
             answer.errCode = errCode == WeChatAnswer::Success && !taken ? WeChatAnswer::ErrCommon : errCode;
+            // Paying takes the player into WeChat, and its answer brings the application back to the
+            // front: on a phone the application went to the background and becomes active again, which
+            // is what makes the screen on top read what changed (the recharge screen its balance). This
+            // window never left, so the round trip is announced here, before the answer arrives.
+            AppState &state = AppState::instance();
+            if (state.isActive()) {
+                state.simulate(AppState::State::Background);
+                state.simulate(AppState::State::Active);
+            }
             deliver(answer);
         });
 }

@@ -219,10 +219,15 @@ QString SecureStore::value(const QString &key)
         return m_values.value(key);
     }
     if (!m_keychainKnown.contains(key)) {
-        bool failed = false;
-        const std::optional<QString> read = keychainRead(key, &failed);
-        if (failed)
-            return {}; // not cached: the next read asks again
+        if (!m_loadError.isEmpty())
+            return {}; // the keychain failed a read in this run: not asked again (each try may wait)
+        QString failure;
+        const std::optional<QString> read = keychainRead(key, &failure);
+        if (!failure.isEmpty()) {
+            m_loadError = QStringLiteral("the keychain could not read \"%1\": %2").arg(key, failure);
+            qWarning("SecureStore: %s", qUtf8Printable(m_loadError));
+            return {};
+        }
         m_keychainKnown.insert(key, true);
         if (read)
             m_values.insert(key, *read);
@@ -259,6 +264,10 @@ bool SecureStore::setValue(const QString &key, const QString &value)
             return false;
         }
         return true;
+    }
+    if (!m_loadError.isEmpty()) {
+        t_lastError = m_loadError;
+        return false;
     }
     if (!keychainWrite(key, value)) {
         t_lastError = QStringLiteral("the keychain did not take \"%1\"").arg(key);
@@ -338,20 +347,20 @@ bool SecureStore::writeFileLocked()
     return true;
 }
 
-std::optional<QString> SecureStore::keychainRead(const QString &key, bool *failed)
+std::optional<QString> SecureStore::keychainRead(const QString &key, QString *failure)
 {
 #ifdef CLAWPLAY_HAVE_KEYCHAIN
     const JobResult read = runJob(readJob(key));
     if (read.finished && read.error == QKeychain::EntryNotFound)
         return std::nullopt;
     if (!read.finished || read.error != QKeychain::NoError) {
-        *failed = true;
+        *failure = read.finished ? read.errorString : QStringLiteral("no answer");
         return std::nullopt;
     }
     return read.text;
 #else
     Q_UNUSED(key);
-    *failed = true;
+    *failure = QStringLiteral("no keychain support");
     return std::nullopt;
 #endif
 }

@@ -19,7 +19,8 @@ namespace clawplay {
 // A credentials file that exists but cannot be read (not a regular file, larger than kMaxFileBytes,
 // unreadable, not a credentials file) is never taken for an empty store, and it is read once: for the rest
 // of the run reads give "", writes fail, so the file on disk is never replaced by a partial one, and
-// loadError() says why. The next run tries the file again.
+// loadError() says why. The next run tries the file again. Likewise in the keychain form, once a read
+// failed (an error, or no answer in time): the keychain is not asked again in this run.
 //
 // CLAWPLAY_SECURE_STORE=file forces the file form (tests); CLAWPLAY_SECURE_DIR overrides its folder.
 class SecureStore final
@@ -71,14 +72,15 @@ private:
     QString fileNameLocked() const;
     bool loadFileLocked();
     bool writeFileLocked();
-    std::optional<QString> keychainRead(const QString &key, bool *failed);
+    std::optional<QString> keychainRead(const QString &key, QString *failure);
     bool keychainWrite(const QString &key, const QString &value);
 
     mutable QMutex m_mutex; // guards everything below
     Backend m_backend;
     QString m_folder;
     bool m_fileLoaded = false;
-    QString m_loadError; // file form: set once a load failed; then nothing is read or written this run
+    QString
+        m_loadError; // set once a load (or keychain read) failed; then nothing is read or written this run
     QHash<QString, QString> m_values;     // file form: every item; keychain form: items seen
     QHash<QString, bool> m_keychainKnown; // keychain form: key -> loaded (present or absent)
 };
