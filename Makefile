@@ -4,7 +4,7 @@ JOBS ?= $(shell nproc)
 PRESET ?= default
 BUILD_DIR := build
 
-.PHONY: all deps configure build run test asan bench fuzz clean
+.PHONY: all deps configure build run run-fresh test asan bench fuzz clean
 
 all: build
 
@@ -17,8 +17,12 @@ configure: deps
 build: configure
 	@cmake --build --preset $(PRESET) -j $(JOBS)
 
+# The demo continues where the last one stopped; run-fresh starts again from the demo seed.
 run: build
 	@scripts/run-demo
+
+run-fresh: build
+	@scripts/run-demo --fresh
 
 test: build
 	@ctest --preset default -j $(JOBS) --output-on-failure

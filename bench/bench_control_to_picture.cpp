@@ -155,7 +155,7 @@ int main(int argc, char *argv[])
 
     std::printf(
         "== bench_control_to_picture: %d presses (right and left in turn), %d without a moved picture; "
-        "game camera 640x360 at 30 fps over the video socket ==\n",
+        "game camera 480x640 at 30 fps over the video socket ==\n",
         kPresses, missed);
     const double rtt = median(roundTripMs);
     bench::report(QStringLiteral("pad press -> back-end takes it (median)"),

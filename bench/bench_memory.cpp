@@ -195,7 +195,7 @@ int main(int argc, char *argv[])
     const QJsonArray cdn = urls.value(QStringLiteral("cdnPullAddress")).toArray();
     const QString socketUrl = urls.value(QStringLiteral("mediaPullAddress")).toArray().at(0).toString();
     std::printf(
-        "== bench_memory: socket view + two players vs three reference decoders (640x360, 30 fps, %d s, "
+        "== bench_memory: socket view + two players vs three reference decoders (480x640, 30 fps, %d s, "
         "%d runs each) ==\n",
         kRunMs / 1000, kRuns);
     std::vector<double> ours, reference;

@@ -38,6 +38,10 @@ qint64 steadyNs()
         .count();
 }
 
+// The camera asked for: the landscape picture the decode figure below is measured on, with the frame number
+// stamped into each picture.
+const QString kCamera = QStringLiteral("&size=640x360&stamp=1");
+
 // Mean time to decode and convert one 640 x 360 unit, the decoder's share of the latency.
 double decodeMs()
 {
@@ -172,7 +176,7 @@ int main(int argc, char *argv[])
     bool met = true;
     for (const Framing &framing : framings) {
         for (const int fps : framing.rates) {
-            const QString url = base + QStringLiteral("?fps=%1").arg(fps) +
+            const QString url = base + QStringLiteral("?fps=%1").arg(fps) + kCamera +
                                 (framing.query.isEmpty() ? QString() : QLatin1Char('&') + framing.query);
             met = measure(backend, url, framing.name, fps, decode) && met;
         }

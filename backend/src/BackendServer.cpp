@@ -1,5 +1,8 @@
 #include "BackendServer.h"
 
+#include "StateStore.h"
+
+#include <QAbstractEventDispatcher>
 #include <QFile>
 #include <QFileInfo>
 #include <QHttpServerRequest>
@@ -221,7 +224,26 @@ BackendServer::BackendServer(QObject *parent) : QAbstractHttpServer(parent)
     installCoreRoutes();
 }
 
-BackendServer::~BackendServer() = default;
+BackendServer::~BackendServer()
+{
+    saveState();
+}
+
+void BackendServer::keepStateIn(std::unique_ptr<StateStore> store)
+{
+    m_store = std::move(store);
+    saveState();
+    // Idle means every event of the last round has been handled: whatever a timer, a socket message or
+    // a deferred call changed is saved before the loop sleeps.
+    if (QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance(thread()))
+        connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, &BackendServer::saveState);
+}
+
+void BackendServer::saveState()
+{
+    if (m_store)
+        m_store->save(m_state);
+}
 
 quint16 BackendServer::start(quint16 port, quint16 webSocketPort)
 {
@@ -313,11 +335,13 @@ void BackendServer::clearFaults()
 
 bool BackendServer::loadSeed(const QString &fileName)
 {
+    // A seed is a few hundred kilobytes; anything far larger is not one.
+    constexpr qint64 kMaxSeedBytes = 64 * 1024 * 1024;
     QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxSeedBytes)
         return false;
     QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &error);
+    const QJsonDocument doc = QJsonDocument::fromJson(file.read(kMaxSeedBytes), &error);
     if (!doc.isObject())
         return false;
     m_seedFile = fileName;
@@ -430,6 +454,8 @@ void BackendServer::dispatch(const Request &request, QTcpSocket *socket)
     // session must not be undone by the session the real sign-in would have opened).
     const bool replaced = fault && (fault->badJson || !fault->body.isEmpty() || fault->bodyBytes > 0);
     Reply reply = replaced ? Reply::ok() : answer(request);
+    // Stored before the peer hears of it: a killed back-end never forgets what it answered.
+    saveState();
     const QString path = request.path;
     if (fault && fault->dropAfter) {
         socket->abort();

@@ -19,6 +19,8 @@ class QWebSocketServer;
 
 namespace backend {
 
+class StateStore;
+
 // One HTTP request as the handlers see it; a copy, so it outlives the connection's parser.
 struct Request
 {
@@ -137,6 +139,11 @@ public:
     QJsonObject &state() { return m_state; }
     bool loadSeed(const QString &fileName);
     void resetState();
+    // Keeps the state in `store` from now on: saved at once, then before every HTTP reply (what a client
+    // was told is stored) and whenever the event loop goes idle (changes made by timers and sockets).
+    // Without a store the state lives in memory only, as the tests want it.
+    void keepStateIn(std::unique_ptr<StateStore> store);
+    bool keepsState() const { return m_store != nullptr; }
 
     // Every request seen (path, method, query, body), for tests to read through "/__control/requests".
     const QJsonArray &requestLog() const { return m_requestLog; }
@@ -172,8 +179,10 @@ private:
     void acceptWebSocketConnection();
     void verifyUpgrade(QTcpSocket *socket);
     Reply servePicture(const Request &request) const;
+    void saveState();
 
     quint16 m_port = 0;
+    std::unique_ptr<StateStore> m_store;
     QString m_seedFile;
     QJsonObject m_state;
     QJsonArray m_requestLog;

@@ -25,6 +25,8 @@ const QString kNotEnoughCoins = QStringLiteral("01-160-002");
 const QString kMachineClosed = QStringLiteral("01-160-003");
 const QString kNotQueued = QStringLiteral("01-162-001");
 const QString kNoOffer = QStringLiteral("01-163-001");
+// The state key of the running games (see GameServer::journal).
+const QString kJournal = QStringLiteral("gameJournal");
 
 // Direction buttons as bits of Game::held.
 enum Direction { Up = 1, Down = 2, Left = 4, Right = 8 };
@@ -128,6 +130,7 @@ void GameServer::reset()
     for (const QString &roomId : m_offerTimers.keys())
         endOffer(roomId);
     m_offerTimeoutMs = kDefaultOfferTimeoutMs;
+    settleInterruptedGames();
     // Rows as the room socket pushes them to everybody: a busy machine offers its booking.
     QJsonArray rows = m_server.state().value(QStringLiteral("rooms")).toArray();
     for (qsizetype i = 0; i < rows.size(); ++i) {
@@ -240,6 +243,7 @@ void GameServer::startGame(const QString &roomId, const QString &userId)
     game.startMs = nowMs();
     game.deadlineMs = game.startMs + qint64(m_config.gameTimeout) * 1000;
     m_games.insert(roomId, game);
+    journal(roomId);
     if (m_config.rewardScore > 0)
         Ledger::of(m_server).addPoints(userId, m_config.rewardScore, QStringLiteral("游戏奖励"));
     placeClawHome(roomId);
@@ -376,6 +380,7 @@ void GameServer::drop(const QString &roomId)
     if (!forced.isEmpty())
         won = forced == QLatin1String("win");
     it->won = won;
+    journal(roomId);
 }
 
 void GameServer::finishDrop(const QString &roomId)
@@ -386,6 +391,17 @@ void GameServer::finishDrop(const QString &roomId)
     it->phase = Phase::Offer;
     it->deadlineMs = nowMs() + qint64(m_config.waitingForUserTimeout) * 1000 + m_config.offerGraceMs;
     const Game game = *it;
+    const QJsonObject data = giveResult(roomId, game);
+    journal(roomId);
+    if (RoomSocketServer *socket = RoomSocketServer::of(m_server)) {
+        socket->sendToRoom(roomId, RoomSocketServer::message(game.won ? QStringLiteral("USER_CLAW_SUCCESS")
+                                                                      : QStringLiteral("USER_CLAW_FAILURE"),
+                                                             data));
+    }
+}
+
+QJsonObject GameServer::giveResult(const QString &roomId, const Game &game)
+{
     const QJsonObject user = Ledger::of(m_server).user(game.userId);
     QJsonObject data{
         {QStringLiteral("userId"), game.userId},
@@ -413,10 +429,75 @@ void GameServer::finishDrop(const QString &roomId)
                {{QStringLiteral("dollName"), dollName},
                 {QStringLiteral("dollPic"), pic},
                 {QStringLiteral("catchStatus"), game.won ? QStringLiteral("2") : QStringLiteral("0")}});
-    if (socket) {
-        socket->sendToRoom(roomId, RoomSocketServer::message(game.won ? QStringLiteral("USER_CLAW_SUCCESS")
-                                                                      : QStringLiteral("USER_CLAW_FAILURE"),
-                                                             data));
+    return data;
+}
+
+void GameServer::journal(const QString &roomId)
+{
+    // The running games as the state keeps them, so that a back-end started again on a stored state can
+    // settle a game it did not see end: what was charged, and where the game stood.
+    QJsonObject record = m_server.state().value(kJournal).toObject();
+    QJsonObject inPlay = record.value(QStringLiteral("inPlay")).toObject();
+    const auto it = m_games.constFind(roomId);
+    if (it == m_games.cend()) {
+        inPlay.remove(roomId);
+    } else {
+        static const char *const phases[] = {"playing", "dropping", "offer"};
+        RoomSocketServer *socket = RoomSocketServer::of(m_server);
+        inPlay.insert(roomId, QJsonObject{{QStringLiteral("userId"), it->userId},
+                                          {QStringLiteral("gameId"), it->gameId},
+                                          {QStringLiteral("cost"),
+                                           socket ? socket->machine(roomId).value(QStringLiteral("roomCost"))
+                                                  : QJsonValue(0)},
+                                          {QStringLiteral("phase"), QLatin1String(phases[int(it->phase)])},
+                                          {QStringLiteral("won"), it->won}});
+    }
+    record.insert(QStringLiteral("inPlay"), inPlay);
+    record.insert(QStringLiteral("nextGameId"), m_nextGameId);
+    m_server.state().insert(kJournal, record);
+}
+
+void GameServer::settleInterruptedGames()
+{
+    // Games the journal holds were running when the last back-end stopped. A game still steered is
+    // refunded; a claw that had dropped gets the result it had decided; a game whose result was given
+    // needs nothing. Either way the machine is free again.
+    QJsonObject record = m_server.state().value(kJournal).toObject();
+    m_nextGameId = std::max(m_nextGameId, record.value(QStringLiteral("nextGameId")).toInteger(1));
+    const QJsonObject inPlay = record.value(QStringLiteral("inPlay")).toObject();
+    RoomSocketServer *socket = RoomSocketServer::of(m_server);
+    for (auto it = inPlay.begin(); it != inPlay.end(); ++it) {
+        const QJsonObject entry = it.value().toObject();
+        Game game;
+        game.userId = Ledger::text(entry.value(QStringLiteral("userId")));
+        game.gameId = Ledger::text(entry.value(QStringLiteral("gameId")));
+        game.won = entry.value(QStringLiteral("won")).toBool();
+        const QString phase = entry.value(QStringLiteral("phase")).toString();
+        const int cost = std::max(0, entry.value(QStringLiteral("cost")).toInt());
+        if (phase == QLatin1String("playing") && cost > 0)
+            Ledger::of(m_server).addCoins(game.userId, cost, QStringLiteral("游戏中断退还"));
+        else if (phase == QLatin1String("dropping"))
+            giveResult(it.key(), game);
+        if (socket && socket->machineHolder(it.key()) == game.userId) {
+            socket->setMachineHolder(it.key(), {});
+            socket->updateMachine(it.key(), {{QStringLiteral("userRoomStatus"), 1},
+                                             {QStringLiteral("inUsingUserId"), QJsonValue()}});
+        }
+    }
+    if (m_server.state().contains(kJournal)) {
+        record.remove(QStringLiteral("inPlay"));
+        m_server.state().insert(kJournal, record);
+    }
+    // Bookings do not outlive the back-end that took them: their players were cut off with it.
+    if (!socket)
+        return;
+    for (const QJsonValue &value : m_server.state().value(QStringLiteral("rooms")).toArray()) {
+        const QJsonObject row = value.toObject();
+        if (!row.value(QStringLiteral("queue")).toArray().isEmpty()) {
+            socket->updateMachine(
+                Ledger::text(row.value(QStringLiteral("roomId"))),
+                {{QStringLiteral("queue"), QJsonArray()}, {QStringLiteral("queuingNumber"), 0}});
+        }
     }
 }
 
@@ -608,10 +689,16 @@ Reply GameServer::intendPlay(const Request &request)
         m_queues[roomId].append(userId);
         pushQueue(roomId);
     }
-    return Reply::ok(QJsonObject{{QStringLiteral("playing"), false},
-                                 {QStringLiteral("roomId"), roomId},
-                                 {QStringLiteral("myQueuingNumber"), placeInQueue(roomId, userId)},
-                                 {QStringLiteral("queuingNumber"), int(m_queues.value(roomId).size())}});
+    // The room as the queued player now sees it (the badge of the player at the machine included), the
+    // same view the room's next "ROOM_INFO_UPDATE" brings.
+    RoomApi *room = RoomApi::of(m_server);
+    QJsonObject data = room ? room->roomInfoFor(socket->machine(roomId), userId) : QJsonObject();
+    data.insert(QStringLiteral("playing"), false);
+    data.insert(QStringLiteral("roomId"), row.value(QStringLiteral("roomId")));
+    data.insert(QStringLiteral("queuingNumber"), int(m_queues.value(roomId).size()));
+    if (!room)
+        data.insert(QStringLiteral("myQueuingNumber"), placeInQueue(roomId, userId));
+    return Reply::ok(data);
 }
 
 Reply GameServer::cancelAppointment(const Request &request)
@@ -664,6 +751,7 @@ void GameServer::endGame(const QString &roomId)
     if (!socket || socket->machine(roomId).isEmpty())
         return;
     m_games.remove(roomId);
+    journal(roomId);
     placeClawHome(roomId);
     socket->setMachineHolder(roomId, {});
     socket->updateMachine(roomId, {{QStringLiteral("userRoomStatus"), 1},

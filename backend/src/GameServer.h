@@ -118,6 +118,14 @@ private:
     void startGame(const QString &roomId, const QString &userId);
     void drop(const QString &roomId);
     void finishDrop(const QString &roomId);
+    // Gives a decided game its result: the doll when won, the game record. Returns the result message's
+    // data.
+    QJsonObject giveResult(const QString &roomId, const Game &game);
+    // Writes a machine's running game (or its end) into the state, for settleInterruptedGames().
+    void journal(const QString &roomId);
+    // Settles the games a stored state says were running (coins back or the result given) and ends its
+    // bookings; the machines are free again.
+    void settleInterruptedGames();
     void tick();
     void moveClaw(const QString &roomId, double seconds);
     QString machineIdOf(const QString &roomId) const;

@@ -10,6 +10,8 @@
 #include "RoomApi.h"
 #include "RoomSocketServer.h"
 #include "ServicesApi.h"
+#include "ShippingService.h"
+#include "SimulatedPlayer.h"
 #include "WalletApi.h"
 #include "video/VideoModule.h"
 
@@ -30,6 +32,8 @@ void registerModules(BackendServer &server)
     registerWalletApi(server);
     registerRoomApi(server);
     registerDollsApi(server);
+    registerShippingService(server);
+    registerSimulatedPlayer(server);
 }
 
 } // namespace backend

@@ -3,11 +3,8 @@
 #include "BackendServer.h"
 #include "Ledger.h"
 
-#include <QHash>
 #include <QJsonArray>
 #include <QRegularExpression>
-
-#include <memory>
 
 namespace backend {
 
@@ -76,9 +73,9 @@ QJsonObject serviceRow(const QJsonObject &message)
 void registerPersonalApi(BackendServer &server)
 {
     Ledger &ledger = Ledger::of(server);
-    // Uploaded avatars: picture name -> bytes, served under "<imagePath>uploads/".
-    auto avatars = std::make_shared<QHash<QString, QByteArray>>();
-    server.onReset([avatars] { avatars->clear(); });
+    // Uploaded avatars are kept in the state ("uploadedPictures": picture name -> base64 bytes), so they
+    // outlive a restart with the profile that names them; served under "<imagePath>uploads/".
+    const QString kUploads = key("uploadedPictures");
 
     server.api(key("userMessage/getUnReadCount"), [&server, &ledger](const Request &request) {
         const QString userId = ledger.sessionUser(request);
@@ -147,7 +144,7 @@ void registerPersonalApi(BackendServer &server)
         return Reply::json(Ledger::pageReply(mine, request.json()));
     });
 
-    server.api(key("user/updateAvatar"), [&server, &ledger, avatars](const Request &request) {
+    server.api(key("user/updateAvatar"), [&server, &ledger, kUploads](const Request &request) {
         const QString userId = ledger.sessionUser(request);
         if (userId.isEmpty())
             return Ledger::sessionExpired();
@@ -157,18 +154,29 @@ void registerPersonalApi(BackendServer &server)
             return Reply::fail(QStringLiteral("头像图片无效"), QStringLiteral("01-007-001"));
         QJsonObject names = server.state().value(key("avatars")).toObject();
         const QString name = QStringLiteral("uploads/avatar-%1-%2.jpg").arg(userId).arg(names.size() + 1);
+        // The player's earlier upload is named by nothing any more.
+        QJsonObject uploads = server.state().value(kUploads).toObject();
+        uploads.remove(ledger.user(userId).value(key("avatar")).toString());
+        uploads.insert(name, QString::fromLatin1(picture.toBase64()));
+        server.state().insert(kUploads, uploads);
         names.insert(name, userId);
         server.state().insert(key("avatars"), names);
-        avatars->insert(name, picture);
         ledger.updateUser(userId, {{key("avatar"), name}});
         return Reply::ok(QJsonObject{{key("pic"), name}});
     });
-    server.routePrefix(BackendServer::imagePrefix() + key("uploads/"), [avatars](const Request &request) {
-        const QByteArray data = avatars->value(request.path.mid(BackendServer::imagePrefix().size()));
-        if (data.isEmpty())
-            return Reply::notFound();
-        return Reply::text(data, 200, data.startsWith("\x89PNG") ? "image/png" : "image/jpeg");
-    });
+    server.routePrefix(
+        BackendServer::imagePrefix() + key("uploads/"), [&server, kUploads](const Request &request) {
+            const QByteArray data =
+                QByteArray::fromBase64(server.state()
+                                           .value(kUploads)
+                                           .toObject()
+                                           .value(request.path.mid(BackendServer::imagePrefix().size()))
+                                           .toString()
+                                           .toLatin1());
+            if (data.isEmpty())
+                return Reply::notFound();
+            return Reply::text(data, 200, data.startsWith("\x89PNG") ? "image/png" : "image/jpeg");
+        });
 
     server.api(key("user/updateNickName"), [&ledger](const Request &request) {
         const QString userId = ledger.sessionUser(request);

@@ -365,11 +365,15 @@ void registerSignIn(BackendServer &server)
             (wechat.contains(key("appSecret")) && wechat.value(key("appSecret")).toString() != secret))
             return error(40125, QStringLiteral("invalid appsecret"));
         QJsonObject codes = stateObject(server, "wxCodes");
-        const QString openId = codes.value(code).toString();
+        const QJsonValue entry = codes.value(code);
+        const QString openId =
+            entry.isObject() ? entry.toObject().value(key("openId")).toString() : entry.toString();
         if (code.isEmpty() || openId.isEmpty())
             return error(40029, QStringLiteral("invalid code"));
-        codes.remove(code); // a code is good for one exchange
-        server.state().insert(key("wxCodes"), codes);
+        if (!entry.toObject().value(key("reusable")).toBool()) {
+            codes.remove(code); // a code is good for one exchange
+            server.state().insert(key("wxCodes"), codes);
+        }
         const QString access = QStringLiteral("wxat-") + tokenText();
         const QString refresh = QStringLiteral("wxrt-") + tokenText();
         QJsonObject tokens = stateObject(server, "wxTokens");

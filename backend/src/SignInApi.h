@@ -13,8 +13,9 @@ class BackendServer;
 // version, its address, whether forced, release notes), "globalConfig" (the configuration groups),
 // "tpValues" (the outside-service values before wrapping), "ad" (the launch advert or null),
 // "wechat" ({"appId", "appSecret"} that the token endpoint checks when set), "wxCodes" (authorisation
-// code -> open id), "wxTokens" (access token -> open id, filled by the token endpoint), "qqTokens"
-// (QQ access token -> open id), "devices" (the reports received).
+// code -> open id, good for one exchange; or -> {"openId", "reusable": true}, the demo's code that its
+// WeChat stand-in hands out at every sign-in), "wxTokens" (access token -> open id, filled by the token
+// endpoint), "qqTokens" (QQ access token -> open id), "devices" (the reports received).
 //
 // The private key is read from $CLAWPLAY_BACKEND_RSA_KEY, else the seed folder's signin-test-key.pem
 // (test key material only).

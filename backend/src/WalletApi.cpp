@@ -2,6 +2,7 @@
 
 #include "BackendServer.h"
 #include "Ledger.h"
+#include "LobbyApi.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -212,8 +213,9 @@ public:
     Reply advert()
     {
         const QJsonValue ad = state().value(key("walletAd"));
+        // The advert's page may be one of the operator's own ("{web}/...").
         if (ad.isObject())
-            return Reply::ok(ad);
+            return Reply::ok(expandWebBase(m_server, ad));
         return Reply::ok(QJsonObject{{key("pic"), QString()}, {key("url"), QString()}});
     }
 

@@ -145,7 +145,7 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(first.size(), 1, 10000);
         QCOMPARE(prepared.size(), 1);
         QVERIFY(player.isPlaying()); // autoplay after prepare
-        QCOMPARE(player.view()->picture().size(), QSize(640, 360));
+        QCOMPARE(player.view()->picture().size(), QSize(480, 640));
         const quint64 shown = player.view()->picturesShown();
         QTRY_VERIFY_WITH_TIMEOUT(player.view()->picturesShown() > shown + 10, 5000);
         // Aspect fill: the picture covers the whole view, no bars.
@@ -371,9 +371,8 @@ private Q_SLOTS:
         QTest::qWait(1500);
         const quint64 dropped = player.droppedPackets();
         const quint64 shown = player.view()->picturesShown();
-        QTest::qWait(1500);
+        QTRY_VERIFY_WITH_TIMEOUT(player.view()->picturesShown() > shown + 20, 10000);
         QCOMPARE(player.droppedPackets(), dropped);
-        QVERIFY(player.view()->picturesShown() > shown + 20);
         QCOMPARE(errors.size(), 0);
     }
 

@@ -78,7 +78,7 @@ private Q_SLOTS:
         QVERIFY(controller.currentLayer());
         QCOMPARE(controller.currentLayer()->parentWidget(), &view);
         QCOMPARE(controller.currentLayer()->geometry(), QRect(0, 0, 363, 482));
-        QCOMPARE(controller.currentLayer()->picture().size(), QSize(640, 360));
+        QCOMPARE(controller.currentLayer()->picture().size(), QSize(480, 640));
 
         const BackendProcess::Answer answer = BackendProcess::fetch(
             "POST", m_backend.httpBase() + QStringLiteral("/__control/video"), R"({"action":"greeting"})");
@@ -119,7 +119,7 @@ private Q_SLOTS:
         QVERIFY(first); // still shows camera 1's last picture
         QTRY_VERIFY_WITH_TIMEOUT(first.isNull(), 3000);
         QTRY_VERIFY_WITH_TIMEOUT(pictures.size() > 10, 10000);
-        QCOMPARE(controller.currentLayer()->picture().size(), QSize(640, 360));
+        QCOMPARE(controller.currentLayer()->picture().size(), QSize(480, 640));
     }
 
     void aFrameBetweenClosesMakesBothReconnect()

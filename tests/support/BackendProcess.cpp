@@ -29,7 +29,7 @@ bool BackendProcess::start()
     if (!m_seedFile.isEmpty())
         arguments << QStringLiteral("--seed") << m_seedFile;
     m_webSocketPort = 0;
-    return launch(arguments);
+    return launch(arguments + m_extraArguments);
 }
 
 bool BackendProcess::launch(const QStringList &arguments)
@@ -40,6 +40,9 @@ bool BackendProcess::launch(const QStringList &arguments)
     // instead of staying behind on its ports.
     m_process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
 #endif
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), m_dataHome.path());
+    m_process.setProcessEnvironment(environment);
     m_process.start(QStringLiteral(CLAWPLAY_BACKEND_EXE), arguments);
     if (!m_process.waitForStarted(10000))
         return false;
@@ -78,9 +81,9 @@ bool BackendProcess::restart(const QString &seedFile, int timeoutMs)
     kill();
     if (!port || !webSockets)
         return false;
-    const QStringList arguments{QStringLiteral("--port"),    QString::number(port),
-                                QStringLiteral("--ws-port"), QString::number(webSockets),
-                                QStringLiteral("--seed"),    seedFile};
+    QStringList arguments{QStringLiteral("--port"),    QString::number(port),    QStringLiteral("--ws-port"),
+                          QString::number(webSockets), QStringLiteral("--seed"), seedFile};
+    arguments += m_extraArguments;
     QElapsedTimer clock;
     clock.start();
     // A back-end that cannot listen ends at once; try again until the ports are free.

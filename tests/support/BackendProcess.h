@@ -4,6 +4,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QString>
+#include <QTemporaryDir>
 
 // Starts the real clawplay-backend program on a free loopback port for one test suite and talks to its
 // "/__control/" endpoints. Control calls block on a local event loop: they are for test set-up only.
@@ -15,6 +16,9 @@ public:
     BackendProcess(const BackendProcess &) = delete;
     BackendProcess &operator=(const BackendProcess &) = delete;
 
+    // Options given to the program at every start besides its ports and seed ("--database", "--fresh",
+    // "--keep-state": the state is then kept in a data folder of this object's own).
+    void setExtraArguments(const QStringList &arguments) { m_extraArguments = arguments; }
     bool start();
     void stop();
     bool isRunning() const;
@@ -66,7 +70,11 @@ private:
     bool launch(const QStringList &arguments);
 
     QString m_seedFile;
+    QStringList m_extraArguments;
     QProcess m_process;
+    // The back-end's data folder, thrown away with this object: a back-end that keeps its state there
+    // (--keep-state) never reaches the user's, nor the one of another test's back-end.
+    QTemporaryDir m_dataHome;
     quint16 m_port = 0;
     quint16 m_webSocketPort = 0;
 };

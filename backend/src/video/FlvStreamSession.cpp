@@ -34,9 +34,9 @@ QByteArray avcRecord(const QByteArray &sps, const QByteArray &pps)
 } // namespace
 
 FlvStreamSession::FlvStreamSession(BackendServer &server, QTcpSocket *socket, QString machineId, int camera,
-                                   QSize size, int fps)
+                                   const CameraOptions &options)
     : QObject(socket), m_socket(socket), m_server(server), m_machineId(std::move(machineId)),
-      m_camera(camera), m_size(size), m_fps(fps)
+      m_camera(camera), m_options(options)
 {
     m_pump.setInterval(20);
     connect(&m_pump, &QTimer::timeout, this, &FlvStreamSession::pump);
@@ -51,7 +51,7 @@ FlvStreamSession::~FlvStreamSession() = default;
 
 bool FlvStreamSession::start()
 {
-    m_feed = new CameraFeed(MachineScene::of(m_server), m_machineId, m_camera, m_size, m_fps, this);
+    m_feed = new CameraFeed(MachineScene::of(m_server), m_machineId, m_camera, m_options, this);
     connect(m_feed, &CameraFeed::unitReady, this,
             [this](const QByteArray &unit, bool key, quint64, qint64 ptsMs) { unitReady(unit, key, ptsMs); });
     if (!m_feed->start()) {

@@ -6,12 +6,13 @@
 #include <QSize>
 #include <QTimer>
 
+#include "video/CameraFeed.h"
+
 class QTcpSocket;
 
 namespace backend {
 
 class BackendServer;
-class CameraFeed;
 
 // One viewer of a camera stream: FLV over HTTP carrying H.264, written live as the camera encodes, until the
 // viewer goes. Test controls hold the output back (stall, optionally releasing it as one burst) or slow it
@@ -21,8 +22,8 @@ class FlvStreamSession final : public QObject
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(FlvStreamSession)
 public:
-    FlvStreamSession(BackendServer &server, QTcpSocket *socket, QString machineId, int camera, QSize size,
-                     int fps);
+    FlvStreamSession(BackendServer &server, QTcpSocket *socket, QString machineId, int camera,
+                     const CameraOptions &options);
     ~FlvStreamSession() override;
 
     bool start();
@@ -44,8 +45,7 @@ private:
     BackendServer &m_server;
     QString m_machineId;
     int m_camera;
-    QSize m_size;
-    int m_fps;
+    CameraOptions m_options;
     CameraFeed *m_feed = nullptr;
     QByteArray m_pending;
     bool m_sentConfig = false;

@@ -6,6 +6,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
+
 namespace backend {
 
 namespace {
@@ -25,11 +27,14 @@ MachineScene &MachineScene::of(BackendServer &server)
     return *new MachineScene(&server);
 }
 
-void MachineScene::render(const QString &machineId, int camera, quint64 frame, QImage &target) const
+void MachineScene::render(const QString &machineId, int camera, quint64 frame, QImage &target,
+                          bool stamp) const
 {
     const MachineState s = state(machineId);
     const qreal w = target.width();
     const qreal h = target.height();
+    // Round things are sized by the shorter side, so they stay round in a portrait picture.
+    const qreal unit = std::min(w, h);
     QPainter p(&target);
     p.setRenderHint(QPainter::Antialiasing, false);
 
@@ -48,7 +53,7 @@ void MachineScene::render(const QString &machineId, int camera, quint64 frame, Q
     if (s.dolls.isEmpty()) {
         for (int i = 0; i < 9; ++i) {
             const qreal px = w * (0.08 + 0.1 * i) + (camera == 2 ? w * 0.03 * (i % 3) : 0);
-            const qreal r = h * (0.07 + 0.01 * (i % 3));
+            const qreal r = unit * (0.07 + 0.01 * (i % 3));
             p.setBrush(prizes[i % 6]);
             p.setPen(Qt::NoPen);
             p.drawEllipse(QPointF(px, h * 0.78 + (i % 2) * h * 0.06), r, r * 0.9);
@@ -62,7 +67,7 @@ void MachineScene::render(const QString &machineId, int camera, quint64 frame, Q
         const qreal depth = camera == 1 ? doll.y() : 1.0 - doll.x();
         p.setBrush(prizes[i % 6]);
         p.setPen(Qt::NoPen);
-        p.drawEllipse(QPointF(px, h * (0.86 - 0.1 * depth)), w * 0.045, h * 0.06);
+        p.drawEllipse(QPointF(px, h * (0.86 - 0.1 * depth)), unit * 0.07, unit * 0.06);
     }
 
     // Claw: camera 1 sees x across, camera 2 sees y across.
@@ -88,12 +93,14 @@ void MachineScene::render(const QString &machineId, int camera, quint64 frame, Q
 
     p.setPen(Qt::white);
     QFont font = p.font();
-    font.setPixelSize(qMax(10, int(h / 18)));
+    font.setPixelSize(qMax(10, int(unit / 18)));
     p.setFont(font);
-    p.drawText(QRectF(w * 0.03, h * 0.1, w * 0.5, h * 0.1), Qt::AlignLeft | Qt::AlignVCenter,
+    p.drawText(QRectF(w * 0.03, h * 0.1, w * 0.94, h * 0.1), Qt::AlignLeft | Qt::AlignVCenter,
                QStringLiteral("CAM %1  %2").arg(camera).arg(s.label.isEmpty() ? machineId : s.label));
 
     // Frame number: 16 blocks of 16 x 16 pixels, survives the encoder at every size we use.
+    if (!stamp)
+        return;
     for (int bit = 0; bit < kCodeBits; ++bit)
         p.fillRect(QRect(bit * 16, int(h) - 16, 16, 16), (frame >> bit) & 1 ? Qt::white : Qt::black);
 }

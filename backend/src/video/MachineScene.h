@@ -34,9 +34,11 @@ public:
     MachineState state(const QString &machineId) const { return m_states.value(machineId); }
     void setState(const QString &machineId, const MachineState &state) { m_states.insert(machineId, state); }
 
-    // Draws camera `camera` (1 front, 2 side) of the machine into `target`; `frame` animates the picture and
-    // is written into it as a row of 16 black or white blocks along the bottom edge (bit 0 at the left).
-    void render(const QString &machineId, int camera, quint64 frame, QImage &target) const;
+    // Draws camera `camera` (1 front, 2 side) of the machine into `target`; `frame` animates the picture.
+    // With `stamp` the frame number is written into it as a row of 16 black or white blocks along the
+    // bottom edge (bit 0 at the left), for tests that measure when a picture arrives.
+    void render(const QString &machineId, int camera, quint64 frame, QImage &target,
+                bool stamp = false) const;
     // Reads the frame number back from a decoded picture of size `pictureSize` (for latency measurements).
     static quint64 readFrameNumber(const QImage &picture);
 

@@ -36,24 +36,6 @@ std::pair<QString, int> parseCameraPath(const QString &path, const QString &pref
     return {parts.at(0), camera == 1 || camera == 2 ? camera : 0};
 }
 
-// Picture size and rate from the query ("size=960x540", "fps=30"); 640 x 360 at 30 by default.
-QSize sizeFrom(const QUrlQuery &query)
-{
-    const QStringList wh = query.queryItemValue(QStringLiteral("size")).split(QLatin1Char('x'));
-    if (wh.size() == 2) {
-        const QSize size(wh.at(0).toInt(), wh.at(1).toInt());
-        if (size.width() >= 64 && size.height() >= 64 && size.width() <= 1920 && size.height() <= 1080)
-            return QSize(size.width() & ~1, size.height() & ~1);
-    }
-    return {640, 360};
-}
-
-int fpsFrom(const QUrlQuery &query)
-{
-    const int fps = query.queryItemValue(QStringLiteral("fps")).toInt();
-    return fps >= 1 && fps <= 60 ? fps : 30;
-}
-
 // The live connections of one server, for the test controls.
 struct VideoHub
 {
@@ -102,7 +84,7 @@ void registerVideo(BackendServer &server)
             const auto [machine, camera] = parseCameraPath(request.path, kSocketPrefix);
             const int chunk = request.query.queryItemValue(QStringLiteral("chunk")).toInt();
             auto *session = new VideoSocketSession(
-                server, socket, machine, camera, sizeFrom(request.query), fpsFrom(request.query),
+                server, socket, machine, camera, CameraOptions::fromQuery(request.query),
                 chunk > 0 ? chunk : 16 * 1024, request.query.queryItemValue(QStringLiteral("marker")) != "0");
             // "split=nal": a NAL unit per frame (without an end marker only).
             session->setNalUnitPerFrame(request.query.queryItemValue(QStringLiteral("split")) == "nal");
@@ -121,8 +103,8 @@ void registerVideo(BackendServer &server)
             BackendServer::writeReply(socket, Reply::notFound());
             return;
         }
-        auto *session = new FlvStreamSession(server, socket, machine, camera, sizeFrom(request.query),
-                                             fpsFrom(request.query));
+        auto *session =
+            new FlvStreamSession(server, socket, machine, camera, CameraOptions::fromQuery(request.query));
         if (session->start())
             hub->streams.emplace_back(session);
     });

@@ -29,9 +29,10 @@ qint64 steadyNs()
 } // namespace
 
 VideoSocketSession::VideoSocketSession(BackendServer &server, QWebSocket *socket, QString machineId,
-                                       int camera, QSize size, int fps, int chunkBytes, bool endMarker)
+                                       int camera, const CameraOptions &options, int chunkBytes,
+                                       bool endMarker)
     : QObject(socket), m_server(server), m_socket(socket), m_machineId(std::move(machineId)),
-      m_camera(camera), m_size(size), m_fps(fps), m_chunkBytes(qMax(64, chunkBytes)), m_endMarker(endMarker)
+      m_camera(camera), m_options(options), m_chunkBytes(qMax(64, chunkBytes)), m_endMarker(endMarker)
 {
     connect(socket, &QWebSocket::textMessageReceived, this, &VideoSocketSession::greeted);
     connect(socket, &QWebSocket::disconnected, socket, &QObject::deleteLater);
@@ -52,7 +53,7 @@ void VideoSocketSession::greeted(const QString &text)
         m_socket->close(QWebSocketProtocol::CloseCodePolicyViolated, QStringLiteral("invalid session"));
         return;
     }
-    m_feed = new CameraFeed(MachineScene::of(m_server), m_machineId, m_camera, m_size, m_fps, this);
+    m_feed = new CameraFeed(MachineScene::of(m_server), m_machineId, m_camera, m_options, this);
     connect(m_feed, &CameraFeed::unitReady, this,
             [this](const QByteArray &unit, bool, quint64 frame, qint64) { sendUnit(unit, frame); });
     if (!m_feed->start())

@@ -5,6 +5,8 @@
 #include <QPointer>
 #include <QSize>
 
+#include "video/CameraFeed.h"
+
 #include <functional>
 
 class QWebSocket;
@@ -12,7 +14,6 @@ class QWebSocket;
 namespace backend {
 
 class BackendServer;
-class CameraFeed;
 
 // One client of the video WebSocket: waits for the JSON greeting, then sends the camera as H.264 Annex-B in
 // binary frames. Each access unit starts with an access unit delimiter (4-byte start code), its other NAL
@@ -29,8 +30,8 @@ public:
 
     // Without `endMarker` a unit's frames are sent as the encoder made them (4-byte start code first) and
     // nothing follows a unit: the client then sees a unit end only when the next one begins.
-    VideoSocketSession(BackendServer &server, QWebSocket *socket, QString machineId, int camera, QSize size,
-                       int fps, int chunkBytes, bool endMarker = true);
+    VideoSocketSession(BackendServer &server, QWebSocket *socket, QString machineId, int camera,
+                       const CameraOptions &options, int chunkBytes, bool endMarker = true);
     ~VideoSocketSession() override;
 
     QString machineId() const { return m_machineId; }
@@ -62,8 +63,7 @@ private:
     QPointer<QWebSocket> m_socket;
     QString m_machineId;
     int m_camera;
-    QSize m_size;
-    int m_fps;
+    CameraOptions m_options;
     int m_chunkBytes;
     QByteArray m_greeting;
     CameraFeed *m_feed = nullptr;
