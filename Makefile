@@ -1,6 +1,8 @@
 # Two commands do all set-up on a fresh machine: `make run` and `make test`.
 SHELL := /bin/bash
 JOBS ?= $(shell nproc)
+# The suites mostly wait (on the back-end, on timers): twice as many as the cores keep the cores busy.
+TEST_JOBS ?= $(shell echo $$(( $(JOBS) * 2 )))
 PRESET ?= default
 BUILD_DIR := build
 
@@ -25,12 +27,12 @@ run-fresh: build
 	@scripts/run-demo --fresh
 
 test: build
-	@ctest --preset default -j $(JOBS) --output-on-failure
+	@ctest --preset default -j $(TEST_JOBS) --output-on-failure
 
 asan: deps
 	@cmake --preset asan $(CMAKE_ARGS) >/dev/null
 	@cmake --build --preset asan -j $(JOBS)
-	@ctest --preset asan -j $(JOBS) --output-on-failure
+	@ctest --preset asan -j $(TEST_JOBS) --output-on-failure
 
 # Every libFuzzer target for FUZZ_SECONDS each, all at once: the sanitizer build's (build-asan/) targets.
 FUZZ_SECONDS ?= 60
