@@ -171,7 +171,7 @@ bool StateStore::save(const QJsonObject &state)
     QStringList changed;
     for (auto it = state.begin(); it != state.end(); ++it) {
         const auto saved = m_saved.constFind(it.key());
-        if (saved == m_saved.constEnd() || saved.value() != it.value())
+        if (saved == m_saved.constEnd() || QJsonValue(saved.value()) != QJsonValue(it.value()))
             changed.append(it.key());
     }
     QStringList removed;
