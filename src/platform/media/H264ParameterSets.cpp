@@ -9,6 +9,24 @@ namespace clawplay {
 
 namespace {
 
+// Calls `visit(nal, length)` for each NAL unit of an Annex B byte stream (start codes of three or four
+// bytes) until it returns false; false when a visit stopped the walk.
+template <typename Visit> bool eachAnnexBNal(const uint8_t *data, const uint8_t *end, Visit visit)
+{
+    const uint8_t *p = AccessUnitAssembler::findStartCode(data, end);
+    while (p < end) {
+        while (p < end && *p == 0)
+            ++p;
+        if (++p >= end)
+            break;
+        const uint8_t *next = AccessUnitAssembler::findStartCode(p, end);
+        if (!visit(p, next - p))
+            return false;
+        p = next;
+    }
+    return true;
+}
+
 // Reads the bits of a raw byte sequence payload; every read past the end marks the reader as failed.
 class BitReader final
 {
@@ -199,19 +217,14 @@ QByteArray H264ParameterSets::firstSequenceParameterSet(const uint8_t *configura
             return {};
         return QByteArray(reinterpret_cast<const char *>(configuration) + 8, length);
     }
-    const uint8_t *end = configuration + size;
-    const uint8_t *p = AccessUnitAssembler::findStartCode(configuration, end);
-    while (p < end) {
-        while (p < end && *p == 0)
-            ++p;
-        if (++p >= end)
-            break;
-        const uint8_t *next = AccessUnitAssembler::findStartCode(p, end);
-        if ((*p & 0x1F) == 7)
-            return QByteArray(reinterpret_cast<const char *>(p), next - p);
-        p = next;
-    }
-    return {};
+    QByteArray found;
+    eachAnnexBNal(configuration, configuration + size, [&found](const uint8_t *nal, qsizetype length) {
+        if ((*nal & 0x1F) != 7)
+            return true;
+        found = QByteArray(reinterpret_cast<const char *>(nal), length);
+        return false;
+    });
+    return found;
 }
 
 int H264ParameterSets::nalLengthSize(const uint8_t *configuration, int size)
@@ -258,20 +271,8 @@ bool H264ParameterSets::packetWithinDecoderLimits(const uint8_t *data, int size,
     };
     const uint8_t *p = data;
     const uint8_t *end = data + size;
-    if (lengthSize <= 0) {
-        p = AccessUnitAssembler::findStartCode(p, end);
-        while (p < end) {
-            while (p < end && *p == 0)
-                ++p;
-            if (++p >= end)
-                break;
-            const uint8_t *next = AccessUnitAssembler::findStartCode(p, end);
-            if (!check(p, next - p))
-                return false;
-            p = next;
-        }
-        return true;
-    }
+    if (lengthSize <= 0)
+        return eachAnnexBNal(p, end, check);
     if (packetIsConfiguration(data, size) && !configurationWithinDecoderLimits(data, size))
         return false;
     while (end - p > lengthSize) {
