@@ -44,16 +44,8 @@ constexpr int kRuns = 5;
 constexpr double kBudgetMs = 100;
 const QString kPlayer = QStringLiteral("10001");
 
-bool spinUntil(const std::function<bool()> &done, int timeoutMs = 30000)
-{
-    const QDeadlineTimer deadline(timeoutMs);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
+// How long a step may take before the benchmark gives up.
+constexpr int kStepTimeoutMs = 30000;
 
 // The main thread's CPU time, in nanoseconds.
 qint64 threadCpuNs()
@@ -93,11 +85,11 @@ Freeze longestFreeze(const std::function<bool()> &done)
     beat.setInterval(1);
     QObject::connect(&beat, &QTimer::timeout, beatNow);
     beat.start();
-    const bool finished = spinUntil(done);
+    const bool finished = bench::spinUntil(done, kStepTimeoutMs);
     // The rows drawn: a few more beats after the reply was applied.
     QElapsedTimer after;
     after.start();
-    spinUntil([&] { return after.elapsed() >= 100; });
+    bench::spinUntil([&] { return after.elapsed() >= 100; }, kStepTimeoutMs);
     beat.stop();
     beatNow();
     if (!finished)
@@ -127,10 +119,7 @@ std::function<bool()> push(ScreenRotationViewController *stack, void (Screen::*r
 int main(int argc, char *argv[])
 {
     QTemporaryDir home;
-    qputenv("HOME", home.path().toUtf8());
-    qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/config")).toUtf8());
-    qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/data")).toUtf8());
-    qputenv("XDG_CACHE_HOME", (home.path() + QStringLiteral("/cache")).toUtf8());
+    bench::useHome(home.path());
     QApplication app(argc, argv);
     Animations::setEnabled(false);
 

@@ -41,24 +41,8 @@ constexpr int kUpdates = 120;
 constexpr double kBudgetMs = 2.0;
 const QList<int> kGroupCounts{3, 60, 200};
 
-// CPU time of the calling thread, in milliseconds.
-double threadCpuMs()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
-}
-
-bool spinUntil(const std::function<bool()> &done, int timeoutMs = 60000)
-{
-    const QDeadlineTimer deadline(timeoutMs);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
+// How long a step may take before the benchmark gives up.
+constexpr int kStepTimeoutMs = 60000;
 
 // `count` groups made from the seed's groups (their machines, pictures and prices), each with an id and a
 // name of its own.
@@ -94,10 +78,7 @@ QJsonObject update(const QJsonArray &groups, int i)
 int main(int argc, char *argv[])
 {
     QTemporaryDir home;
-    qputenv("HOME", home.path().toUtf8());
-    qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/config")).toUtf8());
-    qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/data")).toUtf8());
-    qputenv("XDG_CACHE_HOME", (home.path() + QStringLiteral("/cache")).toUtf8());
+    bench::useHome(home.path());
     QApplication app(argc, argv);
     Animations::setEnabled(false);
 
@@ -121,7 +102,8 @@ int main(int argc, char *argv[])
     stack->setNavigationBarHidden(true);
     window.setRootViewController(stack);
     window.makeKeyAndVisible();
-    if (!spinUntil([&] { return lobby->visibleCells().size() == seedGroups.size(); })) {
+    if (!bench::spinUntil([&] { return lobby->visibleCells().size() == seedGroups.size(); },
+                          kStepTimeoutMs)) {
         std::fprintf(stderr, "bench_lobby_burst: the lobby did not come up\n");
         return 1;
     }
@@ -137,18 +119,20 @@ int main(int argc, char *argv[])
         const QJsonArray groups = groupsOf(seedGroups, count);
         server.state().insert(QStringLiteral("roomGroups"), groups);
         lobby->getParendRoomListReq(false);
-        const bool shown = spinUntil([&] {
-            const QList<HomeCell *> cells = lobby->visibleCells();
-            return cells.size() == count && std::all_of(cells.cbegin(), cells.cend(), [](HomeCell *cell) {
-                       return cell->model() != nullptr;
-                   });
-        });
+        const bool shown = bench::spinUntil(
+            [&] {
+                const QList<HomeCell *> cells = lobby->visibleCells();
+                return cells.size() == count && std::all_of(cells.cbegin(), cells.cend(), [](HomeCell *cell) {
+                           return cell->model() != nullptr;
+                       });
+            },
+            kStepTimeoutMs);
         if (!shown) {
             std::fprintf(stderr, "bench_lobby_burst: the lobby did not show %d groups\n", count);
             return 1;
         }
         // The pictures are in before the clock runs (a player's grid has its pictures).
-        spinUntil(
+        bench::spinUntil(
             [&] {
                 const QList<HomeCell *> cells = lobby->visibleCells();
                 return std::all_of(cells.cbegin(), cells.cend(), [](HomeCell *cell) {
@@ -164,7 +148,7 @@ int main(int argc, char *argv[])
         for (int i = 0; i < kUpdates; ++i) {
             const QJsonObject message = update(groups, i);
             const int before = int(refreshed.size());
-            const double start = threadCpuMs();
+            const double start = bench::threadCpuMs();
             lobby->receiveSocketMessage(message);
             // Waits in the event loop (no CPU time) for the merged update to reach the grid.
             while (refreshed.size() == before) {
@@ -174,7 +158,7 @@ int main(int argc, char *argv[])
                 }
             }
             window.repaint();
-            ours.push_back(threadCpuMs() - start);
+            ours.push_back(bench::threadCpuMs() - start);
         }
 
         // Context: the bare merge of the same messages into plain rows, parsed from text.
@@ -185,10 +169,10 @@ int main(int argc, char *argv[])
                 QJsonObject{{QStringLiteral("roomId"), group.toObject().value(QStringLiteral("roomId"))}});
         for (int i = 0; i < kUpdates; ++i) {
             const QByteArray frame = QJsonDocument(update(groups, i)).toJson(QJsonDocument::Compact);
-            const double start = threadCpuMs();
+            const double start = bench::threadCpuMs();
             LiveUpdates::applyTo(rows, LiveUpdates::patchesOf(QJsonDocument::fromJson(frame).object(),
                                                               QStringLiteral("PARENT_LIST_UPDATE"), keys));
-            bare.push_back(threadCpuMs() - start);
+            bare.push_back(bench::threadCpuMs() - start);
         }
 
         const double median = bench::median(ours);

@@ -45,16 +45,8 @@ public:
     }
 };
 
-bool spinUntil(const std::function<bool()> &done, int timeoutMs = 20000)
-{
-    const QDeadlineTimer deadline(timeoutMs);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
+// How long a step may take before the benchmark gives up.
+constexpr int kStepTimeoutMs = 20000;
 
 QStringList roomUpdates()
 {
@@ -128,8 +120,9 @@ int main(int argc, char *argv[])
                                                     &observerContext,
                                                     [&observed](const Notification &) { ++observed; });
     socket->initSocket();
-    if (!spinUntil(
-            [&] { return socket->getConnectStatus() == QLatin1String("open") && peers.size() == 1; })) {
+    if (!bench::spinUntil(
+            [&] { return socket->getConnectStatus() == QLatin1String("open") && peers.size() == 1; },
+            kStepTimeoutMs)) {
         std::fprintf(stderr, "bench_roomsocket: room socket did not open\n");
         return 1;
     }
@@ -143,7 +136,7 @@ int main(int argc, char *argv[])
             Qt::QueuedConnection);
     });
     reference.open(QUrl(QStringLiteral("ws://127.0.0.1:%1/ws/ref/").arg(server.serverPort())));
-    if (!spinUntil([&] { return reference.isValid() && peers.size() == 2; })) {
+    if (!bench::spinUntil([&] { return reference.isValid() && peers.size() == 2; }, kStepTimeoutMs)) {
         std::fprintf(stderr, "bench_roomsocket: reference did not open\n");
         return 1;
     }
@@ -156,7 +149,7 @@ int main(int argc, char *argv[])
         timer.start();
         for (const QString &frame : frames)
             peer->sendTextMessage(frame);
-        if (!spinUntil(done))
+        if (!bench::spinUntil(done, kStepTimeoutMs))
             return -1.0;
         return double(total) / (double(timer.nsecsElapsed()) / 1e9);
     };
@@ -190,13 +183,13 @@ int main(int argc, char *argv[])
         const qint64 start = clock.nsecsElapsed();
         socket->sendControlMsg(i % 2 ? QStringLiteral("LEFT_KEYUP") : QStringLiteral("LEFT_KEYDOWN"), 1024);
         callUs.push_back(double(clock.nsecsElapsed() - start) / 1e3);
-        spinUntil([&] { return arrivedNs != 0; });
+        bench::spinUntil([&] { return arrivedNs != 0; }, kStepTimeoutMs);
         arrivalUs.push_back(double(arrivedNs - start) / 1e3);
 
         arrivedNs = 0;
         const qint64 refStart = clock.nsecsElapsed();
         reference.sendTextMessage(sample);
-        spinUntil([&] { return arrivedNs != 0; });
+        bench::spinUntil([&] { return arrivedNs != 0; }, kStepTimeoutMs);
         referenceArrivalUs.push_back(double(arrivedNs - refStart) / 1e3);
     }
 
