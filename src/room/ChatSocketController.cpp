@@ -161,6 +161,12 @@ void ChatSocketController::disConnect()
     if (!socket)
         return;
     disconnect(socket, nullptr, this, nullptr);
+    // The program is ending (the controller goes with the application object): there is no event loop
+    // left to run a closing handshake or a grace timer.
+    if (QCoreApplication::closingDown()) {
+        delete socket;
+        return;
+    }
     // A connection still opening is simply dropped (deleting it aborts it). An open one gets the closing
     // handshake; the object goes once it is closed, or after a grace period.
     if (socket->readyState() != WebSocketClient::Open) {
