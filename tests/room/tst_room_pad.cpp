@@ -172,7 +172,10 @@ private Q_SLOTS:
         QTest::addColumn<QString>("how");
         QTest::newRow("window loses focus") << "deactivate";
         QTest::newRow("alert comes up") << "alert";
+        // A notice takes no focus: only its coming up over the room ends the key.
+        QTest::newRow("notice comes up") << "notice";
         QTest::newRow("room left") << "leave";
+        QTest::newRow("another screen comes over the room") << "cover";
         QTest::newRow("game over") << "drop";
     }
     void keyboardReleasesWhenTheKeyIsTakenAway()
@@ -185,13 +188,20 @@ private Q_SLOTS:
         QTest::keyPress(handle, Qt::Key_Left);
         QTRY_VERIFY(h.game()["held"].toInt() != 0);
         QStringList sent{"LEFT_KEYDOWN", "LEFT_KEYUP"};
+        QPointer<CustomAlert> notice;
         if (how == "deactivate") {
             QEvent deactivate(QEvent::WindowDeactivate);
             QApplication::sendEvent(window(), &deactivate);
         } else if (how == "alert") {
             RavaveTools::showTipAlert(QStringLiteral("提示"), QStringLiteral("网络不可用"));
+        } else if (how == "notice") {
+            notice = CustomAlert::showNotice(QSize(285, 174), QStringLiteral("提示"),
+                                             QStringLiteral("网络不可用"), QStringLiteral("确定"));
         } else if (how == "leave") {
             r->backAction();
+        } else if (how == "cover") {
+            h.room.navigation->pushViewController(new ViewController, false);
+            h.room.navigation->finishTransition();
         } else {
             // Space drops the claw while the arrow is still down; the win takes the pad away under it.
             h.forceResult("win");
@@ -210,12 +220,14 @@ private Q_SLOTS:
         }
         // Letting the key go afterwards sends nothing more; under the alert no other key steers either.
         QTest::keyRelease(handle, Qt::Key_Left);
-        if (how == "alert") {
+        if (how == "alert" || how == "notice") {
             QTest::keyPress(handle, Qt::Key_Right);
             QTest::keyRelease(handle, Qt::Key_Right);
         }
         QVERIFY(h.room.serverCaughtUp());
         QCOMPARE(h.controlsReceived(), sent);
+        if (notice)
+            notice->hideCustomAlert();
         QEvent activate(QEvent::WindowActivate);
         QApplication::sendEvent(window(), &activate);
     }
