@@ -5,6 +5,7 @@
 // resuming after a restart of the client and a failed resume, the game requests' failures, rooms with
 // fewer camera addresses, and the camera streams' errors after a game.
 #include "GameHarness.h"
+#include "ReplyWatch.h"
 
 #include "platform/media/LivePlayer.h"
 #include "platform/sdk/FakeAnalyticsSdk.h"
@@ -13,6 +14,7 @@
 #include "room/ChatSocketController.h"
 #include "room/RoomImageView.h"
 #include "services/ConfigModel.h"
+#include "services/MyDataService.h"
 #include "services/RavaveTools.h"
 #include "services/TalkingDataManager.h"
 #include "signin/SignInScreens.h"
@@ -555,19 +557,30 @@ private Q_SLOTS:
         QCOMPARE(h.requestsTo("room/keep/on/playing"), 1);
     }
 
+    void startAskedWhileTheGameResumesSetsItUpOnce_data()
+    {
+        QTest::addColumn<QString>("later"); // the request whose reply is held back
+        QTest::newRow("the resume answers first") << "room/intend/play";
+        QTest::newRow("the start answers first") << "room/playing/game/info";
+    }
     void startAskedWhileTheGameResumesSetsItUpOnce()
     {
+        QFETCH(QString, later);
         // This player's game runs on the machine, and the room is opened asking to start one (as the
-        // machine list's start button does): the resume and the start reply name the same game.
+        // machine list's start button does): the resume and the start reply name the same game, whichever
+        // comes first.
         auto analytics = std::make_shared<FakeAnalyticsSdk>();
         TalkingDataManager::shareInstance().setSdk(analytics);
         QVERIFY(h.room.grantGame(1011));
         const int asked = h.requestsTo("room/intend/play");
+        h.room.backend.setFault("/api/" + later, {{"delayMs", 1000}}, 1);
+        ReplyWatch laterReply(MyDataService::shareInstance(), later);
         RoomDetailCtrl *r = h.room.openRoom(1011, RoomEnterOptions{true, false, {}});
         QVERIFY(r);
         QTRY_COMPARE(h.requestsTo("room/intend/play"), asked + 1);
         QTRY_COMPARE(h.requestsTo("room/playing/game/info"), 1);
         QTRY_VERIFY_WITH_TIMEOUT(!GameHarness::gamePicture().isNull(), 15000);
+        QVERIFY(laterReply.waitFor(1));
         QVERIFY(h.room.roomCaughtUp(r));
         // One game camera view, one video connection.
         QCOMPARE(r->firstPageView()->videoControlView()->findChildren<QWidget *>("wsVideoView").size(), 1);
