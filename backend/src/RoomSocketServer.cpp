@@ -4,6 +4,7 @@
 
 #include <QJsonDocument>
 #include <QTcpSocket>
+#include <QTimer>
 #include <QWebSocket>
 
 #include <algorithm>
@@ -151,8 +152,14 @@ void RoomSocketServer::accept(QWebSocket *socket, const Request &request)
     Q_EMIT userMoved(connection.userId, QString(), connection.roomId);
     if (m_refuseClock.elapsed() < m_closeOnOpenForMs)
         socket->close(QWebSocketProtocol::CloseCodeGoingAway, QStringLiteral("closing at once"));
-    else if (m_refuseClock.elapsed() < m_oversizedOnOpenForMs)
+    else if (m_refuseClock.elapsed() < m_oversizedOnOpenForMs && m_oversizedAfterMs == 0)
         announceOversizedFrame(connection);
+    else if (m_refuseClock.elapsed() < m_oversizedOnOpenForMs)
+        QTimer::singleShot(m_oversizedAfterMs, this, [this, id] {
+            const auto it = m_connections.find(id);
+            if (it != m_connections.end() && it->second.socket)
+                announceOversizedFrame(it->second);
+        });
 }
 
 void RoomSocketServer::announceOversizedFrame(const Connection &connection)
@@ -558,6 +565,7 @@ void RoomSocketServer::reset()
     m_refusalNamesAddress = false;
     m_closeOnOpenForMs = 0;
     m_oversizedOnOpenForMs = 0;
+    m_oversizedAfterMs = 0;
     m_unaskedPongs->stop();
     m_received = {};
     m_attempts = {};
@@ -676,12 +684,14 @@ void RoomSocketServer::installControls()
     });
 
     // New connections get the header of one text frame of "bytes" bytes (default 64 MB) as soon as they
-    // open, for "ms" milliseconds; 0 lifts it.
+    // open (or "afterMs" milliseconds later, once the connection has answered its first ping), for "ms"
+    // milliseconds; 0 lifts it.
     m_server.route(kControl + QStringLiteral("oversizedOnOpen"), [this](const Request &request) {
         const QJsonObject body = request.json();
         m_oversizedOnOpenForMs = m_refuseClock.elapsed() + body.value(QStringLiteral("ms")).toInteger();
         const qint64 bytes = body.value(QStringLiteral("bytes")).toInteger(64 * 1024 * 1024);
         m_oversizedOnOpenBytes = quint64(std::clamp<qint64>(bytes, 126, qint64(1) << 40));
+        m_oversizedAfterMs = std::clamp<qint64>(body.value(QStringLiteral("afterMs")).toInteger(), 0, 60000);
         return Reply::ok();
     });
 

@@ -144,9 +144,10 @@ private:
     bool m_answerPings = true;     // false: connections stop reading (no pongs, no messages)
     qint64 m_closeOnOpenForMs = 0; // new connections are closed as soon as they open until the clock passes
     // New connections get the header of one text frame this large (and nothing of it after) as soon as they
-    // open, until the clock passes m_oversizedOnOpenForMs.
+    // open, or m_oversizedAfterMs after that, until the clock passes m_oversizedOnOpenForMs.
     qint64 m_oversizedOnOpenForMs = 0;
     quint64 m_oversizedOnOpenBytes = 0;
+    qint64 m_oversizedAfterMs = 0;
     QTimer *m_unaskedPongs = nullptr; // while running, every connection gets pongs it never asked for
     QHash<quint16, QPointer<QTcpSocket>> m_links; // client port -> the connection's TCP link
     QJsonArray m_received;                        // every frame received, in order

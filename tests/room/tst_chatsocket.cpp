@@ -423,19 +423,24 @@ private Q_SLOTS:
     void serverThatEndsEveryConnectionAtOnceRunsOutTheBudget_data()
     {
         QTest::addColumn<QString>("control");
-        QTest::newRow("closed at once") << "closeOnOpen";
+        QTest::addColumn<int>("afterMs"); // how long after the open the server ends it
+        QTest::newRow("closed at once") << "closeOnOpen" << 0;
         // The header alone says 64 MB: refused there, before any of it is read.
-        QTest::newRow("a 64 MB frame at once") << "oversizedOnOpen";
+        QTest::newRow("a 64 MB frame at once") << "oversizedOnOpen" << 0;
+        // The connection has held (its first ping answered) when the frame comes: a frame we refuse still
+        // takes back the budget the connection restored.
+        QTest::newRow("a 64 MB frame once the connection holds") << "oversizedOnOpen" << 1000;
     }
     void serverThatEndsEveryConnectionAtOnceRunsOutTheBudget()
     {
         QFETCH(QString, control);
+        QFETCH(int, afterMs);
         // An open that the server ends at once restores no budget: the attempts stop once it is spent,
         // at least the minimum gap apart, instead of looping for ever.
         constexpr int retryTimes = 2;
         configure(retryTimes, 0); // the retry pause a missing configuration gives is 0
         openAndWait();
-        m_backend.control("roomsocket/" + control, {{"ms", 60000}});
+        m_backend.control("roomsocket/" + control, {{"ms", 60000}, {"afterMs", afterMs}});
         QElapsedTimer clock;
         clock.start();
         m_backend.control("roomsocket/drop", {{"userId", "10001"}});
