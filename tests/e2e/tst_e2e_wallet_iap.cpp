@@ -349,6 +349,50 @@ private Q_SLOTS:
         QTRY_COMPARE(receiptUsers(), QStringList{QStringLiteral("10002")});
     }
 
+    void receiptKeptAlreadyStaysItsBuyers()
+    {
+        // A payment made without a buyer record (it carried no order id) was kept under its buyer, and the
+        // program ended before the store's transaction was finished. The store hands it back while another
+        // account is signed in: it stays the buyer's, never sent as the other account's.
+        PayMananger::shareInstance()->stop();
+        const int otherCoins = walletflow::backendCoins(m_harness, QStringLiteral("10002"));
+        const QString receipt = storeCharge(QStringLiteral("t-kept"));
+        QVERIFY(!receipt.isEmpty());
+        QVERIFY(DataServerSqlite::instance().insertRecipt(
+            receipt, QStringLiteral("iap-t-kept"), QStringLiteral("10001"), QString(), QStringLiteral("1")));
+        walletflow::signIn(m_harness, QStringLiteral("10002"));
+        const QString queue = m_queue->filePath(QStringLiteral("left-over.json"));
+        {
+            QFile file(queue);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(QJsonDocument(QJsonArray{QJsonObject{{"id", "t-kept"},
+                                                            {"product", "com.clawplay.coins.6"},
+                                                            {"user", ""},
+                                                            {"state", "purchased"},
+                                                            {"error", 0},
+                                                            {"receipt", receipt}}})
+                           .toJson(QJsonDocument::Compact));
+        }
+        QSignalSpy purchased(&IapReceipts::instance(), &IapReceipts::purchaseVerified);
+        auto store = std::make_unique<AppStoreFake>(queue);
+        m_store = store.get();
+        AppStore::setInstance(std::move(store));
+        IapReceipts::instance().start();
+        QTRY_COMPARE_WITH_TIMEOUT(purchased.size(), 1, 10000);
+        QCOMPARE(purchased.at(0).at(2).value<IapReceipts::Outcome>(), IapReceipts::Outcome::NotSent);
+        QCOMPARE(receiptUsers(), QStringList{QStringLiteral("10001")});
+        QVERIFY(m_store->transactions().isEmpty());
+        QCOMPARE(m_harness.requestCount(QStringLiteral("/api/iap/receipt/verify")), 0);
+        QCOMPARE(walletflow::backendCoins(m_harness, QStringLiteral("10002")), otherCoins);
+
+        // The buyer signs in again: the purchase goes as theirs.
+        walletflow::signIn(m_harness, QStringLiteral("10001"));
+        PayMananger worker(std::chrono::milliseconds(50), std::chrono::milliseconds(50));
+        worker.start();
+        QTRY_COMPARE_WITH_TIMEOUT(walletflow::backendCoins(m_harness), 160, 10000);
+        QTRY_VERIFY(DataServerSqlite::instance().selectList(true).receipts.isEmpty());
+    }
+
     void rechargeRulesPage()
     {
         auto *recharge = new MyCoinCtrl;
