@@ -134,7 +134,7 @@ QJsonObject RoomApi::roomInfoFor(const QJsonObject &row, const QString &userId) 
     return info;
 }
 
-QJsonArray RoomApi::peopleIn(const QString &roomId) const
+QJsonArray RoomApi::peopleIn(const QString &roomId, const QString &asker) const
 {
     // Connections in the order they came, then visitors; newest first in the answer.
     QStringList ids;
@@ -146,6 +146,8 @@ QJsonArray RoomApi::peopleIn(const QString &roomId) const
         }
     }
     ids.append(visitorsOf(roomId));
+    if (!asker.isEmpty())
+        ids.append(asker);
     ids.removeDuplicates();
     QJsonArray out;
     for (auto it = ids.crbegin(); it != ids.crend(); ++it)
@@ -256,8 +258,8 @@ void RoomApi::installApi()
                          {QStringLiteral("scores"), ledger.points(userId)}}}});
     });
 
-    roomPath(QStringLiteral("room/user/list"), [this](const QString &, const QJsonObject &row) {
-        const QJsonArray people = peopleIn(text(row.value(QStringLiteral("roomId"))));
+    roomPath(QStringLiteral("room/user/list"), [this](const QString &userId, const QJsonObject &row) {
+        const QJsonArray people = peopleIn(text(row.value(QStringLiteral("roomId"))), userId);
         return Reply::json(QJsonObject{{QStringLiteral("status"), QStringLiteral("OK")},
                                        {QStringLiteral("data"), people},
                                        {QStringLiteral("iTotalDisplayRecords"), people.size()},

@@ -35,8 +35,10 @@ public:
     // Status 1 free, 2 somebody plays (also when it is `userId`: "playing" with "inUsingUserId" tells),
     // 4 `userId` waits in the queue, any other value as the machine has it (3 maintenance, ...).
     QJsonObject roomInfoFor(const QJsonObject &row, const QString &userId) const;
-    // People in the room: {"userId", "nickName", "avatar"}, newest first.
-    QJsonArray peopleIn(const QString &roomId) const;
+    // People in the room: {"userId", "nickName", "avatar"}, newest first. `asker`, when given, asks from
+    // inside the room (a player asks for the list as it enters) and is counted even before its room
+    // socket's announcement has been handled: the two come over different connections, in either order.
+    QJsonArray peopleIn(const QString &roomId, const QString &asker = {}) const;
     // Sends every connection in the room its own "ROOM_INFO_UPDATE".
     void announceRoomInfo(const QString &roomId);
 

@@ -57,8 +57,7 @@ SocketController &SocketController::share()
 SocketController::SocketController(QObject *parent) : SocketController(H264Decoder::StatusSource(), parent) {}
 
 SocketController::SocketController(H264Decoder::StatusSource decodeStatusSource, QObject *parent)
-    : QObject(parent), m_decodeStatusSource(std::move(decodeStatusSource)),
-      m_slot(std::make_unique<FrameSlot>()), m_decodeThread(new QThread)
+    : QObject(parent), m_decodeStatusSource(std::move(decodeStatusSource)), m_decodeThread(new QThread)
 {
     m_decodeThread->setObjectName(QStringLiteral("VideoSocketDecode"));
     m_decodeContext = new QObject;
@@ -146,6 +145,10 @@ void SocketController::disConnect()
     m_quietTimer.stop();
     m_stallTimer.stop();
     m_disconnected = true;
+    // The pictures of this connection end here: a picture decoding now is not written over the one its
+    // layer shows. Those of a connection the server ended are still shown (finishStream).
+    if (m_lastSlot && m_lastSlotGeneration != m_endedGeneration)
+        m_lastSlot->close();
     ++m_generation;
     // Queued behind the units already handed over: the session is released only between decodes.
     QMetaObject::invokeMethod(
@@ -388,17 +391,22 @@ void SocketController::reportDecoderStatus(int status)
         QJsonObject{{QStringLiteral("status"), QString::number(status)}});
 }
 
-void SocketController::deliverPicture()
+void SocketController::deliverPicture(const std::shared_ptr<FrameSlot> &slot, quint64 generation)
 {
-    quint64 generation = 0;
-    const QImage picture = m_slot->take(&generation);
-    if (picture.isNull() || (generation != m_generation && generation != m_endedGeneration))
+    slot->acknowledge();
+    if (generation != m_generation && generation != m_endedGeneration)
         return;
-    m_lastPicture = picture;
+    m_lastSlot = slot;
+    m_lastSlotGeneration = generation;
     if (!m_currentLayer)
         return;
-    m_currentLayer->setPicture(picture);
+    m_currentLayer->setPicture(std::shared_ptr<const FrameSlot>(slot));
     Q_EMIT pictureShown();
+}
+
+QImage SocketController::lastPicture() const
+{
+    return m_lastSlot ? m_lastSlot->picture() : QImage();
 }
 
 void SocketController::waitForDecoder()
@@ -584,17 +592,20 @@ void SocketController::flushDecoder(quint64 generation)
 void SocketController::showPicture(const AVFrame *frame, quint64 generation)
 {
     ++m_decodedPictures;
-    // A picture the main thread has not taken yet is never shown now; its memory, likely still in the
-    // cache, takes this one.
-    m_slot->discardPending();
+    if (!m_slot || m_slotGeneration != generation) {
+        m_slot = std::make_shared<FrameSlot>();
+        m_slotGeneration = generation;
+    }
     // Converted at once, on this thread, while its pixels are still in the cache; the decoder's buffer is
-    // free again for the next unit.
-    QImage picture = m_frameConverter.convert(frame);
-    if (picture.isNull())
+    // free again for the next unit. A picture the main thread has not drawn yet is never shown now: this
+    // one takes its place.
+    if (!m_slot->write(m_frameConverter, frame))
         return;
     ++m_convertedPictures;
-    if (m_slot->put(std::move(picture), generation))
-        QMetaObject::invokeMethod(this, &SocketController::deliverPicture, Qt::QueuedConnection);
+    if (m_slot->requestWake())
+        QMetaObject::invokeMethod(
+            this, [this, slot = m_slot, generation] { deliverPicture(slot, generation); },
+            Qt::QueuedConnection);
 }
 
 int SocketController::decode(const uint8_t *buffer, std::size_t size, quint64 generation)

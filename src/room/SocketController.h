@@ -127,7 +127,7 @@ public:
     bool isAccumulating() const { return data.isAccumulating(); }
     qsizetype accumulatedBytes() const { return data.pendingBytes(); }
     // The last picture handed to the main thread, with or without a drawing layer to show it.
-    QImage lastPicture() const { return m_lastPicture; }
+    QImage lastPicture() const;
     // The time-out of the stall check now (frame intervals seen so far).
     int stallTimeoutMs() const;
     // Decoding-thread counters, readable from any thread.
@@ -164,7 +164,7 @@ private:
     void handOver(AccessUnit &&unit, bool peeked);
     void endUnitAfterQuietGap();
     void addDrawingLayer();
-    void deliverPicture();
+    void deliverPicture(const std::shared_ptr<FrameSlot> &slot, quint64 generation);
     void reportSocket(const QString &event, const QJsonObject &parameters = {});
     void reportDecoderStatus(int status);
     void postSwitchCdn();
@@ -198,7 +198,9 @@ private:
     int m_unitsInOwnFrame = 0;          // units in a row that came each in a frame of its own
     QElapsedTimer m_lastUnitAt;
     double m_frameIntervalMs = 0; // running mean of the time between units; 0 before two units
-    QImage m_lastPicture;
+    // The slot of the pictures last handed over, and their connection.
+    std::shared_ptr<FrameSlot> m_lastSlot;
+    quint64 m_lastSlotGeneration = 0;
     int socketRetryTimes = 0;
     int maxRetryTimes = 2;
     bool m_firstInit = true;
@@ -242,7 +244,10 @@ private:
     std::optional<PeekedUnit> m_peeked;
 
     FrameConverter m_frameConverter;
-    std::unique_ptr<FrameSlot> m_slot; // decoding thread -> main thread, newest picture wins
+    // Decoding thread -> main thread, newest picture wins: one slot per connection, so that the layer of an
+    // earlier connection keeps its last picture while the next one draws on a layer of its own.
+    std::shared_ptr<FrameSlot> m_slot;
+    quint64 m_slotGeneration = 0;
     struct ThreadStopper
     {
         void operator()(QThread *thread) const;

@@ -114,6 +114,35 @@ private Q_SLOTS:
         QVERIFY(elsewhere->withOp("CHAT").isEmpty());
     }
 
+    // A player asks for a room's people as it enters, while its room socket's announcement comes over
+    // another connection: the list it gets counts it whichever came first, and the asking registers
+    // nobody.
+    void peopleListCountsTheAskerOnce()
+    {
+        auto there = connectAs("10002", "1013");
+        there->send("NONE", "1013");
+        QTRY_COMPARE(log().value("received").toArray().size(), 1);
+        const auto people = [this](const QString &userId, const QString &roomId) {
+            const QString uuid = m_backend.createSession(userId).value("uuid").toString();
+            const QJsonObject reply = m_backend.postApi(
+                "room/user/list", {{"userId", userId}, {"uuid", uuid}, {"roomId", roomId.toInt()}});
+            QStringList ids;
+            for (const QJsonValue &person : reply.value("data").toArray())
+                ids.append(person[u"userId"].toVariant().toString());
+            if (reply.value("iTotalRecords").toInt() != ids.size())
+                ids.append(QStringLiteral("(total %1)").arg(reply.value("iTotalRecords").toInt()));
+            return ids;
+        };
+        QCOMPARE(people("10001", "1013"), QStringList({"10001", "10002"}));
+        QCOMPARE(people("10002", "1013"), QStringList({"10002"}));
+        QCOMPARE(people("10001", "1011"), QStringList({"10001"}));
+        auto entered = connectAs("10001", "1013");
+        entered->send("NONE", "1013");
+        QTRY_COMPARE(log().value("received").toArray().size(), 2);
+        QCOMPARE(people("10001", "1013"), QStringList({"10001", "10002"}));
+        QCOMPARE(people("10003", "1013"), QStringList({"10003", "10001", "10002"}));
+    }
+
     void controlMessagesOnlyFromTheHolderForTheCurrentGame_data()
     {
         QTest::addColumn<QString>("sender");

@@ -1,3 +1,5 @@
+#include "platform/media/FrameConverter.h"
+#include "platform/media/FrameSlot.h"
 #include "platform/media/H264Decoder.h"
 #include "platform/media/VideoSurface.h"
 
@@ -15,6 +17,22 @@ private:
     QList<QByteArray> m_units;
     QByteArray m_sps;
     QByteArray m_pps;
+
+    // Decodes unit `index` of the fixture with `decoder` and converts its picture into `slot`.
+    bool decodeInto(H264Decoder &decoder, FrameConverter &converter, FrameSlot &slot, int index)
+    {
+        const QByteArray input = media_fixture::lengthPrefixed(m_units.at(index));
+        bool written = false;
+        decoder.decodeFrames(reinterpret_cast<const uint8_t *>(input.constData()), std::size_t(input.size()),
+                             [&](const AVFrame *frame) { written = slot.write(converter, frame); });
+        return written;
+    }
+    static const uchar *slotPixels(const FrameSlot &slot)
+    {
+        const uchar *pixels = nullptr;
+        slot.draw([&](const QImage &picture) { pixels = picture.constBits(); });
+        return pixels;
+    }
 
 private Q_SLOTS:
     void initTestCase()
@@ -193,6 +211,59 @@ private Q_SLOTS:
             buffers.insert(shown.constBits());
         }
         QCOMPARE(buffers.size(), 2);
+    }
+
+    void slotWritesEachPictureOverTheLast()
+    {
+        // A stream holds one converted picture: each is written where the one before was, however long the
+        // surface has been showing it; a copy taken meanwhile keeps its pixels, and a closed slot keeps its
+        // last picture.
+        auto decoder = H264Decoder::create(m_sps, m_pps);
+        QVERIFY(decoder);
+        FrameConverter converter;
+        FrameSlot slot;
+        QVERIFY(slot.picture().isNull());
+        QVERIFY(decodeInto(*decoder, converter, slot, 0));
+        const uchar *buffer = slotPixels(slot);
+        QVERIFY(buffer);
+        for (int i = 1; i < 6; ++i) {
+            QVERIFY(decodeInto(*decoder, converter, slot, i));
+            QCOMPARE(slotPixels(slot), buffer);
+        }
+        const QImage held = slot.picture();
+        const QImage heldPixels = held.copy();
+        QVERIFY(decodeInto(*decoder, converter, slot, 6));
+        QCOMPARE(held, heldPixels);
+        QVERIFY(slot.picture() != held); // the picture moved on, elsewhere
+        QVERIFY(slotPixels(slot) != held.constBits());
+
+        const QImage last = slot.picture().copy();
+        slot.close();
+        QVERIFY(!decodeInto(*decoder, converter, slot, 7));
+        QCOMPARE(slot.picture(), last);
+    }
+
+    void surfaceDrawsTheNewestPictureOfItsSlot()
+    {
+        auto decoder = H264Decoder::create(m_sps, m_pps);
+        QVERIFY(decoder);
+        FrameConverter converter;
+        auto slot = std::make_shared<FrameSlot>();
+        QVERIFY(decodeInto(*decoder, converter, *slot, 0));
+        QWidget window;
+        window.resize(320, 240);
+        VideoSurface surface(&window);
+        surface.setGeometry(window.rect());
+        window.show();
+        surface.setPicture(std::shared_ptr<const FrameSlot>(slot));
+        QCOMPARE(surface.picturesShown(), quint64(1));
+        QVERIFY(media_fixture::pictureDifference(window.grab().toImage(), slot->picture()) < 1);
+        // Written after it was handed over: the next paint shows it.
+        for (int i = 1; i < 4; ++i)
+            QVERIFY(decodeInto(*decoder, converter, *slot, i));
+        const QImage newest = slot->picture();
+        QCOMPARE(surface.picture(), newest);
+        QVERIFY(media_fixture::pictureDifference(window.grab().toImage(), newest) < 1);
     }
 
     void surfaceGeometry_data()

@@ -3,12 +3,15 @@
 #include "RoomScreenHarness.h"
 #include "Screenshots.h"
 
+#include "room/ChatSocketController.h"
 #include "room/FirstPageView.h"
 #include "room/RoomButton.h"
 #include "room/SocketController.h"
 
 #include <QLabel>
 #include <QScrollArea>
+#include <QSignalSpy>
+#include <QWebSocket>
 
 using namespace clawplay;
 
@@ -51,6 +54,19 @@ private:
                 return true;
         }
         return false;
+    }
+    // Back to the lobby with the back arrow; the lobby takes the room socket back to its own page.
+    void leave()
+    {
+        QPointer<RoomDetailCtrl> room = m_screen;
+        QWidget *back = page()->backButton();
+        QVERIFY(RoomScreenHarness::onScreen(back));
+        QVERIFY(tapWindow(m_room.window.get(), RoomScreenHarness::centreInWindow(back)));
+        m_room.navigation->finishTransition();
+        QTRY_VERIFY(!room);
+        ChatSocketController *socket = ChatSocketController::share();
+        socket->setRoomId(QStringLiteral("-1"));
+        socket->sendHeartBeat();
     }
     void sendToMe(const QJsonObject &body)
     {
@@ -101,6 +117,39 @@ private Q_SLOTS:
         QTRY_COMPARE(stripAvatars(), 2);
         QCOMPARE(page()->userCountLabel()->text(), QStringLiteral("2人"));
         m_room.roomControl("leave", {{"roomId", "1011"}, {"userId", "10004"}});
+        QTRY_COMPARE(stripAvatars(), 1);
+        QCOMPARE(page()->userCountLabel()->text(), QStringLiteral("1人"));
+    }
+
+    void peopleAlreadyThereAreCounted()
+    {
+        // Another player's connection is in room 1013 before this player comes: the count and the strip
+        // show both of them, on the first visit and on the next one.
+        const QString uuid = m_room.backend.createSession(QStringLiteral("10002")).value("uuid").toString();
+        QWebSocket other;
+        QSignalSpy connected(&other, &QWebSocket::connected);
+        other.open(QUrl(DataUtil::socketPath() + QStringLiteral("10002/1013/") + uuid + QStringLiteral("/")));
+        QVERIFY(connected.wait(10000));
+        QTRY_COMPARE_WITH_TIMEOUT(m_room.connectionsIn(QStringLiteral("1013")), 1, 10000);
+        for (int visit = 1; visit <= 2; ++visit) {
+            leave();
+            m_screen = m_room.openRoom(1013);
+            QVERIFY(m_screen);
+            QTRY_COMPARE_WITH_TIMEOUT(m_room.connectionsIn(QStringLiteral("1013")), 2, 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(page()->hasUsersArr(), 10000);
+            QVERIFY(m_room.roomCaughtUp(m_screen));
+            QTRY_VERIFY2(
+                stripAvatars() == 2 && page()->curUserCounts() == 2,
+                qPrintable(QStringLiteral("visit %1: %2 shown, count %3, list %4")
+                               .arg(visit)
+                               .arg(stripAvatars())
+                               .arg(page()->curUserCounts())
+                               .arg(QString::fromUtf8(
+                                   QJsonDocument(page()->usersArr()).toJson(QJsonDocument::Compact)))));
+            QCOMPARE(page()->userCountLabel()->text(), QStringLiteral("2人"));
+            QVERIFY(RoomScreenHarness::onScreen(page()->userCountLabel()));
+        }
+        other.close();
         QTRY_COMPARE(stripAvatars(), 1);
         QCOMPARE(page()->userCountLabel()->text(), QStringLiteral("1人"));
     }

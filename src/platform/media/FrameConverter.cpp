@@ -35,10 +35,10 @@ QImage &FrameConverter::freeImage(int width, int height)
     return m_pool[best];
 }
 
-QImage FrameConverter::convert(const AVFrame *frame)
+bool FrameConverter::prepare(const AVFrame *frame)
 {
     if (!frame || frame->width <= 0 || frame->height <= 0)
-        return {};
+        return false;
     const int range = frame->color_range == AVCOL_RANGE_JPEG || frame->format == AV_PIX_FMT_YUVJ420P ? 1 : 0;
     if (!m_sws || frame->width != m_srcWidth || frame->height != m_srcHeight ||
         frame->format != m_srcFormat || range != m_srcRange) {
@@ -50,7 +50,7 @@ QImage FrameConverter::convert(const AVFrame *frame)
         m_sws = sws_getContext(frame->width, frame->height, format, frame->width, frame->height,
                                AV_PIX_FMT_RGB32, SWS_POINT, nullptr, nullptr, nullptr);
         if (!m_sws)
-            return {};
+            return false;
         const int *coefficients = sws_getCoefficients(SWS_CS_ITU601);
         sws_setColorspaceDetails(m_sws, coefficients, range, coefficients, 1, 0, 1 << 16, 1 << 16);
         m_srcWidth = frame->width;
@@ -58,12 +58,35 @@ QImage FrameConverter::convert(const AVFrame *frame)
         m_srcFormat = frame->format;
         m_srcRange = range;
     }
-    QImage &target = freeImage(frame->width, frame->height);
+    return true;
+}
+
+bool FrameConverter::scale(const AVFrame *frame, QImage &target)
+{
     uint8_t *dst[4] = {target.bits(), nullptr, nullptr, nullptr};
     const int dstStride[4] = {static_cast<int>(target.bytesPerLine()), 0, 0, 0};
-    if (sws_scale(m_sws, frame->data, frame->linesize, 0, frame->height, dst, dstStride) <= 0)
+    return dst[0] && sws_scale(m_sws, frame->data, frame->linesize, 0, frame->height, dst, dstStride) > 0;
+}
+
+QImage FrameConverter::convert(const AVFrame *frame)
+{
+    if (!prepare(frame))
+        return {};
+    QImage &target = freeImage(frame->width, frame->height);
+    if (!scale(frame, target))
         return {};
     return target;
+}
+
+bool FrameConverter::convertInto(const AVFrame *frame, QImage &target)
+{
+    if (!prepare(frame))
+        return false;
+    // A picture somebody else still holds is left to them, not copied first only to be overwritten.
+    if (target.width() != frame->width || target.height() != frame->height ||
+        target.format() != QImage::Format_RGB32 || !target.isDetached())
+        target = QImage(frame->width, frame->height, QImage::Format_RGB32);
+    return scale(frame, target);
 }
 
 } // namespace clawplay

@@ -3,47 +3,53 @@
 #include <QImage>
 #include <QMutex>
 
+#include <atomic>
+
+struct AVFrame;
+
 namespace clawplay {
 
-// "Newest frame wins" hand-off from a decoding thread to the main thread: the producer overwrites the one
-// pending picture; only the first put after a take asks for a wake-up, so a slow main thread receives one
-// queued call per paint at most, never a backlog.
+class FrameConverter;
+
+// "Newest frame wins" hand-off from a decoding thread to a surface on the main thread, as one RGB32
+// picture that the decoding thread converts each frame into in place and the surface draws from, each
+// under the slot's lock. A stream so holds one converted picture, not one on screen plus one being written
+// (a 720p picture is 3.7 MB): the slot is shared with the surface that shows it. Only the first picture
+// after the consumer acknowledged the last one asks for a wake-up, so a slow main thread receives one
+// queued call per paint at most, never a backlog; the surface then draws whatever picture is newest.
 class FrameSlot final
 {
 public:
-    // Stores `picture` (tagged with `generation`); true when the consumer must be woken (the slot was empty).
-    bool put(QImage picture, quint64 generation = 0)
+    FrameSlot() = default;
+    FrameSlot(const FrameSlot &) = delete;
+    FrameSlot &operator=(const FrameSlot &) = delete;
+
+    // Producer: converts `frame` into the picture, replacing the one before. False when the frame cannot be
+    // converted or the slot is closed.
+    bool write(FrameConverter &converter, const AVFrame *frame);
+    // Producer: true when the consumer must be woken for the picture written (it acknowledged the last one).
+    bool requestWake() { return !m_wakePending.exchange(true); }
+
+    // Consumer: the wake-up was handled; the next picture asks for one again.
+    void acknowledge() { m_wakePending = false; }
+    // Consumer: no later write changes the picture, which stays as it is for whoever shows it.
+    void close();
+    // Runs `draw` with the picture (null before the first), which no write changes meanwhile.
+    template <typename Draw> void draw(Draw &&draw) const
     {
         QMutexLocker locker(&m_mutex);
-        const bool wasEmpty = !m_full;
-        m_picture = std::move(picture);
-        m_generation = generation;
-        m_full = true;
-        return wasEmpty;
+        draw(std::as_const(m_picture));
     }
-    // Drops the pending picture: the producer replaces it anyway, and may write the next picture into its
-    // memory instead of another buffer. The consumer's wake-up, if one was asked for, still comes.
-    void discardPending()
-    {
-        QMutexLocker locker(&m_mutex);
-        m_picture = QImage();
-    }
-    // Takes the pending picture (null when none) and its generation.
-    QImage take(quint64 *generation = nullptr)
-    {
-        QMutexLocker locker(&m_mutex);
-        m_full = false;
-        if (generation)
-            *generation = m_generation;
-        return std::exchange(m_picture, QImage());
-    }
+    // The picture as it is now. The next write leaves this copy alone: it converts into a new buffer
+    // while the copy is held, so holding one costs a picture's memory.
+    QImage picture() const;
 
 private:
-    QMutex m_mutex;
+    mutable QMutex m_mutex;
     // Guarded by m_mutex.
     QImage m_picture;
-    quint64 m_generation = 0;
-    bool m_full = false;
+    bool m_closed = false;
+    std::atomic<bool> m_wakePending{false};
 };
 
 } // namespace clawplay

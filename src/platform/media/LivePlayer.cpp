@@ -169,7 +169,8 @@ struct LivePlayer::Session
     std::atomic<quint64> decoded{0};
     std::atomic<quint64> skipped{0}; // decoded, not shown: above the maximum frame rate
     PacketQueue queue;
-    FrameSlot slot;
+    // Shared with the view once it shows a picture of this opening; closed when the player lets it go.
+    const std::shared_ptr<FrameSlot> slot = std::make_shared<FrameSlot>();
     // Written by the reader before it queues the first video packet, read by the decoder after it took it.
     AVCodecParameters *parameters = avcodec_parameters_alloc();
     AVRational timeBase{1, 1000};
@@ -581,14 +582,14 @@ void LivePlayer::Session::runDecoder()
                 av_frame_unref(software);
                 pixels = software && av_hwframe_transfer_data(software, frame, 0) >= 0 ? software : nullptr;
             }
-            QImage picture = pixels ? converter.convert(pixels) : QImage();
+            const bool written = pixels && slot->write(converter, pixels);
             av_frame_unref(frame);
-            if (picture.isNull())
+            if (!written)
                 continue;
             pictureSeen = true;
             if (!showing)
                 continue;
-            if (slot.put(std::move(picture), id))
+            if (slot->requestWake())
                 post([id = id](LivePlayer *p) { p->deliverPicture(id); });
         }
         return true;
@@ -779,7 +780,8 @@ void LivePlayer::endSession()
     if (!m_session)
         return;
     // Never waits: a read returns within FFmpeg's poll slice (100 ms) and a decode in progress finishes on
-    // its own thread; what either gives then is not reported.
+    // its own thread; what either gives then is not reported, nor written over the picture on the view.
+    m_session->slot->close();
     m_session->detach();
     m_lastDecoded = m_session->decoded;
     m_lastSkipped = m_session->skipped;
@@ -800,11 +802,10 @@ void LivePlayer::deliverPicture(quint64 session)
 {
     if (!m_session || m_session->id != session)
         return;
-    quint64 generation = 0;
-    const QImage picture = m_session->slot.take(&generation);
-    if (picture.isNull() || generation != session || !m_view)
+    m_session->slot->acknowledge();
+    if (!m_view)
         return;
-    m_view->setPicture(picture);
+    m_view->setPicture(std::shared_ptr<const FrameSlot>(m_session->slot));
     if (!m_firstShown) {
         m_firstShown = true;
         Q_EMIT firstPictureShown();

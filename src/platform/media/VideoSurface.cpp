@@ -1,5 +1,7 @@
 #include "platform/media/VideoSurface.h"
 
+#include "platform/media/FrameSlot.h"
+
 #include <QPainter>
 
 namespace clawplay {
@@ -23,6 +25,16 @@ void VideoSurface::setScaling(Scaling scaling)
 void VideoSurface::setPicture(const QImage &picture)
 {
     m_picture = picture;
+    m_slot.reset();
+    ++m_pictures;
+    update();
+    Q_EMIT pictureChanged();
+}
+
+void VideoSurface::setPicture(std::shared_ptr<const FrameSlot> slot)
+{
+    m_slot = std::move(slot);
+    m_picture = QImage();
     ++m_pictures;
     update();
     Q_EMIT pictureChanged();
@@ -47,20 +59,36 @@ QRectF VideoSurface::filledSourceRect(const QSizeF &pictureSize, const QSizeF &b
             size.width(), size.height()};
 }
 
+QImage VideoSurface::picture() const
+{
+    return m_slot ? m_slot->picture() : m_picture;
+}
+
 void VideoSurface::paintEvent(QPaintEvent *)
 {
-    if (m_picture.isNull())
-        return;
     QPainter painter(this);
+    if (m_slot) {
+        // Drawn while the decoder waits: a shallow copy painted outside the lock would make it convert the
+        // next picture into a second buffer.
+        m_slot->draw([&](const QImage &picture) { draw(painter, picture); });
+        return;
+    }
+    draw(painter, m_picture);
+}
+
+void VideoSurface::draw(QPainter &painter, const QImage &picture)
+{
+    if (picture.isNull())
+        return;
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     const QRectF bounds = rect();
     if (m_scaling == Scaling::AspectFill) {
-        painter.drawImage(bounds, m_picture, filledSourceRect(m_picture.size(), bounds.size()));
+        painter.drawImage(bounds, picture, filledSourceRect(picture.size(), bounds.size()));
         return;
     }
-    const QRectF target = fittedRect(m_picture.size(), bounds);
+    const QRectF target = fittedRect(picture.size(), bounds);
     painter.fillRect(bounds, Qt::black);
-    painter.drawImage(target, m_picture);
+    painter.drawImage(target, picture);
 }
 
 } // namespace clawplay

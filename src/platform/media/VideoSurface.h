@@ -3,10 +3,17 @@
 #include <QImage>
 #include <QWidget>
 
+#include <memory>
+
+class QPainter;
+
 namespace clawplay {
 
-// Shows one decoded picture at a time. The picture is shared with the decoder's pool (QImage's implicit
-// sharing), never copied here; scaling happens while painting. Draws nothing until it is given a picture.
+class FrameSlot;
+
+// Shows one decoded picture at a time: a picture of its own, or the newest picture of a decoder's slot,
+// drawn from the slot under its lock (see FrameSlot). Neither is copied here; scaling happens while
+// painting. Draws nothing until it is given a picture.
 class VideoSurface final : public QWidget
 {
     Q_OBJECT
@@ -25,7 +32,10 @@ public:
 
     // Shows `picture` at the next paint. A null picture clears the surface.
     void setPicture(const QImage &picture);
-    QImage picture() const { return m_picture; }
+    // Shows the newest picture of `slot` from the next paint on, until it is given another.
+    void setPicture(std::shared_ptr<const FrameSlot> slot);
+    // The picture shown now (a snapshot of a slot's).
+    QImage picture() const;
     quint64 picturesShown() const { return m_pictures; }
 
     // Where a picture of `pictureSize` is drawn within `bounds` (for the fit mode) or which part of the
@@ -41,8 +51,11 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    void draw(QPainter &painter, const QImage &picture);
+
     Scaling m_scaling = Scaling::AspectFit;
     QImage m_picture;
+    std::shared_ptr<const FrameSlot> m_slot; // when set, shown instead of m_picture
     quint64 m_pictures = 0;
 };
 
