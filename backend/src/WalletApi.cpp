@@ -113,11 +113,16 @@ public:
                             {key("coins"), key("300")}}};
     }
 
+    // The in-app product `productId` when it is on sale: a price the operator can read and coins to give
+    // ({} otherwise: an unreadable price would sell the coins for nothing).
     QJsonObject product(const QString &productId)
     {
         for (const QJsonValue &value : products(2)) {
-            if (Ledger::text(value.toObject().value(key("productId"))) == productId)
-                return value.toObject();
+            const QJsonObject item = value.toObject();
+            if (Ledger::text(item.value(key("productId"))) == productId)
+                return priceFen(item.value(key("price"))) > 0 && positiveNumber(item.value(key("coins"))) > 0
+                           ? item
+                           : QJsonObject();
         }
         return {};
     }

@@ -158,6 +158,36 @@ private Q_SLOTS:
         QCOMPARE(coins(), 160);
     }
 
+    // A product the operator cannot price is not sold: no order for it, no charge by the store, no coins.
+    void unpricedProductIsNotSold_data()
+    {
+        QTest::addColumn<QJsonValue>("price");
+        QTest::addColumn<QJsonValue>("coinsGiven");
+        QTest::newRow("price not an amount") << QJsonValue("6abc") << QJsonValue("65");
+        QTest::newRow("price zero") << QJsonValue("0") << QJsonValue("65");
+        QTest::newRow("no price") << QJsonValue() << QJsonValue("65");
+        QTest::newRow("no coins") << QJsonValue("6") << QJsonValue("0");
+    }
+    void unpricedProductIsNotSold()
+    {
+        QFETCH(QJsonValue, price);
+        QFETCH(QJsonValue, coinsGiven);
+        QJsonObject item{{"productId", "com.clawplay.coins.6"}, {"coins", coinsGiven}};
+        if (!price.isNull())
+            item.insert("price", price);
+        m_backend.setState({{"walletProducts", QJsonObject{{"2", QJsonArray{item}}}}});
+        QJsonObject body = auth();
+        body.insert("productId", "com.clawplay.coins.6");
+        const QJsonObject order = post("iap/order/create", body);
+        QCOMPARE(order.value("status").toString(), QStringLiteral("FAIL"));
+        QCOMPARE(order["error"][0][QLatin1String("errorCode")].toString(), QStringLiteral("37-001-001"));
+        const QString receipt = buy("t-1", "com.clawplay.coins.6", QString());
+        QVERIFY(receipt.isEmpty());
+        QCOMPARE(verify("%%%", QString()).value("status").toString(), QStringLiteral("FAIL"));
+        QCOMPARE(coins(), 100);
+        QVERIFY(m_backend.state().value("coinOrders").toArray().isEmpty());
+    }
+
     void receiptIsCheckedAgainstTheStore()
     {
         const QString orderId = iapOrder("com.clawplay.coins.6");
