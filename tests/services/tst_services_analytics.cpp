@@ -283,6 +283,34 @@ private Q_SLOTS:
         QCOMPARE(collected.value("batches")[0]["appId"].toString(), QStringLiteral("app-id"));
     }
 
+    // The collector's answer is its status: a body of any size, or a length declared and never sent, does
+    // not hold the batch (nor memory) until the transfer time-out.
+    void collectorAnswerIsItsStatus_data()
+    {
+        QTest::addColumn<QJsonObject>("fault");
+        QTest::addColumn<bool>("delivered");
+        QTest::newRow("a large body") << QJsonObject{{"bodyBytes", 8 << 20}} << true;
+        QTest::newRow("8 GB declared, never sent")
+            << QJsonObject{{"bodyBytes", 16}, {"declaredLength", 8e9}} << true;
+        QTest::newRow("a large body without a length")
+            << QJsonObject{{"bodyBytes", 8 << 20}, {"declaredLength", -1}} << true;
+        QTest::newRow("refused") << QJsonObject{{"status", 500}} << false;
+    }
+    void collectorAnswerIsItsStatus()
+    {
+        QFETCH(QJsonObject, fault);
+        QFETCH(bool, delivered);
+        BackendProcess backend;
+        QVERIFY(backend.start());
+        backend.setFault(QStringLiteral("/analytics/collect"), fault);
+        HttpAnalyticsSdk sink(QUrl(backend.httpBase() + QStringLiteral("/analytics/collect")));
+        QSignalSpy sent(&sink, &HttpAnalyticsSdk::batchSent);
+        sink.trackEvent(QStringLiteral("one"));
+        // Well inside the sink's 10 s transfer time-out, which a body never sent would run into.
+        QTRY_COMPARE_WITH_TIMEOUT(sent.size(), 1, 5000);
+        QCOMPARE(sent.first().at(1).toBool(), delivered);
+    }
+
     // A program that dies (an exception nobody catches, a bad memory access, an abort) leaves a report;
     // the next launch sends it, through the program's own sink, to the collector, and it stays on disk
     // until the collector took it: a launch that cannot reach the collector keeps it for the next one.

@@ -1,6 +1,7 @@
 #include "platform/sdk/HttpAnalyticsSdk.h"
 
 #include "platform/core/Dispatch.h"
+#include "platform/net/ReplyLimit.h"
 
 #include <QDateTime>
 #include <QJsonDocument>
@@ -121,9 +122,14 @@ void HttpAnalyticsSdk::flush()
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
     request.setTransferTimeout(10000);
     QNetworkReply *reply = m_network->post(request, QJsonDocument(batch).toJson(QJsonDocument::Compact));
+    // The collector's answer is its status. Its body is never read, so none of it is kept beyond the
+    // network layer's buffer, and a body larger than that ends the reply with the status already known.
+    limitReplyBody(reply, kMaxAnswerBytes);
     connect(reply, &QNetworkReply::finished, this, [this, reply, count, tell] {
         reply->deleteLater();
-        const bool delivered = reply->error() == QNetworkReply::NoError;
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        const bool delivered = reply->error() == QNetworkReply::NoError ||
+                               (replyTooLarge(reply) && status >= 200 && status < 300);
         tell(delivered);
         Q_EMIT batchSent(count, delivered);
     });

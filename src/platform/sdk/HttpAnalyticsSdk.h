@@ -44,6 +44,8 @@ public:
 
     static constexpr int kFlushIntervalMs = 1000;
     static constexpr int kBatchSize = 20;
+    // What the network layer may hold of the collector's answer, which is never read.
+    static constexpr qint64 kMaxAnswerBytes = 64 * 1024;
 
 Q_SIGNALS:
     void batchSent(int events, bool delivered);
