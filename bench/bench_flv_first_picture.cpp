@@ -2,7 +2,13 @@
 // player against an in-process reference that opens the same stream with libavformat and the player's own
 // options (no buffering, 32-byte probe, no stream analysis, same user agent, reconnect and time-out), decodes
 // the first video packets with the same decoder settings and converts the first picture to the same RGB32
-// format. Both run on a process that is already up; they alternate, 21 runs each, medians compared.
+// format. Both run on a process that is already up; they alternate, 61 runs each, medians compared.
+// Each opening starts with no stream open on the back-end: a player that stops lets its connection go
+// without waiting for it, and the picture the back-end may still send it must not land in the next
+// opening's time. With three cores or more the back-end has a core of its own: the scheduler otherwise
+// moves its thread next to whichever of ours connected to it, and its time to the first picture then
+// depended on which side connected (the player's worker threads moved it about, the reference on the main
+// thread did not).
 // Target: the player no slower than the reference. The ffmpeg program's figure is printed as context only
 // (it includes starting a process), and so are the page faults of the process during each opening (the
 // memory the opening touches for the first time).
@@ -13,11 +19,16 @@
 #include "BenchReport.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QJsonObject>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QTest>
 
+#include <sched.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <cstdio>
 
@@ -28,7 +39,7 @@ extern "C" {
 
 namespace {
 
-constexpr int kRuns = 21;
+constexpr int kRuns = 61;
 
 long minorFaults()
 {
@@ -44,8 +55,53 @@ struct Opening
     double faults = 0;
 };
 
-template <typename Open> Opening measured(Open open, const QString &url)
+// Waits until the back-end has no camera stream open.
+bool backendQuiet(BackendProcess &backend)
 {
+    const QJsonObject count{{QStringLiteral("target"), QStringLiteral("stream")},
+                            {QStringLiteral("action"), QStringLiteral("count")}};
+    QElapsedTimer waited;
+    waited.start();
+    while (backend.control(QStringLiteral("video"), count).value(QStringLiteral("affected")).toInt() > 0) {
+        if (waited.elapsed() > 5000)
+            return false;
+        QTest::qWait(1);
+    }
+    return true;
+}
+
+void setAffinity(pid_t process, const cpu_set_t &cores)
+{
+    const QDir tasks(QStringLiteral("/proc/%1/task").arg(process));
+    for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+        sched_setaffinity(pid_t(task.toInt()), sizeof(cores), &cores);
+}
+
+// The back-end on the last core this process may use, this process on the others; nothing with fewer
+// than three.
+void separateFromBackend(const BackendProcess &backend)
+{
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof(allowed), &allowed) != 0 || CPU_COUNT(&allowed) < 3)
+        return;
+    int last = CPU_SETSIZE - 1;
+    while (!CPU_ISSET(last, &allowed))
+        --last;
+    cpu_set_t backendCore;
+    CPU_ZERO(&backendCore);
+    CPU_SET(last, &backendCore);
+    cpu_set_t ours = allowed;
+    CPU_CLR(last, &ours);
+    setAffinity(pid_t(backend.processId()), backendCore);
+    setAffinity(getpid(), ours);
+    std::printf("back-end on core %d, benchmark on the other %d\n", last, CPU_COUNT(&ours));
+}
+
+template <typename Open> Opening measured(BackendProcess &backend, Open open, const QString &url)
+{
+    if (!backendQuiet(backend))
+        return {};
     const long before = minorFaults();
     const double ms = open(url);
     return {ms, double(minorFaults() - before)};
@@ -130,6 +186,7 @@ int main(int argc, char *argv[])
         std::printf("back-end did not start\n");
         return 1;
     }
+    separateFromBackend(backend);
     std::printf(
         "== bench_flv_first_picture: open to first picture, player vs in-process reference, median of %d "
         "==\n",
@@ -140,8 +197,10 @@ int main(int argc, char *argv[])
         std::vector<double> player, reference, playerFaults, referenceFaults;
         for (int run = 0; run < kRuns; ++run) {
             const bool playerFirst = run % 2 == 0;
-            const Opening a = playerFirst ? measured(playerMs, url) : measured(referenceMs, url);
-            const Opening b = playerFirst ? measured(referenceMs, url) : measured(playerMs, url);
+            const Opening a =
+                playerFirst ? measured(backend, playerMs, url) : measured(backend, referenceMs, url);
+            const Opening b =
+                playerFirst ? measured(backend, referenceMs, url) : measured(backend, playerMs, url);
             const Opening p = playerFirst ? a : b;
             const Opening r = playerFirst ? b : a;
             if (p.ms < 0 || r.ms < 0) {

@@ -243,6 +243,34 @@ private Q_SLOTS:
         QCOMPARE(slot.picture(), last);
     }
 
+    void aSlotThatGoesLeavesItsPictureToTheNext()
+    {
+        // The next opening of a stream (a camera switch, a reconnection) converts into the memory of the
+        // last slot that went, not into fresh pages; a picture somebody still holds is never written to.
+        auto decoder = H264Decoder::create(m_sps, m_pps);
+        QVERIFY(decoder);
+        FrameConverter converter;
+        const uchar *buffer = nullptr;
+        {
+            FrameSlot first;
+            QVERIFY(decodeInto(*decoder, converter, first, 0));
+            buffer = slotPixels(first);
+        }
+        QImage held;
+        QImage heldPixels;
+        {
+            FrameSlot second;
+            QVERIFY(decodeInto(*decoder, converter, second, 1));
+            QCOMPARE(slotPixels(second), buffer);
+            held = second.picture();
+            heldPixels = held.copy();
+        }
+        FrameSlot third;
+        QVERIFY(decodeInto(*decoder, converter, third, 2));
+        QVERIFY(slotPixels(third) != held.constBits());
+        QCOMPARE(held, heldPixels);
+    }
+
     void surfaceDrawsTheNewestPictureOfItsSlot()
     {
         auto decoder = H264Decoder::create(m_sps, m_pps);

@@ -22,6 +22,8 @@ public:
     bool start();
     void stop();
     bool isRunning() const;
+    // The back-end's process id; 0 when it is not running.
+    qint64 processId() const { return m_process.processId(); }
     // Kills the back-end at once, as a crash would: no orderly shutdown, every connection cut.
     void kill();
     // Starts the back-end again on the ports it had (its clients keep their addresses), from `seedFile`

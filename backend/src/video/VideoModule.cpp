@@ -120,6 +120,7 @@ void registerVideo(BackendServer &server)
     //   "claw" {machineId, x, y, drop, closed}: moves the claw the cameras show
     //   "sent": the (frame, steady-clock ns) pairs of units sent on video sockets since the last ask
     //   "urls" {machineId}: the addresses of a machine's cameras
+    //   "count": how many of the target's connections are open (with machineId and camera: of that camera)
     server.route(QStringLiteral("/__control/video"), [&server, hub](const Request &request) {
         const QJsonObject body = request.json();
         const QString action = body.value(QStringLiteral("action")).toString();
@@ -157,6 +158,11 @@ void registerVideo(BackendServer &server)
             state.closed = body.value(QStringLiteral("closed")).toBool(state.closed);
             MachineScene::of(server).setState(machine, state);
             return Reply::ok();
+        }
+        if (action == QLatin1String("count")) {
+            const std::size_t open = target == QLatin1String("stream") ? matching(hub->streams, body).size()
+                                                                       : matching(hub->sockets, body).size();
+            return Reply::json(QJsonObject{{QStringLiteral("affected"), qint64(open)}});
         }
         if (target == QLatin1String("stream")) {
             for (FlvStreamSession *s : matching(hub->streams, body)) {

@@ -4,11 +4,42 @@
 
 namespace clawplay {
 
+namespace {
+
+// The picture of the last slot that went while nobody else held it, kept for the next slot: the next
+// opening of a stream (a camera switch, a reconnection) converts into memory the process already has,
+// instead of faulting in a new picture's pages (3.7 MB at 720p) before its first picture can show.
+struct SparePicture
+{
+    QMutex mutex;
+    QImage picture;
+};
+
+SparePicture &spare()
+{
+    static SparePicture s;
+    return s;
+}
+
+} // namespace
+
+FrameSlot::~FrameSlot()
+{
+    if (m_picture.isNull() || !m_picture.isDetached())
+        return;
+    QMutexLocker locker(&spare().mutex);
+    spare().picture = std::move(m_picture);
+}
+
 bool FrameSlot::write(FrameConverter &converter, const AVFrame *frame)
 {
     QMutexLocker locker(&m_mutex);
     if (m_closed)
         return false;
+    if (m_picture.isNull()) {
+        QMutexLocker spareLocker(&spare().mutex);
+        m_picture = std::exchange(spare().picture, QImage());
+    }
     return converter.convertInto(frame, m_picture);
 }
 

@@ -17,10 +17,13 @@ class FrameConverter;
 // (a 720p picture is 3.7 MB): the slot is shared with the surface that shows it. Only the first picture
 // after the consumer acknowledged the last one asks for a wake-up, so a slow main thread receives one
 // queued call per paint at most, never a backlog; the surface then draws whatever picture is newest.
+// A slot that goes leaves its picture's memory to the next slot made, unless somebody still holds that
+// picture: the next opening of a stream converts into memory the process already has.
 class FrameSlot final
 {
 public:
     FrameSlot() = default;
+    ~FrameSlot();
     FrameSlot(const FrameSlot &) = delete;
     FrameSlot &operator=(const FrameSlot &) = delete;
 

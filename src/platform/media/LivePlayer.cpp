@@ -148,6 +148,36 @@ private:
     AVRational m_timeBase;
 };
 
+// The converter of the last opening that ended, kept for the next one: a camera switch or a reopening
+// converts pictures of the same size, and its scaler is then ready and its memory already touched.
+class SpareConverter final
+{
+public:
+    static std::unique_ptr<FrameConverter> take()
+    {
+        std::lock_guard lock(mutex());
+        std::unique_ptr<FrameConverter> converter = std::move(spare());
+        return converter ? std::move(converter) : std::make_unique<FrameConverter>();
+    }
+    static void give(std::unique_ptr<FrameConverter> converter)
+    {
+        std::lock_guard lock(mutex());
+        spare() = std::move(converter);
+    }
+
+private:
+    static std::mutex &mutex()
+    {
+        static std::mutex m;
+        return m;
+    }
+    static std::unique_ptr<FrameConverter> &spare()
+    {
+        static std::unique_ptr<FrameConverter> s;
+        return s;
+    }
+};
+
 } // namespace
 
 // One opening of the stream: its threads and what they share. Main thread: creates it, starts its reader
@@ -453,46 +483,69 @@ void LivePlayer::Session::runReader()
 
 void LivePlayer::Session::runDecoder()
 {
+    // The decoder is opened while the stream opens, so that the first packet is decoded as soon as it is
+    // in; the stream's configuration then reaches it beside that packet, as a new configuration within the
+    // stream does. Only when the software decoder is certain: whether the hardware one is used depends on
+    // the picture width the configuration declares.
+    const bool softwareOnly = !options.hardwareDecoding || !hardwareDecodingDevice();
+    const AVCodec *codec = avcodec_find_decoder(AV_CODEC_ID_H264);
+    auto openDecoder = [this, codec](const AVCodecParameters *configuration) -> AVCodecContext * {
+        AVCodecContext *context = codec ? avcodec_alloc_context3(codec) : nullptr;
+        if (!context || (configuration && avcodec_parameters_to_context(context, configuration) < 0)) {
+            avcodec_free_context(&context);
+            return nullptr;
+        }
+        context->flags |= AV_CODEC_FLAG_LOW_DELAY;
+        context->thread_count = 1;                            // frame threads would add a frame of delay each
+        context->max_pixels = H264Decoder::kMaxPicturePixels; // a larger picture is a damaged packet
+        AVBufferRef *device = configuration && usesHardwareDecoder(options, *configuration)
+                                  ? hardwareDecodingDevice()
+                                  : nullptr;
+        if (device) {
+            context->hw_device_ctx = av_buffer_ref(device);
+            context->get_format = pickHardwareFormat;
+        }
+        if (avcodec_open2(context, codec, nullptr) < 0)
+            avcodec_free_context(&context);
+        return context;
+    };
+    AVCodecContext *context = softwareOnly ? openDecoder(nullptr) : nullptr;
     // The first video packet; the stream's parameters were set before it was queued.
     AVPacket *first = queue.pop();
-    if (!first)
-        return;
     // A stream the decoder is not opened for ends here, reported as undecodable; the reader stops with it.
     auto refuse = [this] {
         post([id = id](LivePlayer *p) { p->fail(id, ErrorUnknown); });
         queue.abort();
     };
+    // Before the first packet is decoded.
+    auto refuseAtOnce = [&] {
+        av_packet_free(&first);
+        avcodec_free_context(&context);
+        refuse();
+    };
+    if (!first) {
+        avcodec_free_context(&context);
+        return;
+    }
     // H.264 only; and the parameter sets are judged by the pictures they declare before the decoder takes
     // them: it allocates pictures at the coded size, so a stream whose cropping shows a small picture
     // could otherwise have it allocate gigabytes.
     if (parameters->codec_id != AV_CODEC_ID_H264 || !H264ParameterSets::configurationWithinDecoderLimits(
                                                         parameters->extradata, parameters->extradata_size)) {
-        av_packet_free(&first);
-        refuse();
+        refuseAtOnce();
         return;
     }
-    const AVCodec *codec = avcodec_find_decoder(parameters->codec_id);
-    AVCodecContext *context = codec ? avcodec_alloc_context3(codec) : nullptr;
-    if (!context || avcodec_parameters_to_context(context, parameters) < 0) {
-        av_packet_free(&first);
-        avcodec_free_context(&context);
-        refuse();
-        return;
+    if (!softwareOnly) {
+        context = openDecoder(parameters);
+    } else if (context && parameters->extradata_size > 0) {
+        uint8_t *side = av_packet_new_side_data(first, AV_PKT_DATA_NEW_EXTRADATA, parameters->extradata_size);
+        if (side)
+            std::memcpy(side, parameters->extradata, std::size_t(parameters->extradata_size));
+        else
+            avcodec_free_context(&context);
     }
-    context->flags |= AV_CODEC_FLAG_LOW_DELAY;
-    context->thread_count = 1;                            // frame threads would add a frame of delay each
-    context->max_pixels = H264Decoder::kMaxPicturePixels; // a larger picture is a damaged packet
-    AVBufferRef *device = options.hardwareDecoding && usesHardwareDecoder(options, *parameters)
-                              ? hardwareDecodingDevice()
-                              : nullptr;
-    if (device) {
-        context->hw_device_ctx = av_buffer_ref(device);
-        context->get_format = pickHardwareFormat;
-    }
-    if (avcodec_open2(context, codec, nullptr) < 0) {
-        av_packet_free(&first);
-        avcodec_free_context(&context);
-        refuse();
+    if (!context) {
+        refuseAtOnce();
         return;
     }
     // Parameter sets may also come inside the packets, or as a new configuration: each is judged before
@@ -512,7 +565,7 @@ void LivePlayer::Session::runDecoder()
             lengthSize = H264ParameterSets::nalLengthSize(packet->data, packet->size);
         return true;
     };
-    FrameConverter converter;
+    std::unique_ptr<FrameConverter> converter = SpareConverter::take();
     AVFrame *frame = av_frame_alloc();
     AVFrame *software = av_frame_alloc();
     // Pacing: pictures are shown at the pace of their time stamps from an anchor taken at the live edge.
@@ -582,7 +635,7 @@ void LivePlayer::Session::runDecoder()
                 av_frame_unref(software);
                 pixels = software && av_hwframe_transfer_data(software, frame, 0) >= 0 ? software : nullptr;
             }
-            const bool written = pixels && slot->write(converter, pixels);
+            const bool written = pixels && slot->write(*converter, pixels);
             av_frame_unref(frame);
             if (!written)
                 continue;
@@ -617,6 +670,7 @@ void LivePlayer::Session::runDecoder()
     av_frame_free(&frame);
     av_frame_free(&software);
     avcodec_free_context(&context);
+    SpareConverter::give(std::move(converter));
 }
 
 AVDictionary *LivePlayer::inputOptions(const LivePlayerOptions &options)
@@ -757,7 +811,8 @@ void LivePlayer::startSession()
     session->pictureDeadlineMs = nowMs() + m_options.timeoutUs / 1000;
     m_firstShown = false;
     m_session = session;
-    // The decoder is up while the input opens, so it already waits when the first picture arrives.
+    // The reader first: the server's answer is what the opening waits for longest. The decoder opens
+    // meanwhile, so it already waits when the first picture arrives.
     WorkerThreads &threads = WorkerThreads::liveStreams();
     const std::weak_ptr<Session> weak = session;
     auto cancel = [weak] {
@@ -765,14 +820,14 @@ void LivePlayer::startSession()
             s->cancel();
     };
     threads.run(
+        "LiveReader", [session] { session->runReader(); }, cancel);
+    threads.run(
         "LiveDecoder",
         [session] {
             session->runDecoder();
             session->decoderFinished();
         },
         cancel);
-    threads.run(
-        "LiveReader", [session] { session->runReader(); }, cancel);
 }
 
 void LivePlayer::endSession()

@@ -1,5 +1,9 @@
 #include "platform/media/WorkerThreads.h"
 
+#include <algorithm>
+#include <cstring>
+#include <iterator>
+
 #include <pthread.h>
 
 namespace clawplay {
@@ -32,22 +36,29 @@ WorkerThreads &WorkerThreads::liveStreams()
 
 void WorkerThreads::run(const char *name, Job job, Job cancel)
 {
-    std::lock_guard lock(m_mutex);
+    std::unique_lock lock(m_mutex);
     joinEndedLocked();
     Worker *worker = nullptr;
     if (!m_idle.empty()) {
-        worker = m_idle.back();
-        m_idle.pop_back();
+        auto same = std::find_if(m_idle.rbegin(), m_idle.rend(),
+                                 [name](const Worker *idle) { return std::strcmp(idle->name, name) == 0; });
+        auto taken = same != m_idle.rend() ? std::prev(same.base()) : std::prev(m_idle.end());
+        worker = *taken;
+        m_idle.erase(taken);
     } else {
         worker = &m_workers.emplace_back();
     }
     worker->job = std::move(job);
     worker->cancel = std::move(cancel);
     worker->name = name;
-    if (worker->thread.joinable())
-        worker->wake.notify_one();
-    else
+    if (!worker->thread.joinable()) {
         worker->thread = std::thread([this, worker] { serve(worker); });
+        return;
+    }
+    // Woken once the lock is free, so that it does not wake only to wait for the lock. The worker stays:
+    // a thread with a job does not end.
+    lock.unlock();
+    worker->wake.notify_one();
 }
 
 int WorkerThreads::threadCount() const

@@ -15,8 +15,9 @@ namespace clawplay {
 //
 // The C library gives each thread a heap of its own: a job on a new thread allocates its demuxer, decoder
 // and picture buffers in fresh memory and faults every page in again (about 10 us a page, 20-30 ms for a
-// camera opening at 720p). A thread that ran an earlier opening still has that memory. A job whose owner
-// no longer waits for it (a player that stopped while a picture decodes) simply finishes on its thread.
+// camera opening at 720p). A thread that ran an earlier opening still has that memory, shaped by the job
+// it ran: a job goes to a thread that last ran a job of the same name. A job whose owner no longer waits
+// for it (a player that stopped while a picture decodes) simply finishes on its thread.
 class WorkerThreads final
 {
 public:
@@ -32,9 +33,10 @@ public:
     // The threads of the live-stream players (two cameras, a reader and a decoder each), for the process.
     static WorkerThreads &liveStreams();
 
-    // Runs `job` on the idle thread that ran last, or on a new thread, named `name` (15 characters at
-    // most) while it runs. `cancel`, when given, is called (from another thread) if the pool ends while
-    // the job runs, and must make the job return soon.
+    // Runs `job` on an idle thread (the one that ran a job named `name` last if there is one, else the one
+    // that ran last) or on a new thread, named `name` (15 characters at most) while it runs. `cancel`, when
+    // given, is called (from another thread) if the pool ends while the job runs, and must make the job
+    // return soon.
     void run(const char *name, Job job, Job cancel = {});
     // Threads that exist, idle or busy.
     int threadCount() const;
