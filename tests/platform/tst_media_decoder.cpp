@@ -4,8 +4,8 @@
 #include "platform/media/VideoSurface.h"
 
 #include "MediaFixture.h"
+#include "Screenshots.h"
 
-#include <QDir>
 #include <QtTest>
 
 using namespace clawplay;
@@ -342,9 +342,7 @@ private Q_SLOTS:
         QCOMPARE(shown.pixelColor(180, 10), QColor(Qt::black)); // bar above the fitted picture
         QVERIFY(shown.pixelColor(180, 240) != QColor(Qt::darkGreen));
         QCOMPARE(surface.picturesShown(), quint64(1));
-        const QString dir = qEnvironmentVariable("CLAWPLAY_SCREENSHOT_DIR", QStringLiteral("screenshots"));
-        QDir().mkpath(dir);
-        QVERIFY(window.grab().save(dir + QStringLiteral("/VideoSurface_fit.png")));
+        QVERIFY(!saveScreenshot(&window, QStringLiteral("VideoSurface_fit")).isEmpty());
     }
 };
 

@@ -5,6 +5,7 @@
 #include "BackendProcess.h"
 #include "LiveFlvServer.h"
 #include "MediaFixture.h"
+#include "Screenshots.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -152,9 +153,7 @@ private Q_SLOTS:
         const QImage grabbed = player.view()->grab().toImage();
         QVERIFY(grabbed.pixelColor(180, 5) != QColor(Qt::black) ||
                 grabbed.pixelColor(180, 475) != QColor(Qt::black));
-        const QString dir = qEnvironmentVariable("CLAWPLAY_SCREENSHOT_DIR", QStringLiteral("screenshots"));
-        QDir().mkpath(dir);
-        QVERIFY(window.grab().save(dir + QStringLiteral("/LivePlayer_fill.png")));
+        QVERIFY(!saveScreenshot(&window, QStringLiteral("LivePlayer_fill")).isEmpty());
         QCOMPARE(errors.size(), 0);
         QCOMPARE(player.droppedPackets(), quint64(0));
         player.view()->setParent(nullptr);

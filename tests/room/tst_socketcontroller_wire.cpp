@@ -4,8 +4,8 @@
 #include "platform/media/VideoSurface.h"
 
 #include "BackendProcess.h"
+#include "Screenshots.h"
 
-#include <QDir>
 #include <QJsonDocument>
 #include <QtTest>
 
@@ -90,9 +90,7 @@ private Q_SLOTS:
         QVERIFY(greeting.contains(QStringLiteral("uid")));
         QVERIFY(greeting.contains(QStringLiteral("session_id")));
 
-        const QString dir = qEnvironmentVariable("CLAWPLAY_SCREENSHOT_DIR", QStringLiteral("screenshots"));
-        QDir().mkpath(dir);
-        QVERIFY(view.grab().save(dir + QStringLiteral("/SocketController_fit.png")));
+        QVERIFY(!saveScreenshot(&view, QStringLiteral("SocketController_fit")).isEmpty());
         QCOMPARE(m_switchCdn, 0);
 
         controller.disConnect();
