@@ -3,9 +3,10 @@
 // options (no buffering, 32-byte probe, no stream analysis, same user agent, reconnect and time-out), decodes
 // the first video packets with the same decoder settings and converts the first picture to the same RGB32
 // format. Both run on a process that is already up; they alternate, 61 runs each, medians compared.
-// Each opening starts with no stream open on the back-end: a player that stops lets its connection go
-// without waiting for it, and the picture the back-end may still send it must not land in the next
-// opening's time. With three cores or more the back-end has a core of its own: the scheduler otherwise
+// Each opening starts once the one before is over: no stream open on the back-end and no player thread
+// at work. A player that stops lets its connection and its threads go without waiting for them, and what
+// they still do (a picture the back-end sends, the memory they give back) must not land in the next
+// opening's time, whichever kind it is. With three cores or more the back-end has a core of its own: the scheduler otherwise
 // moves its thread next to whichever of ours connected to it, and its time to the first picture then
 // depended on which side connected (the player's worker threads moved it about, the reference on the main
 // thread did not).
@@ -21,6 +22,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QJsonObject>
 #include <QProcess>
 #include <QSignalSpy>
@@ -55,14 +57,28 @@ struct Opening
     double faults = 0;
 };
 
-// Waits until the back-end has no camera stream open.
+// True while a thread of this process runs a live-stream job (the workers are named after their job while
+// it runs).
+bool playerThreadsBusy()
+{
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks.filePath(task + QStringLiteral("/comm")));
+        if (comm.open(QIODevice::ReadOnly) && comm.read(64).startsWith("Live"))
+            return true;
+    }
+    return false;
+}
+
+// Waits until the back-end has no camera stream open and the last player's threads have ended their jobs.
 bool backendQuiet(BackendProcess &backend)
 {
     const QJsonObject count{{QStringLiteral("target"), QStringLiteral("stream")},
                             {QStringLiteral("action"), QStringLiteral("count")}};
     QElapsedTimer waited;
     waited.start();
-    while (backend.control(QStringLiteral("video"), count).value(QStringLiteral("affected")).toInt() > 0) {
+    while (playerThreadsBusy() ||
+           backend.control(QStringLiteral("video"), count).value(QStringLiteral("affected")).toInt() > 0) {
         if (waited.elapsed() > 5000)
             return false;
         QTest::qWait(1);
