@@ -6,10 +6,10 @@
 // Each opening starts once the one before is over: no stream open on the back-end and no player thread
 // at work. A player that stops lets its connection and its threads go without waiting for them, and what
 // they still do (a picture the back-end sends, the memory they give back) must not land in the next
-// opening's time, whichever kind it is. With three cores or more the back-end has a core of its own: the scheduler otherwise
-// moves its thread next to whichever of ours connected to it, and its time to the first picture then
-// depended on which side connected (the player's worker threads moved it about, the reference on the main
-// thread did not).
+// opening's time, whichever kind it is. With three cores or more the back-end has a core of its own: the
+// scheduler otherwise moves its thread next to whichever of ours connected to it, and its time to the first
+// picture then depended on which side connected (the player's worker threads moved it about, the reference
+// on the main thread did not).
 // Target: the player no slower than the reference. The ffmpeg program's figure is printed as context only
 // (it includes starting a process), and so are the page faults of the process during each opening (the
 // memory the opening touches for the first time).
