@@ -15,10 +15,11 @@ struct SparePicture
     QImage picture;
 };
 
+// Never destroyed: a slot may go on a player's thread while the process exits.
 SparePicture &spare()
 {
-    static SparePicture s;
-    return s;
+    static SparePicture *s = new SparePicture;
+    return *s;
 }
 
 } // namespace

@@ -155,26 +155,30 @@ class SpareConverter final
 public:
     static std::unique_ptr<FrameConverter> take()
     {
-        std::lock_guard lock(mutex());
-        std::unique_ptr<FrameConverter> converter = std::move(spare());
+        Spare &spare = the();
+        std::lock_guard lock(spare.mutex);
+        std::unique_ptr<FrameConverter> converter = std::move(spare.converter);
         return converter ? std::move(converter) : std::make_unique<FrameConverter>();
     }
     static void give(std::unique_ptr<FrameConverter> converter)
     {
-        std::lock_guard lock(mutex());
-        spare() = std::move(converter);
+        Spare &spare = the();
+        std::lock_guard lock(spare.mutex);
+        spare.converter = std::move(converter);
     }
 
 private:
-    static std::mutex &mutex()
+    struct Spare
     {
-        static std::mutex m;
-        return m;
-    }
-    static std::unique_ptr<FrameConverter> &spare()
+        std::mutex mutex;
+        std::unique_ptr<FrameConverter> converter;
+    };
+    // Never destroyed: a decoder still ending while the process exits gives its converter back after the
+    // statics made after this one are gone.
+    static Spare &the()
     {
-        static std::unique_ptr<FrameConverter> s;
-        return s;
+        static Spare *spare = new Spare;
+        return *spare;
     }
 };
 
