@@ -2,6 +2,7 @@
 // (socket, advert request, opening screens by name), the web page screen's back action, the recharge
 // screen's balance refresh, the customer-service account and the sign-out's failure path.
 #include "LaunchHarness.h"
+#include "ReplyWatch.h"
 #include "Screenshots.h"
 
 #include "app/AppDelegate.h"
@@ -20,6 +21,7 @@
 #include "platform/ui/list/TwoColourLabel.h"
 #include "services/ConfigModel.h"
 #include "services/DataUtil.h"
+#include "services/MyDataService.h"
 #include "services/RavaveTools.h"
 #include "signin/LoginManager.h"
 #include "signin/SelectLoginCtrl.h"
@@ -64,8 +66,9 @@ private Q_SLOTS:
         // A failed request changes nothing.
         DataUtil::setAdDic(QStringLiteral(R"({"type":1})"));
         m_harness.backend().setFault(QStringLiteral("/api/misc/home/ad/get"), {{"status", 500}});
+        ReplyWatch failed(MyDataService::shareInstance(), QStringLiteral("/api/misc/home/ad/get"));
         GetAdStatus::getSplashADReq();
-        QTest::qWait(200);
+        QVERIFY(failed.waitFor(1));
         QCOMPARE(DataUtil::adDic(), QStringLiteral(R"({"type":1})"));
     }
 
