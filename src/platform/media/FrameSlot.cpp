@@ -1,35 +1,27 @@
 #include "platform/media/FrameSlot.h"
 
 #include "platform/media/FrameConverter.h"
+#include "platform/media/KeptForNext.h"
 
 namespace clawplay {
 
 namespace {
 
 // The picture of the last slot that went while nobody else held it, kept for the next slot: the next
-// opening of a stream (a camera switch, a reconnection) converts into memory the process already has,
-// instead of faulting in a new picture's pages (3.7 MB at 720p) before its first picture can show.
-struct SparePicture
+// opening of a stream converts into memory the process already has, instead of faulting in a new
+// picture's pages (3.7 MB at 720p) before its first picture can show.
+KeptForNext<QImage> &sparePicture()
 {
-    QMutex mutex;
-    QImage picture;
-};
-
-// Never destroyed: a slot may go on a player's thread while the process exits.
-SparePicture &spare()
-{
-    static SparePicture *s = new SparePicture;
-    return *s;
+    static auto *spare = new KeptForNext<QImage>;
+    return *spare;
 }
 
 } // namespace
 
 FrameSlot::~FrameSlot()
 {
-    if (m_picture.isNull() || !m_picture.isDetached())
-        return;
-    QMutexLocker locker(&spare().mutex);
-    spare().picture = std::move(m_picture);
+    if (!m_picture.isNull() && m_picture.isDetached())
+        sparePicture().keep(std::move(m_picture));
 }
 
 bool FrameSlot::write(FrameConverter &converter, const AVFrame *frame)
@@ -37,10 +29,8 @@ bool FrameSlot::write(FrameConverter &converter, const AVFrame *frame)
     QMutexLocker locker(&m_mutex);
     if (m_closed)
         return false;
-    if (m_picture.isNull()) {
-        QMutexLocker spareLocker(&spare().mutex);
-        m_picture = std::exchange(spare().picture, QImage());
-    }
+    if (m_picture.isNull())
+        m_picture = sparePicture().take();
     return converter.convertInto(frame, m_picture);
 }
 

@@ -7,6 +7,7 @@
 #include "platform/media/H264Decoder.h"
 #include "platform/media/H264ParameterSets.h"
 #include "platform/media/HardwareDecoding.h"
+#include "platform/media/KeptForNext.h"
 #include "platform/media/WorkerThreads.h"
 
 #include <QMetaObject>
@@ -150,37 +151,11 @@ private:
 
 // The converter of the last opening that ended, kept for the next one: a camera switch or a reopening
 // converts pictures of the same size, and its scaler is then ready and its memory already touched.
-class SpareConverter final
+KeptForNext<std::unique_ptr<FrameConverter>> &spareConverter()
 {
-public:
-    static std::unique_ptr<FrameConverter> take()
-    {
-        Spare &spare = the();
-        std::lock_guard lock(spare.mutex);
-        std::unique_ptr<FrameConverter> converter = std::move(spare.converter);
-        return converter ? std::move(converter) : std::make_unique<FrameConverter>();
-    }
-    static void give(std::unique_ptr<FrameConverter> converter)
-    {
-        Spare &spare = the();
-        std::lock_guard lock(spare.mutex);
-        spare.converter = std::move(converter);
-    }
-
-private:
-    struct Spare
-    {
-        std::mutex mutex;
-        std::unique_ptr<FrameConverter> converter;
-    };
-    // Never destroyed: a decoder still ending while the process exits gives its converter back after the
-    // statics made after this one are gone.
-    static Spare &the()
-    {
-        static Spare *spare = new Spare;
-        return *spare;
-    }
-};
+    static auto *spare = new KeptForNext<std::unique_ptr<FrameConverter>>;
+    return *spare;
+}
 
 } // namespace
 
@@ -569,7 +544,9 @@ void LivePlayer::Session::runDecoder()
             lengthSize = H264ParameterSets::nalLengthSize(packet->data, packet->size);
         return true;
     };
-    std::unique_ptr<FrameConverter> converter = SpareConverter::take();
+    std::unique_ptr<FrameConverter> converter = spareConverter().take();
+    if (!converter)
+        converter = std::make_unique<FrameConverter>();
     AVFrame *frame = av_frame_alloc();
     AVFrame *software = av_frame_alloc();
     // Pacing: pictures are shown at the pace of their time stamps from an anchor taken at the live edge.
@@ -674,7 +651,7 @@ void LivePlayer::Session::runDecoder()
     av_frame_free(&frame);
     av_frame_free(&software);
     avcodec_free_context(&context);
-    SpareConverter::give(std::move(converter));
+    spareConverter().keep(std::move(converter));
 }
 
 AVDictionary *LivePlayer::inputOptions(const LivePlayerOptions &options)
